@@ -1,0 +1,16 @@
+#include "app/ApplicationRoot.hpp"
+
+#include "start_screen/StartScreen.hpp"
+
+namespace app {
+
+ApplicationRoot::ApplicationRoot() : toolkit::Application() {
+    auto startScreen = std::make_unique<screens::StartScreen>();
+    setMainPage(std::move(startScreen));
+}
+
+void ApplicationRoot::onStart() {}
+void ApplicationRoot::onSleep() {}
+void ApplicationRoot::onResume() {}
+
+} // namespace app

@@ -1,0 +1,50 @@
+#include "app/Main.hpp"
+
+#include "app/AppDelegate.hpp"
+
+#include <ios/Foundation.hpp>
+#include <ios/UIKit.hpp>
+#include <launcher/Launcher.hpp>
+#include <resources/Resources.hpp>
+#include <toolkit/Alerts.hpp>
+
+#include <fmt/format.h>
+
+namespace app {
+namespace {
+
+const launcher::LaunchSettings LaunchSettings{
+    .memoryManagerOptions = "nursery-size=512k",
+    .diagnosticLevel = -1,
+    .debuggerSupport = false,
+};
+
+// Whatever escapes a flow or a handler ends in one problem alert; the application goes on.
+void showUnhandledError(std::exception_ptr error) {
+    toolkit::AlertCenter::show(
+        std::string(res::ProblemTitleText),
+        fmt::format(fmt::runtime(res::UnexpectedErrorFormat), toolkit::errorMessage(error)),
+        {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}}, [](std::size_t) {});
+}
+
+} // namespace
+
+void registerClasses() {
+    ios::NativeClasses::registerClass<AppDelegate>("AppDelegate");
+    registerPlatformServices();
+}
+
+int entry(std::vector<std::string> args) {
+    toolkit::setUnhandledErrorHandler(showUnhandledError);
+    return ios::UIApplicationMain(args, std::nullopt, "AppDelegate");
+}
+
+int main(int argc, char** argv) {
+    auto* pool = ios::NSAutoreleasePool::alloc()->init();
+    int result = launcher::launch(argc, argv, 0, LaunchSettings,
+                                  launcher::ApplicationImage{registerClasses, entry});
+    pool->drain();
+    return result;
+}
+
+} // namespace app

@@ -1,0 +1,150 @@
+#include "ios/UIKit.hpp"
+
+#include <toolkit/Alerts.hpp>
+#include <toolkit/Dependency.hpp>
+#include <toolkit/UiLoop.hpp>
+#include <toolkit/Views.hpp>
+
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace ios {
+namespace {
+std::unique_ptr<UIApplication>& shared() {
+    static std::unique_ptr<UIApplication> application;
+    return application;
+}
+NSDictionary pendingOptions;
+bool deferLoop = false;
+bool terminated = false;
+std::vector<std::function<void()>>& launchHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+UIApplication* UIApplication::sharedApplication() {
+    return shared().get();
+}
+
+void UIApplication::resignActive() {
+    if (state_ == UIApplicationState::Active) {
+        state_ = UIApplicationState::Inactive;
+        delegate_->applicationWillResignActive(*this);
+    }
+}
+
+void UIApplication::enterBackground() {
+    if (state_ == UIApplicationState::Background) {
+        return;
+    }
+    resignActive();
+    state_ = UIApplicationState::Background;
+    delegate_->applicationDidEnterBackground(*this);
+}
+
+void UIApplication::enterForeground() {
+    if (state_ == UIApplicationState::Active) {
+        return;
+    }
+    if (state_ == UIApplicationState::Background) {
+        delegate_->applicationWillEnterForeground(*this);
+    }
+    state_ = UIApplicationState::Active;
+    delegate_->applicationDidBecomeActive(*this);
+}
+
+void UIApplication::terminate() {
+    if (!std::exchange(terminated, true)) {
+        delegate_->applicationWillTerminate(*this);
+    }
+    if (!deferLoop) {
+        toolkit::UiLoop::stop();
+    }
+}
+
+void LaunchControl::setLaunchOptions(NSDictionary options) {
+    pendingOptions = std::move(options);
+}
+void LaunchControl::setDeferMainLoop(bool defer) {
+    deferLoop = defer;
+}
+bool LaunchControl::mainLoopDeferred() {
+    return deferLoop;
+}
+void LaunchControl::addLaunchHook(std::function<void()> hook) {
+    launchHooks().push_back(std::move(hook));
+}
+
+void LaunchControl::shutdown() {
+    if (auto* application = shared().get()) {
+        application->terminate();
+    }
+    // Waiting flows go first (they may point into pages), then the application and its pages.
+    toolkit::AlertCenter::clear();
+    toolkit::UiLoop::reset();
+    shared().reset();
+    toolkit::AlertCenter::clear();
+    toolkit::UiLoop::reset();
+    toolkit::DependencyService::clear();
+    toolkit::Changes::clearObservers();
+    launchHooks().clear();
+    pendingOptions.clear();
+    terminated = false;
+}
+
+int UIApplicationMain(const std::vector<std::string>& args,
+                      const std::optional<std::string>& principalClassName,
+                      const std::optional<std::string>& delegateClassName) {
+    (void)args; // UIKit reads no arguments of ours
+    if (shared()) {
+        throw std::logic_error("UIApplicationMain runs once per process");
+    }
+    if (principalClassName && *principalClassName != "UIApplication") {
+        throw std::runtime_error("unknown application class '" + *principalClassName + "'");
+    }
+    shared().reset(new UIApplication());
+    UIApplication& application = *shared();
+    application.launchOptions_ = std::exchange(pendingOptions, {});
+
+    if (delegateClassName) {
+        auto object = NativeClasses::alloc(*delegateClassName);
+        if (!dynamic_cast<UIApplicationDelegate*>(object.get())) {
+            throw std::runtime_error("'" + *delegateClassName + "' is no application delegate");
+        }
+        auto* initialised = object.release()->init();
+        application.delegate_.reset(static_cast<UIApplicationDelegate*>(initialised));
+    } else {
+        application.delegate_ = std::make_unique<UIApplicationDelegate>();
+    }
+
+    auto& delegate = *application.delegate_;
+    delegate.applicationWillFinishLaunchingWithOptions(application, application.launchOptions_);
+    application.launched_ =
+        delegate.applicationDidFinishLaunchingWithOptions(application, application.launchOptions_);
+    application.enterForeground();
+
+    if (deferLoop) {
+        return 0;
+    }
+    for (auto& hook : launchHooks()) {
+        hook();
+    }
+    boost::asio::signal_set signals(toolkit::UiLoop::context(), SIGINT, SIGTERM);
+    signals.async_wait([](const boost::system::error_code& error, int) {
+        if (!error && shared()) {
+            shared()->terminate();
+        }
+    });
+    toolkit::UiLoop::run();
+    signals.cancel();
+    shared().reset();
+    return 0;
+}
+
+} // namespace ios

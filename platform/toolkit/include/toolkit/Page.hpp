@@ -1,0 +1,88 @@
+#pragma once
+#include "toolkit/Alerts.hpp"
+#include "toolkit/Views.hpp"
+
+#include <initializer_list>
+#include <map>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace toolkit {
+
+class Navigation;
+class Page;
+
+// Handlers that markup may attach by name.
+using MarkupHandler = std::function<void(View& sender, const EventArgs& args)>;
+using MarkupHandlers = std::map<std::string, MarkupHandler, std::less<>>;
+
+// Builds a view tree from markup: element kinds, names, texts, layout and click handlers.
+// Throws std::runtime_error on anything it does not know.
+std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
+                                   const MarkupHandlers& handlers);
+
+class Page : public View {
+public:
+    Page();
+    ~Page() override;
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    View* content() const { return content_.get(); }
+    void setContent(std::unique_ptr<View> content);
+    std::vector<View*> children() const override;
+
+    // The navigation of the window that shows this page.
+    Navigation& navigation();
+
+    Wait<void> displayAlert(std::string_view title, std::string_view message,
+                            std::string_view dismiss) {
+        return alert(title, message, dismiss);
+    }
+    Wait<bool> displayAlert(std::string_view title, std::string_view message,
+                            std::string_view accept, std::string_view cancel) {
+        return confirm(title, message, accept, cancel);
+    }
+
+protected:
+    // Loads the page's markup: its root attributes set the page, its one child is the content.
+    void loadMarkup(std::string_view markup, const MarkupHandlers& handlers = {});
+
+    // A method of the page as a markup handler (plain handler or flow).
+    template <class P, class Method> MarkupHandler handler(P* page, Method method) {
+        return
+            [page, method](View& sender, const EventArgs& args) { (page->*method)(sender, args); };
+    }
+
+    // The named child, looked up once after loading; fails loudly when the markup lacks it.
+    template <class V> V& child(std::string_view name) {
+        View* found = content_ ? content_->findByName(name) : nullptr;
+        if (!found) {
+            throw std::logic_error("the page has no view named '" + std::string(name) + "'");
+        }
+        auto* typed = dynamic_cast<V*>(found);
+        if (!typed) {
+            throw std::logic_error("the view named '" + std::string(name) + "' is a " +
+                                   std::string(kindName(found->kind())));
+        }
+        return *typed;
+    }
+
+private:
+    friend std::unique_ptr<View> loadViewTree(std::string_view, Page&, const MarkupHandlers&);
+    std::string title_;
+    std::unique_ptr<View> content_;
+};
+
+// The modal stack of the window. Pages are presented on top and never dismissed.
+class Navigation {
+public:
+    // Puts the page on top at once; the wait completes once it is shown.
+    Wait<void> pushModal(std::unique_ptr<Page> page);
+    const std::vector<std::unique_ptr<Page>>& modalStack() const { return stack_; }
+
+private:
+    std::vector<std::unique_ptr<Page>> stack_;
+};
+
+} // namespace toolkit

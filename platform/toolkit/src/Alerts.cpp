@@ -1,0 +1,77 @@
+#include "toolkit/Alerts.hpp"
+
+#include "toolkit/Views.hpp"
+
+#include <deque>
+
+namespace toolkit {
+namespace {
+struct Queued {
+    AlertRequest request;
+    std::function<void(std::size_t)> answered;
+    std::unique_ptr<UiLoop::WaitCount> count;
+};
+std::deque<Queued>& queue() {
+    static std::deque<Queued> alerts;
+    return alerts;
+}
+std::uint64_t nextId = 1;
+} // namespace
+
+void AlertCenter::show(std::string title, std::string message, std::vector<AlertButton> buttons,
+                       std::function<void(std::size_t)> answered) {
+    Queued queued{{nextId++, std::move(title), std::move(message), std::move(buttons)},
+                  std::move(answered),
+                  std::make_unique<UiLoop::WaitCount>(UiLoop::WaitKind::User)};
+    queue().push_back(std::move(queued));
+    Changes::mark();
+}
+
+const AlertRequest* AlertCenter::current() {
+    return queue().empty() ? nullptr : &queue().front().request;
+}
+
+bool AlertCenter::answer(std::size_t buttonIndex) {
+    if (queue().empty() || buttonIndex >= queue().front().request.buttons.size()) {
+        return false;
+    }
+    auto answered = std::move(queue().front());
+    queue().pop_front();
+    Changes::mark();
+    answered.answered(buttonIndex);
+    return true;
+}
+
+std::size_t AlertCenter::queued() {
+    return queue().size();
+}
+
+void AlertCenter::clear() {
+    // Moved out first: dropping a waiting flow may queue nothing, but must not see a half queue.
+    auto dropped = std::move(queue());
+    queue().clear();
+    dropped.clear();
+}
+
+Wait<void> alert(std::string_view title, std::string_view message, std::string_view dismiss) {
+    auto completer = std::make_shared<Completer<void>>();
+    auto wait = completer->wait();
+    AlertCenter::show(std::string(title), std::string(message),
+                      {{std::string(dismiss), AlertButtonRole::Dismiss}},
+                      [completer](std::size_t) { completer->complete(); });
+    return wait;
+}
+
+Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
+                   std::string_view cancel) {
+    auto completer = std::make_shared<Completer<bool>>();
+    auto wait = completer->wait();
+    // Cancel first, as the platform lays out the buttons.
+    AlertCenter::show(std::string(title), std::string(message),
+                      {{std::string(cancel), AlertButtonRole::Cancel},
+                       {std::string(accept), AlertButtonRole::Accept}},
+                      [completer](std::size_t index) { completer->complete(index == 1); });
+    return wait;
+}
+
+} // namespace toolkit

@@ -1,0 +1,63 @@
+#include "toolkit/Application.hpp"
+
+namespace toolkit {
+namespace {
+bool initialized = false;
+Application* currentApplication = nullptr;
+Window* keyWindow = nullptr;
+} // namespace
+
+void Forms::init() {
+    initialized = true;
+}
+bool Forms::isInitialized() {
+    return initialized;
+}
+void Forms::reset() {
+    initialized = false;
+}
+
+Application::Application() {
+    currentApplication = this;
+}
+Application::~Application() {
+    if (currentApplication == this) {
+        currentApplication = nullptr;
+    }
+}
+Application* Application::current() {
+    return currentApplication;
+}
+
+void Application::setMainPage(std::unique_ptr<Page> page) {
+    mainPage_ = std::move(page);
+    Changes::mark();
+}
+
+Window::Window() = default;
+Window::~Window() {
+    if (keyWindow == this) {
+        keyWindow = nullptr;
+    }
+}
+Window* Window::key() {
+    return keyWindow;
+}
+
+void Window::setRootPage(Page* page) {
+    root_ = page;
+    Changes::mark();
+}
+
+void Window::makeKeyAndVisible() {
+    keyWindow = this;
+    visible_ = true;
+    Changes::mark();
+}
+
+Page* Window::topPage() const {
+    const auto& stack = navigation_.modalStack();
+    return stack.empty() ? root_ : stack.back().get();
+}
+
+} // namespace toolkit

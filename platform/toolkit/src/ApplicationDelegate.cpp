@@ -1,0 +1,49 @@
+#include "toolkit/ApplicationDelegate.hpp"
+
+namespace toolkit {
+
+ApplicationDelegate::ApplicationDelegate() = default;
+
+ApplicationDelegate::~ApplicationDelegate() {
+    // The window shows pages the application owns: it goes first.
+    window_.reset();
+    application_.reset();
+}
+
+void ApplicationDelegate::loadApplication(std::unique_ptr<Application> application) {
+    if (!Forms::isInitialized()) {
+        throw std::logic_error("the toolkit is not initialised");
+    }
+    application_ = std::move(application);
+}
+
+bool ApplicationDelegate::applicationDidFinishLaunchingWithOptions(ios::UIApplication&,
+                                                                   const ios::NSDictionary&) {
+    if (!application_ || !application_->mainPage()) {
+        return false;
+    }
+    window_ = std::make_unique<Window>();
+    window_->setRootPage(application_->mainPage());
+    window_->makeKeyAndVisible();
+    application_->sendStart();
+    return true;
+}
+
+void ApplicationDelegate::applicationDidBecomeActive(ios::UIApplication&) {}
+void ApplicationDelegate::applicationWillResignActive(ios::UIApplication&) {}
+
+void ApplicationDelegate::applicationDidEnterBackground(ios::UIApplication&) {
+    if (application_) {
+        application_->sendSleep();
+    }
+}
+
+void ApplicationDelegate::applicationWillEnterForeground(ios::UIApplication&) {
+    if (application_) {
+        application_->sendResume();
+    }
+}
+
+void ApplicationDelegate::applicationWillTerminate(ios::UIApplication&) {}
+
+} // namespace toolkit

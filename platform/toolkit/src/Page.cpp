@@ -1,0 +1,52 @@
+#include "toolkit/Application.hpp"
+
+namespace toolkit {
+
+Page::Page() : View(ViewKind::Page) {}
+Page::~Page() = default;
+
+void Page::setTitle(std::string title) {
+    title_ = std::move(title);
+    changed();
+}
+
+void Page::setContent(std::unique_ptr<View> content) {
+    content_ = std::move(content);
+    if (content_) {
+        adopt(*content_);
+        content_->refreshBindings();
+    }
+    changed();
+}
+
+std::vector<View*> Page::children() const {
+    return content_ ? std::vector<View*>{content_.get()} : std::vector<View*>{};
+}
+
+Navigation& Page::navigation() {
+    auto* window = Window::key();
+    if (!window) {
+        throw std::logic_error("there is no window to present on");
+    }
+    return window->navigation();
+}
+
+void Page::loadMarkup(std::string_view markup, const MarkupHandlers& handlers) {
+    setContent(loadViewTree(markup, *this, handlers));
+}
+
+Wait<void> Navigation::pushModal(std::unique_ptr<Page> page) {
+    if (!page) {
+        throw std::invalid_argument("no page to present");
+    }
+    stack_.push_back(std::move(page));
+    Changes::mark();
+    // Shown once the loop has drawn it: the wait completes on the next turn.
+    auto completer = std::make_shared<Completer<void>>();
+    auto wait = completer->wait();
+    auto count = std::make_shared<UiLoop::WaitCount>(UiLoop::WaitKind::Work);
+    UiLoop::post([completer, count] { completer->complete(); });
+    return wait;
+}
+
+} // namespace toolkit

@@ -1,0 +1,26 @@
+#include "start_screen/StartScreen.hpp"
+
+#include "markup/Markup.hpp"
+
+namespace screens {
+
+StartScreen::StartScreen() : toolkit::Page() {
+    loadMarkup(markup::StartScreen,
+               {
+                   {"onFirstOpenClicked", handler(this, &StartScreen::onFirstOpenClicked)},
+                   {"onSecondOpenClicked", handler(this, &StartScreen::onSecondOpenClicked)},
+                   {"onThirdOpenClicked", handler(this, &StartScreen::onThirdOpenClicked)},
+               });
+    firstOpenButton = &child<toolkit::Button>("registerButton");
+    secondOpenButton = &child<toolkit::Button>("actionButton");
+    thirdOpenButton = &child<toolkit::Button>("shopButton");
+}
+
+// The work screens join as they are built; until then their buttons present nothing.
+void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
+
+void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
+
+void StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
+
+} // namespace screens

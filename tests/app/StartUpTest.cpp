@@ -1,0 +1,105 @@
+#include "support/AppDriver.hpp"
+
+#include <app/AppDelegate.hpp>
+#include <app/ApplicationRoot.hpp>
+#include <launcher/Launcher.hpp>
+#include <start_screen/StartScreen.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using support::AppDriver;
+
+TEST(StartUpTest, LaunchShowsOneStartScreenAndNothingAboveIt) {
+    AppDriver app;
+    EXPECT_EQ(app.exitStatus(), 0);
+    auto* root = dynamic_cast<app::ApplicationRoot*>(toolkit::Application::current());
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(dynamic_cast<screens::StartScreen*>(root->mainPage()), nullptr);
+    EXPECT_EQ(app.window().rootPage(), root->mainPage());
+    EXPECT_TRUE(app.window().isVisible());
+    EXPECT_EQ(app.modalDepth(), 0u);
+    for (auto name : {"registerButton", "actionButton", "shopButton"}) {
+        EXPECT_NO_THROW(app.find<toolkit::Button>(name)) << name;
+    }
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(ios::NSAutoreleasePool::openPools(), 0) << "main drains its pool";
+}
+
+TEST(StartUpTest, LaunchSettingsAreAppliedBeforeTheApplicationLoads) {
+    AppDriver app;
+    const auto& settings = launcher::appliedSettings();
+    EXPECT_EQ(settings.memoryManagerOptions, "nursery-size=512k");
+    EXPECT_EQ(settings.diagnosticLevel, -1);
+    EXPECT_FALSE(settings.debuggerSupport);
+    EXPECT_EQ(launcher::appliedOrder().back(), "memoryManagerOptions");
+    EXPECT_STREQ(std::getenv(launcher::MemoryManagerEnvironment.data()), "nursery-size=512k");
+}
+
+TEST(StartUpTest, LaunchOptionsReachTheToolkitAndAreIgnored) {
+    AppDriver app(
+        ios::NSDictionary{{"UIApplicationLaunchOptionsURLKey", "plants://open?tag=rose"}});
+    EXPECT_EQ(app.application().launchOptions().size(), 1u);
+    EXPECT_NE(dynamic_cast<screens::StartScreen*>(&app.topPage()), nullptr);
+    EXPECT_EQ(app.modalDepth(), 0u);
+}
+
+TEST(StartUpTest, TheDelegateAnswersWithTheToolkitDelegatesResult) {
+    AppDriver app;
+    auto* delegate = dynamic_cast<app::AppDelegate*>(app.application().delegate());
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_TRUE(app.application().didFinishLaunchingResult());
+
+    // Without a main page the toolkit delegate answers false, and so does the application's.
+    toolkit::ApplicationDelegate bare;
+    ios::UIApplication& application = app.application();
+    EXPECT_FALSE(bare.applicationDidFinishLaunchingWithOptions(application, {}));
+}
+
+TEST(StartUpTest, BackgroundAndBackCreatesNoSecondRootOrStartScreen) {
+    AppDriver app;
+    auto* root = toolkit::Application::current();
+    auto* start = &app.topPage();
+    for (int round = 0; round < 3; ++round) {
+        app.background();
+        EXPECT_EQ(app.application().applicationState(), ios::UIApplicationState::Background);
+        app.foreground();
+        EXPECT_EQ(app.application().applicationState(), ios::UIApplicationState::Active);
+    }
+    EXPECT_EQ(toolkit::Application::current(), root);
+    EXPECT_EQ(&app.topPage(), start);
+    EXPECT_EQ(app.modalDepth(), 0u);
+}
+
+TEST(StartUpTest, ANewLaunchStartsFreshAfterTheLastEnded) {
+    const toolkit::Page* first = nullptr;
+    {
+        AppDriver app;
+        first = &app.topPage();
+        EXPECT_NE(toolkit::Window::key(), nullptr);
+    }
+    EXPECT_EQ(toolkit::Window::key(), nullptr);
+    EXPECT_EQ(ios::UIApplication::sharedApplication(), nullptr);
+    AppDriver again;
+    EXPECT_EQ(again.modalDepth(), 0u);
+    (void)first;
+}
+
+TEST(StartUpTest, AnErrorInAHandlerBecomesOneProblemAlertAndTheApplicationGoesOn) {
+    AppDriver app;
+    auto& button = app.find<toolkit::Button>("registerButton");
+    button.clicked.connect(
+        [](toolkit::View&, const toolkit::EventArgs&) { throw std::runtime_error("no disk"); });
+    app.tap("registerButton");
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, "Problem");
+    EXPECT_NE(app.alert()->message.find("no disk"), std::string::npos);
+    app.answer("OK");
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_NO_THROW(app.tap("shopButton"));
+}
+
+} // namespace
