@@ -1,0 +1,12 @@
+#pragma once
+#include <toolkit/Views.hpp>
+
+namespace screens {
+
+// A row of the stored records list: four labels in two rows, bound to the row's record.
+class RecordRowCell : public toolkit::ViewCell {
+public:
+    RecordRowCell();
+};
+
+} // namespace screens
