@@ -297,7 +297,18 @@ Text Picker::selectedItem() const {
 }
 void Picker::setEnabled(bool enabled) {
     enabled_ = enabled;
+    if (!enabled) {
+        focused_ = false;
+    }
     changed();
+}
+bool Picker::focus() {
+    if (!enabled_) {
+        return false;
+    }
+    focused_ = true;
+    changed();
+    return true;
 }
 bool Picker::choose(int index) {
     if (!enabled_ || index < 0 || index >= static_cast<int>(items_.size())) {

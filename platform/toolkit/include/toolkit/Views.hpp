@@ -228,6 +228,9 @@ public:
     Text selectedItem() const;
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    bool isFocused() const { return focused_; }
+    // Asks for the input focus; false when the picker cannot take it (disabled).
+    bool focus();
     Event<> selectedIndexChanged;
 
     // A person chose an item: ignored while disabled or out of range.
@@ -238,6 +241,7 @@ private:
     std::vector<Text> items_;
     int selectedIndex_ = -1;
     bool enabled_ = true;
+    bool focused_ = false;
 };
 
 class Image : public View {
