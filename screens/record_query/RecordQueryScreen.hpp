@@ -1,0 +1,49 @@
+#pragma once
+#include <records/ReplyItems.hpp>
+#include <toolkit/Flow.hpp>
+#include <toolkit/Page.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace screens {
+
+// Asks the plant service for care advice: a stored plant, a task and a month make one query,
+// and each piece of advice becomes one entry of the result picker. Choosing the plant also
+// shows its picture.
+class RecordQueryScreen : public toolkit::Page {
+public:
+    RecordQueryScreen();
+
+    void fillRecordPicker();
+
+    void onRecordChanged(toolkit::View& sender, const toolkit::EventArgs& args);
+    void onChoiceChanged(toolkit::View& sender, const toolkit::EventArgs& args);
+    toolkit::Flow onQueryClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    void onNavigateClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+
+    toolkit::Flow loadRecordImage(toolkit::Text key);
+    toolkit::Flow runQuery(toolkit::Text key, toolkit::Text firstChoice,
+                           toolkit::Text secondChoice);
+
+private:
+    std::optional<std::vector<records::QueryResultItem>> queryResultItems;
+    std::optional<std::vector<records::ImageLookupItem>> imageLookupItems;
+    toolkit::Text imageNameText;
+    toolkit::Image* recordImage = nullptr;
+    toolkit::Picker* recordPicker = nullptr;
+    toolkit::Picker* firstChoicePicker = nullptr;
+    toolkit::Picker* secondChoicePicker = nullptr;
+    toolkit::Button* firstButton = nullptr;
+    toolkit::Button* secondButton = nullptr;
+    toolkit::ActivityIndicator* busyIndicator = nullptr;
+    toolkit::Picker* resultPicker = nullptr;
+
+    // Bumped on every change of an input, so that a late reply can tell whether the choices it
+    // was asked for are still the ones on screen.
+    std::uint64_t recordChanges = 0;
+    std::uint64_t choiceChanges = 0;
+};
+
+} // namespace screens
