@@ -1,6 +1,7 @@
 #include "start_screen/StartScreen.hpp"
 
 #include "markup/Markup.hpp"
+#include "record_drill_down/RecordDrillDownScreen.hpp"
 
 namespace screens {
 
@@ -21,6 +22,8 @@ void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::EventArgs&) 
 
 void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
 
-void StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
+void StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
+    (void)navigation().pushModal(std::make_unique<RecordDrillDownScreen>());
+}
 
 } // namespace screens
