@@ -1,0 +1,262 @@
+#pragma once
+// A connection to one database file, and typed single-record operations derived from a record's
+// property description (toolkit/Property.hpp): one table per record type, named after the type,
+// one column per property in declaration order. An integer property named "id" is the row's
+// identity, assigned by the database on insert and never reused.
+#include "orm/Error.hpp"
+#include "orm/Platform.hpp"
+
+#include <toolkit/Property.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <variant>
+#include <vector>
+
+namespace orm {
+
+enum class CreateFlags : unsigned { None = 0 };
+
+class Connection;
+template <toolkit::Described R> class TableQuery;
+
+namespace detail {
+
+struct Column {
+    std::string name;
+    bool integer = false;
+};
+
+// The statements of one record type, written once from its description.
+struct Mapping {
+    std::string table;
+    std::vector<Column> columns;
+    int identity = -1; // index of the identity column, -1 when the type has none
+    std::string createSql, insertSql, updateSql, deleteSql, selectSql;
+};
+
+Mapping makeMapping(std::string table, std::vector<Column> columns);
+std::string unqualifiedTypeName(const std::type_info& type);
+
+template <class R> const Mapping& mappingOf() {
+    static const Mapping mapping = [] {
+        std::vector<Column> columns;
+        for (const auto& property : R::properties()) {
+            columns.push_back({std::string(property.name), property.isInteger()});
+        }
+        return makeMapping(unqualifiedTypeName(typeid(R)), std::move(columns));
+    }();
+    return mapping;
+}
+
+// A value bound to a statement; a text is borrowed for the statement's run.
+using Value = std::variant<std::nullptr_t, std::int64_t, const std::string*>;
+
+// The rows of a running query, read one at a time.
+class Rows {
+public:
+    Rows(Rows&&) noexcept;
+    Rows& operator=(Rows&&) noexcept;
+    ~Rows();
+
+    // Steps to the next row; false after the last one.
+    bool next();
+    std::int32_t integer(int column) const;
+    void text(int column, toolkit::Text& into) const;
+
+private:
+    friend class orm::Connection;
+    struct State;
+    explicit Rows(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+template <class R> void readRow(const Rows& rows, R& record) {
+    using Property = toolkit::Property<R>;
+    const auto& properties = R::properties();
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        const auto& member = properties[i].member;
+        if (auto text = std::get_if<typename Property::TextMember>(&member)) {
+            rows.text(static_cast<int>(i), record.*(*text));
+        } else {
+            record.*std::get<typename Property::IntMember>(member) =
+                rows.integer(static_cast<int>(i));
+        }
+    }
+}
+
+// The record's values in column order; the identity is left out, or moved to the end.
+enum class Identity { Omit, Last, Only };
+template <class R>
+std::vector<Value> valuesOf(const R& record, const Mapping& mapping, Identity identity) {
+    using Property = toolkit::Property<R>;
+    auto valueAt = [&](std::size_t i) -> Value {
+        const auto& member = R::properties()[i].member;
+        if (auto text = std::get_if<typename Property::TextMember>(&member)) {
+            const auto& value = record.*(*text);
+            return value ? Value(&*value) : Value(nullptr);
+        }
+        return Value(std::int64_t{record.*std::get<typename Property::IntMember>(member)});
+    };
+    std::vector<Value> values;
+    if (identity != Identity::Only) {
+        values.reserve(mapping.columns.size());
+        for (std::size_t i = 0; i < mapping.columns.size(); ++i) {
+            if (static_cast<int>(i) != mapping.identity) {
+                values.push_back(valueAt(i));
+            }
+        }
+    }
+    if (identity != Identity::Omit) {
+        values.push_back(valueAt(static_cast<std::size_t>(mapping.identity)));
+    }
+    return values;
+}
+
+} // namespace detail
+
+class Connection {
+public:
+    // Opens the database file at `path`. With `create`, a missing file and its missing folders
+    // are made, owner-only as the platform says; without it a missing file is an error.
+    // `busyTimeout` replaces the platform's wait for a lock held elsewhere.
+    Connection(Platform& platform, std::filesystem::path path, bool create = true,
+               std::optional<std::chrono::milliseconds> busyTimeout = std::nullopt);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::filesystem::path& path() const;
+    bool isOpen() const;
+
+    // Makes the table of R when it is missing; an existing table is left as it is.
+    // Returns 1 when the table was made, 0 when it was there.
+    template <toolkit::Described R> int createTable(CreateFlags flags = CreateFlags::None) {
+        return createTable(detail::mappingOf<R>(), flags);
+    }
+
+    // Inserts the record as a new row; its identity is assigned and stored into it.
+    // Returns the rows affected.
+    template <toolkit::Described R> int insert(R& record) {
+        const auto& mapping = detail::mappingOf<R>();
+        int changes = execute(mapping, mapping.insertSql,
+                              detail::valuesOf(record, mapping, detail::Identity::Omit));
+        if (mapping.identity >= 0) {
+            using Property = toolkit::Property<R>;
+            record.*std::get<typename Property::IntMember>(
+                        R::properties()[static_cast<std::size_t>(mapping.identity)].member) =
+                lastInsertedIdentity(mapping);
+        }
+        return changes;
+    }
+
+    // Writes the record over the row of the same identity. Returns the rows affected.
+    template <toolkit::Described R> int update(const R& record) {
+        const auto& mapping = identified(detail::mappingOf<R>());
+        return execute(mapping, mapping.updateSql,
+                       detail::valuesOf(record, mapping, detail::Identity::Last));
+    }
+
+    // Deletes the row of the record's identity. Returns the rows affected.
+    template <toolkit::Described R> int remove(const R& record) {
+        const auto& mapping = identified(detail::mappingOf<R>());
+        return execute(mapping, mapping.deleteSql,
+                       detail::valuesOf(record, mapping, detail::Identity::Only));
+    }
+
+    // All rows of R's table, unfiltered.
+    template <toolkit::Described R> TableQuery<R> table() { return TableQuery<R>(*this); }
+
+    // Closes the connection; closing again does nothing.
+    void close() noexcept;
+
+private:
+    template <toolkit::Described> friend class TableQuery;
+
+    int createTable(const detail::Mapping& mapping, CreateFlags flags);
+    int execute(const detail::Mapping& mapping, const std::string& sql,
+                std::span<const detail::Value> values);
+    std::int32_t lastInsertedIdentity(const detail::Mapping& mapping);
+    detail::Rows query(const detail::Mapping& mapping, int orderColumn);
+    static const detail::Mapping& identified(const detail::Mapping& mapping);
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// A query over all rows of R's table, optionally ordered ascending by one property. It runs
+// when iterated or listed; rows are materialised one at a time through R's setters.
+template <toolkit::Described R> class TableQuery {
+public:
+    explicit TableQuery(Connection& connection) : connection_(&connection) {}
+
+    // Ascending by the property that `member` is; throws std::invalid_argument for a member
+    // that is not one of R's properties.
+    template <class M> TableQuery orderBy(M R::*member) const {
+        const auto& properties = R::properties();
+        for (std::size_t i = 0; i < properties.size(); ++i) {
+            if (properties[i].is(member)) {
+                TableQuery ordered = *this;
+                ordered.orderColumn_ = static_cast<int>(i);
+                return ordered;
+            }
+        }
+        throw std::invalid_argument("the ordering member is not a property of " +
+                                    detail::mappingOf<R>().table);
+    }
+
+    class iterator {
+    public:
+        using value_type = R;
+        using difference_type = std::ptrdiff_t;
+
+        iterator() = default;
+        explicit iterator(detail::Rows rows) : rows_(std::move(rows)) { ++*this; }
+
+        const R& operator*() const { return record_; }
+        const R* operator->() const { return &record_; }
+        iterator& operator++() {
+            if (rows_ && rows_->next()) {
+                record_ = R{};
+                detail::readRow(*rows_, record_);
+            } else {
+                rows_.reset();
+            }
+            return *this;
+        }
+        void operator++(int) { ++*this; }
+        bool operator==(std::default_sentinel_t) const { return !rows_.has_value(); }
+
+    private:
+        std::optional<detail::Rows> rows_;
+        R record_{};
+    };
+
+    iterator begin() const {
+        return iterator(connection_->query(detail::mappingOf<R>(), orderColumn_));
+    }
+    std::default_sentinel_t end() const { return {}; }
+
+    std::vector<R> toList() const {
+        std::vector<R> list;
+        auto rows = connection_->query(detail::mappingOf<R>(), orderColumn_);
+        while (rows.next()) {
+            detail::readRow(rows, list.emplace_back());
+        }
+        return list;
+    }
+
+private:
+    Connection* connection_;
+    int orderColumn_ = -1;
+};
+
+} // namespace orm

@@ -1,0 +1,325 @@
+#include "orm/Connection.hpp"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orm {
+namespace fs = std::filesystem;
+
+namespace detail {
+namespace {
+
+std::string quotedIdentifier(std::string_view identifier) {
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + '"';
+}
+
+std::string placeholders(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += i ? ",?" : "?";
+    }
+    return out;
+}
+
+} // namespace
+
+Mapping makeMapping(std::string table, std::vector<Column> columns) {
+    Mapping mapping;
+    mapping.table = std::move(table);
+    mapping.columns = std::move(columns);
+    const std::string quotedTable = quotedIdentifier(mapping.table);
+    std::string definitions, all, assigned, inserted;
+    std::size_t insertedCount = 0;
+    for (std::size_t i = 0; i < mapping.columns.size(); ++i) {
+        const auto& column = mapping.columns[i];
+        const std::string name = quotedIdentifier(column.name);
+        const bool identity = column.integer && column.name == "id" && mapping.identity < 0;
+        if (identity) {
+            mapping.identity = static_cast<int>(i);
+        }
+        definitions += (i ? ", " : "") + name +
+                       (identity         ? " INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL"
+                        : column.integer ? " INTEGER"
+                                         : " TEXT");
+        all += (i ? "," : "") + name;
+        if (!identity) {
+            assigned += (insertedCount ? "," : "") + name + "=?";
+            inserted += (insertedCount ? "," : "") + name;
+            ++insertedCount;
+        }
+    }
+    mapping.createSql = "CREATE TABLE IF NOT EXISTS " + quotedTable + " (" + definitions + ")";
+    mapping.insertSql = insertedCount ? "INSERT INTO " + quotedTable + " (" + inserted +
+                                            ") VALUES (" + placeholders(insertedCount) + ")"
+                                      : "INSERT INTO " + quotedTable + " DEFAULT VALUES";
+    mapping.selectSql = "SELECT " + all + " FROM " + quotedTable;
+    if (mapping.identity >= 0) {
+        const std::string id = quotedIdentifier(mapping.columns[mapping.identity].name);
+        mapping.updateSql = "UPDATE " + quotedTable + " SET " + assigned + " WHERE " + id + "=?";
+        if (!insertedCount) {
+            mapping.updateSql =
+                "UPDATE " + quotedTable + " SET " + id + "=" + id + " WHERE " + id + "=?";
+        }
+        mapping.deleteSql = "DELETE FROM " + quotedTable + " WHERE " + id + "=?";
+    }
+    return mapping;
+}
+
+std::string unqualifiedTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : type.name();
+    if (auto colon = name.rfind("::"); colon != std::string::npos) {
+        name.erase(0, colon + 2);
+    }
+    return name;
+}
+
+// A query's statement with one column reader per result column, made once: reading a row then
+// costs no more than the engine's own column calls.
+struct Rows::State {
+    std::shared_ptr<SQLite::Database> database;
+    SQLite::Statement statement;
+    std::vector<SQLite::Column> columns;
+    const Mapping* mapping;
+    std::string context;
+
+    State(std::shared_ptr<SQLite::Database> db, const std::string& sql, const Mapping& m,
+          std::string what)
+        : database(std::move(db)), statement(*database, sql), mapping(&m),
+          context(std::move(what)) {
+        columns.reserve(static_cast<std::size_t>(statement.getColumnCount()));
+        for (int i = 0; i < statement.getColumnCount(); ++i) {
+            columns.push_back(statement.getColumn(i));
+        }
+    }
+};
+
+Rows::Rows(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Rows::Rows(Rows&&) noexcept = default;
+Rows& Rows::operator=(Rows&&) noexcept = default;
+Rows::~Rows() = default;
+
+bool Rows::next() {
+    try {
+        return state_->statement.executeStep();
+    } catch (const SQLite::Exception& e) {
+        throw Error(state_->context + ": " + e.what(), e.getErrorCode(), e.getExtendedErrorCode());
+    }
+}
+
+std::int32_t Rows::integer(int column) const {
+    const std::int64_t value = state_->columns[static_cast<std::size_t>(column)].getInt64();
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        throw Error(state_->context + ": the value of '" +
+                        state_->mapping->columns[static_cast<std::size_t>(column)].name +
+                        "' is out of range",
+                    SQLITE_RANGE, SQLITE_RANGE);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void Rows::text(int column, toolkit::Text& into) const {
+    const auto& reader = state_->columns[static_cast<std::size_t>(column)];
+    if (reader.isNull()) {
+        into.reset();
+    } else {
+        // The pointer first: reading it settles the value's text form, then its length.
+        const char* text = reader.getText();
+        into.emplace(text, static_cast<std::size_t>(reader.getBytes()));
+    }
+}
+
+} // namespace detail
+
+namespace {
+
+[[noreturn]] void fail(const std::string& context, const SQLite::Exception& e) {
+    throw Error(context + ": " + e.what(), e.getErrorCode(), e.getExtendedErrorCode());
+}
+
+[[noreturn]] void failSystem(const std::string& what, int error) {
+    throw Error(what + ": " + std::strerror(error), SQLITE_CANTOPEN, SQLITE_CANTOPEN);
+}
+
+// Makes the missing folders of `folder`, each with `permissions` from the start.
+void createFolders(const fs::path& folder, fs::perms permissions) {
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code error;
+    const auto status = fs::status(folder, error);
+    if (fs::is_directory(status)) {
+        return;
+    }
+    if (fs::exists(status)) {
+        throw Error("cannot create the folder " + folder.string() +
+                        ": a file of that name is in the way",
+                    SQLITE_CANTOPEN, SQLITE_CANTOPEN);
+    }
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        createFolders(folder.parent_path(), permissions);
+    }
+    if (::mkdir(folder.c_str(), static_cast<mode_t>(permissions)) != 0 && errno != EEXIST) {
+        failSystem("cannot create the folder " + folder.string(), errno);
+    }
+}
+
+// Makes a missing database file with `permissions`; the engine would make it world-readable.
+void createFile(const fs::path& file, fs::perms permissions) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                    static_cast<mode_t>(permissions));
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EEXIST) {
+        failSystem("cannot create the database file " + file.string(), errno);
+    }
+}
+
+} // namespace
+
+struct Connection::State {
+    fs::path path;
+    std::shared_ptr<SQLite::Database> database;
+
+    SQLite::Database& open() const {
+        if (!database) {
+            throw Error("the connection to " + path.string() + " is closed", SQLITE_MISUSE,
+                        SQLITE_MISUSE);
+        }
+        return *database;
+    }
+    std::string about(std::string_view action, const detail::Mapping& mapping) const {
+        return "cannot " + std::string(action) + " the table " + mapping.table + " of " +
+               path.string();
+    }
+};
+
+Connection::Connection(Platform& platform, fs::path path, bool create,
+                       std::optional<std::chrono::milliseconds> busyTimeout)
+    : state_(std::make_unique<State>()) {
+    state_->path = std::move(path);
+    const auto& file = state_->path;
+    if (create) {
+        createFolders(file.parent_path(), platform.folderPermissions());
+        createFile(file, platform.filePermissions());
+    }
+    const std::string context = "cannot open the database " + file.string();
+    try {
+        const auto wait = busyTimeout.value_or(platform.busyTimeout());
+        state_->database = std::make_shared<SQLite::Database>(
+            file.string(), SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0),
+            static_cast<int>(wait.count()));
+        // The engine reads the file lazily; read its header now so that a file that is not a
+        // database fails here, untouched.
+        state_->database->exec("PRAGMA schema_version");
+    } catch (const SQLite::Exception& e) {
+        state_->database.reset();
+        fail(context, e);
+    }
+}
+
+Connection::~Connection() {
+    close();
+}
+
+const fs::path& Connection::path() const {
+    return state_->path;
+}
+
+bool Connection::isOpen() const {
+    return state_->database != nullptr;
+}
+
+void Connection::close() noexcept {
+    // A query still being read keeps the engine's handle until it is dropped.
+    state_->database.reset();
+}
+
+int Connection::createTable(const detail::Mapping& mapping, CreateFlags) {
+    auto& database = state_->open();
+    try {
+        if (database.tableExists(mapping.table)) {
+            return 0;
+        }
+        database.exec(mapping.createSql);
+        return 1;
+    } catch (const SQLite::Exception& e) {
+        fail(state_->about("create", mapping), e);
+    }
+}
+
+int Connection::execute(const detail::Mapping& mapping, const std::string& sql,
+                        std::span<const detail::Value> values) {
+    auto& database = state_->open();
+    try {
+        SQLite::Statement statement(database, sql);
+        int index = 1;
+        for (const auto& value : values) {
+            if (auto text = std::get_if<const std::string*>(&value)) {
+                statement.bindNoCopy(index, **text);
+            } else if (auto number = std::get_if<std::int64_t>(&value)) {
+                statement.bind(index, *number);
+            } else {
+                statement.bind(index);
+            }
+            ++index;
+        }
+        return statement.exec();
+    } catch (const SQLite::Exception& e) {
+        fail(state_->about("write to", mapping), e);
+    }
+}
+
+std::int32_t Connection::lastInsertedIdentity(const detail::Mapping& mapping) {
+    const std::int64_t id = state_->open().getLastInsertRowid();
+    if (id > std::numeric_limits<std::int32_t>::max()) {
+        throw Error(state_->about("write to", mapping) + ": the row identity is out of range",
+                    SQLITE_RANGE, SQLITE_RANGE);
+    }
+    return static_cast<std::int32_t>(id);
+}
+
+detail::Rows Connection::query(const detail::Mapping& mapping, int orderColumn) {
+    state_->open();
+    std::string sql = mapping.selectSql;
+    if (orderColumn >= 0) {
+        sql +=
+            " ORDER BY " +
+            detail::quotedIdentifier(mapping.columns[static_cast<std::size_t>(orderColumn)].name) +
+            " ASC";
+    }
+    const std::string context = state_->about("read", mapping);
+    try {
+        return detail::Rows(
+            std::make_unique<detail::Rows::State>(state_->database, sql, mapping, context));
+    } catch (const SQLite::Exception& e) {
+        fail(context, e);
+    }
+}
+
+const detail::Mapping& Connection::identified(const detail::Mapping& mapping) {
+    if (mapping.identity < 0) {
+        throw std::logic_error(mapping.table + " has no integer property \"id\" to address rows");
+    }
+    return mapping;
+}
+
+} // namespace orm
