@@ -1,0 +1,41 @@
+#pragma once
+// The only way to the on-device database: a short-lived object that opens its own connection,
+// serves one or two operations and is closed at the end of the caller's scope. Errors of the
+// database reach the caller unchanged (orm::Error).
+#include "records/StoredRecord.hpp"
+
+#include <orm/Connection.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace records {
+
+class LocalStore {
+public:
+    // Opens the database file in the service's folder and makes its table when missing.
+    LocalStore();
+    ~LocalStore();
+    LocalStore(const LocalStore&) = delete;
+    LocalStore& operator=(const LocalStore&) = delete;
+
+    // Stores a new row; the assigned id is written back into `record`. Rows affected.
+    std::int32_t insertRecord(StoredRecord& record);
+    // Rewrites / deletes the row of `record.id`. Rows affected.
+    std::int32_t updateRecord(const StoredRecord& record);
+    std::int32_t deleteRecord(const StoredRecord& record);
+    // The first record, in the table's own order, whose keyText equals `key` exactly; a missing
+    // key matches only a missing keyText.
+    std::optional<StoredRecord> findRecord(const toolkit::Text& key);
+    // Every record, ascending by id.
+    std::vector<StoredRecord> listRecords();
+    // Closes the connection; closing again does nothing.
+    void close();
+
+private:
+    std::unique_ptr<orm::Connection> connection;
+};
+
+} // namespace records
