@@ -1,0 +1,100 @@
+#pragma once
+// The one remote query every flow uses: one GET under the service's base address, its address
+// glued from fixed texts and escaped values, its reply a JSON array decoded into small records.
+#include <net/Json.hpp>
+#include <toolkit/Flow.hpp>
+#include <toolkit/Property.hpp>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace remote {
+
+// One part of a request address: fixed texts go in as they are, values percent-encoded.
+struct Part {
+    static Part fixed(std::string_view text);
+    // An absent value makes the address fail to build.
+    static Part value(const toolkit::Text& value);
+
+    bool isValue = false;
+    toolkit::Text text;
+};
+
+// A value part that has no text.
+class MissingValueError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+std::string escapeData(std::string_view value);
+
+// The relative request address: the parts in order, values escaped. Throws MissingValueError.
+std::string buildAddress(const std::vector<Part>& parts);
+
+// ServiceBaseAddress, unless a test has put its own server in its place.
+std::string serviceBaseAddress();
+void setServiceBaseAddressForTesting(std::optional<std::string> address);
+
+// The outcome of one remote query: exactly one of error, empty, items.
+template <toolkit::Described Item> struct Reply {
+    std::exception_ptr
+        error;          // creating the client, building the address, sending, reading, decoding
+    bool empty = false; // the body was absent or empty
+    std::vector<Item> items; // the decoded JSON array, in order
+    int status = 0;          // not examined by the flows
+};
+
+namespace detail {
+struct Body {
+    std::exception_ptr error;
+    bool empty = false;
+    std::string text;
+    int status = 0;
+};
+// Creates the client, builds the address, sends and takes the body as text; never fails.
+toolkit::Wait<Body> fetch(std::vector<Part> parts);
+
+template <toolkit::Described Item>
+toolkit::Flow decodeWhenFetched(toolkit::Completer<Reply<Item>> done, toolkit::Wait<Body> fetched) {
+    Body body = co_await fetched;
+    Reply<Item> reply;
+    reply.status = body.status;
+    if (body.error) {
+        reply.error = body.error;
+    } else if (body.empty) {
+        reply.empty = true;
+    } else {
+        try {
+            reply.items = net::decodeJsonArray<Item>(body.text);
+        } catch (...) {
+            reply.error = std::current_exception();
+        }
+    }
+    done.complete(std::move(reply));
+}
+} // namespace detail
+
+// Creates a new client for serviceBaseAddress(), builds the relative address from the parts,
+// sends one GET, takes the body as text and decodes it. Never throws: every error lands in
+// Reply::error. Resumes the awaiting flow on the UI loop.
+template <toolkit::Described Item> toolkit::Wait<Reply<Item>> query(std::vector<Part> parts) {
+    toolkit::Completer<Reply<Item>> completer;
+    auto wait = completer.wait();
+    detail::decodeWhenFetched<Item>(std::move(completer), detail::fetch(std::move(parts)));
+    return wait;
+}
+
+// The two shared closing alerts; each waits until dismissed.
+toolkit::Wait<void> alertEmptyReply();
+toolkit::Wait<void> alertRequestError(std::exception_ptr error);
+
+// The picture address: the base address, the escaped family text, ImageAddressLink and the
+// escaped picture name. Throws MissingValueError when the family text is absent.
+std::string pictureAddress(const toolkit::Text& choiceText, const std::string& imageName);
+
+} // namespace remote

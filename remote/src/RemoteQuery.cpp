@@ -1,0 +1,99 @@
+#include "remote/RemoteQuery.hpp"
+
+#include <net/HttpClient.hpp>
+#include <net/Uri.hpp>
+#include <resources/Resources.hpp>
+#include <toolkit/Alerts.hpp>
+#include <toolkit/Errors.hpp>
+
+#include <fmt/format.h>
+
+namespace remote {
+namespace {
+
+std::optional<std::string>& baseAddressForTesting() {
+    static std::optional<std::string> address;
+    return address;
+}
+
+toolkit::Flow fetchInto(toolkit::Completer<detail::Body> done, std::vector<Part> parts) {
+    detail::Body body;
+    try {
+        const net::HttpClient client(serviceBaseAddress());
+        const auto address = buildAddress(parts);
+        const auto response = co_await client.get(address);
+        body.status = response.status;
+        if (!response.body.empty()) {
+            body.text = response.text();
+        }
+        body.empty = body.text.empty();
+    } catch (...) {
+        body.error = std::current_exception();
+    }
+    done.complete(std::move(body));
+}
+
+} // namespace
+
+Part Part::fixed(std::string_view text) {
+    return Part{false, std::string(text)};
+}
+
+Part Part::value(const toolkit::Text& value) {
+    return Part{true, value};
+}
+
+std::string escapeData(std::string_view value) {
+    return net::escapeData(value);
+}
+
+std::string buildAddress(const std::vector<Part>& parts) {
+    std::string address;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto& part = parts[i];
+        if (!part.text) {
+            throw MissingValueError("the request address lacks its value at position " +
+                                    std::to_string(i));
+        }
+        address += part.isValue ? net::escapeData(*part.text) : *part.text;
+    }
+    return address;
+}
+
+std::string serviceBaseAddress() {
+    return baseAddressForTesting().value_or(std::string(res::ServiceBaseAddress));
+}
+
+void setServiceBaseAddressForTesting(std::optional<std::string> address) {
+    baseAddressForTesting() = std::move(address);
+}
+
+namespace detail {
+toolkit::Wait<Body> fetch(std::vector<Part> parts) {
+    toolkit::Completer<Body> completer;
+    auto wait = completer.wait();
+    fetchInto(std::move(completer), std::move(parts));
+    return wait;
+}
+} // namespace detail
+
+toolkit::Wait<void> alertEmptyReply() {
+    return toolkit::alert(res::ProblemTitleText, res::EmptyReplyText, res::DismissText);
+}
+
+toolkit::Wait<void> alertRequestError(std::exception_ptr error) {
+    return toolkit::alert(
+        res::ProblemTitleText,
+        fmt::format(fmt::runtime(res::RequestErrorFormat), toolkit::errorMessage(error)),
+        res::DismissText);
+}
+
+std::string pictureAddress(const toolkit::Text& choiceText, const std::string& imageName) {
+    if (!choiceText) {
+        throw MissingValueError("the picture address lacks the plant's family");
+    }
+    return serviceBaseAddress() + net::escapeData(*choiceText) +
+           std::string(res::ImageAddressLink) + net::escapeData(imageName);
+}
+
+} // namespace remote
