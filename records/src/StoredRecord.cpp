@@ -22,7 +22,9 @@ const std::array<toolkit::Property<StoredRecord>, 8>& StoredRecord::properties()
 }
 
 std::string StoredRecord::toText() const {
-    auto shown = [](const toolkit::Text& text) { return std::string_view(text ? *text : ""); };
+    auto shown = [](const toolkit::Text& text) {
+        return text ? std::string_view(*text) : std::string_view();
+    };
     return fmt::format(fmt::runtime(res::RecordTextFormat), id, shown(keyText), shown(secondText),
                        shown(choiceText));
 }

@@ -91,8 +91,8 @@ std::string unqualifiedTypeName(const std::type_info& type) {
     return name;
 }
 
-// A query's statement with one column reader per result column, made once: reading a row then
-// costs no more than the engine's own column calls.
+// A query's statement with one column reader per result column, made at the first row: reading
+// a row then costs no more than the engine's own column calls.
 struct Rows::State {
     std::shared_ptr<SQLite::Database> database;
     SQLite::Statement statement;
@@ -103,12 +103,7 @@ struct Rows::State {
     State(std::shared_ptr<SQLite::Database> db, const std::string& sql, const Mapping& m,
           std::string what)
         : database(std::move(db)), statement(*database, sql), mapping(&m),
-          context(std::move(what)) {
-        columns.reserve(static_cast<std::size_t>(statement.getColumnCount()));
-        for (int i = 0; i < statement.getColumnCount(); ++i) {
-            columns.push_back(statement.getColumn(i));
-        }
-    }
+          context(std::move(what)) {}
 };
 
 Rows::Rows(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -118,7 +113,17 @@ Rows::~Rows() = default;
 
 bool Rows::next() {
     try {
-        return state_->statement.executeStep();
+        if (!state_->statement.executeStep()) {
+            return false;
+        }
+        if (state_->columns.empty()) {
+            auto& statement = state_->statement;
+            state_->columns.reserve(static_cast<std::size_t>(statement.getColumnCount()));
+            for (int i = 0; i < statement.getColumnCount(); ++i) {
+                state_->columns.push_back(statement.getColumn(i));
+            }
+        }
+        return true;
     } catch (const SQLite::Exception& e) {
         throw Error(state_->context + ": " + e.what(), e.getErrorCode(), e.getExtendedErrorCode());
     }

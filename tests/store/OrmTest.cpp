@@ -1,0 +1,169 @@
+#include "support/AppDriver.hpp"
+
+#include <orm/Connection.hpp>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+// A record unlike the application's: an integer that is not the identity, and a member that
+// is not described.
+struct Seedling {
+    std::int32_t id = 0;
+    toolkit::Text name;
+    std::int32_t tray = 0;
+    toolkit::Text note;
+    std::int32_t scratch = 0;
+    static const auto& properties() {
+        using P = toolkit::Property<Seedling>;
+        static const std::array list{P{"id", &Seedling::id}, P{"name", &Seedling::name},
+                                     P{"tray", &Seedling::tray}, P{"note", &Seedling::note}};
+        return list;
+    }
+};
+
+// No identity, and names that need quoting.
+struct Label {
+    toolkit::Text text;
+    static const auto& properties() {
+        static const std::array list{toolkit::Property<Label>{"say \"when\"", &Label::text}};
+        return list;
+    }
+};
+
+Seedling seedling(std::string name, std::int32_t tray) {
+    Seedling s;
+    s.name = std::move(name);
+    s.tray = tray;
+    return s;
+}
+
+class OrmTest : public ::testing::Test {
+protected:
+    fs::path file() const { return folder.path() / "garden.db3"; }
+    support::TempFolder folder;
+    orm::Platform platform;
+};
+
+TEST_F(OrmTest, TheTableHasOneColumnPerPropertyInOrderAndTheIdIsTheKey) {
+    orm::Connection connection(platform, file());
+    EXPECT_EQ(connection.createTable<Seedling>(), 1);
+    EXPECT_EQ(connection.createTable<Seedling>(), 0);
+    connection.close();
+
+    SQLite::Database database(file().string());
+    SQLite::Statement columns(database, "PRAGMA table_info(\"Seedling\")");
+    std::vector<std::string> described;
+    while (columns.executeStep()) {
+        described.push_back(columns.getColumn(1).getString() + " " +
+                            columns.getColumn(2).getString() + " " +
+                            columns.getColumn(5).getString());
+    }
+    EXPECT_THAT(described, testing::ElementsAre("id INTEGER 1", "name TEXT 0", "tray INTEGER 0",
+                                                "note TEXT 0"));
+}
+
+TEST_F(OrmTest, InsertAssignsTheIdAndRowsReadBackThroughTheDescription) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    std::vector<Seedling> planted{seedling("basil", 3), seedling("chives", -7),
+                                  seedling("dill", std::numeric_limits<std::int32_t>::max())};
+    planted[1].note = "north side";
+    planted[2].id = 999; // never used: the database assigns ids
+    for (auto& s : planted) {
+        EXPECT_EQ(connection.insert(s), 1);
+    }
+    EXPECT_EQ(planted[0].id, 1);
+    EXPECT_EQ(planted[2].id, 3);
+
+    auto listed = connection.table<Seedling>().orderBy(&Seedling::tray).toList();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].name, "chives");
+    EXPECT_EQ(listed[0].note, "north side");
+    EXPECT_EQ(listed[1].note, std::nullopt);
+    EXPECT_EQ(listed[2].tray, std::numeric_limits<std::int32_t>::max());
+
+    std::vector<std::string> byName;
+    for (const auto& s : connection.table<Seedling>().orderBy(&Seedling::name)) {
+        byName.push_back(*s.name);
+    }
+    EXPECT_THAT(byName, testing::ElementsAre("basil", "chives", "dill"));
+}
+
+TEST_F(OrmTest, OrderingByAMemberThatIsNotAPropertyIsRefused) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    EXPECT_THROW(connection.table<Seedling>().orderBy(&Seedling::scratch), std::invalid_argument);
+}
+
+TEST_F(OrmTest, ATypeWithoutIdIsStoredButCannotBeAddressed) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Label>();
+    Label label;
+    label.text = "water daily";
+    EXPECT_EQ(connection.insert(label), 1);
+    auto listed = connection.table<Label>().toList();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].text, "water daily");
+    EXPECT_THROW(connection.update(label), std::logic_error);
+    EXPECT_THROW(connection.remove(label), std::logic_error);
+}
+
+TEST_F(OrmTest, SQLiteErrorsCarryTheirMessageAndTheFile) {
+    {
+        orm::Connection connection(platform, file());
+        try {
+            connection.table<Seedling>().toList();
+            FAIL() << "a missing table was read";
+        } catch (const orm::Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr("no such table: Seedling"));
+            EXPECT_THAT(e.what(), HasSubstr(file().string()));
+        }
+    }
+    const auto missing = folder.path() / "absent" / "none.db3";
+    try {
+        orm::Connection connection(platform, missing, false);
+        FAIL() << "a missing file was opened without creating it";
+    } catch (const orm::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("unable to open database file"));
+    }
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+}
+
+TEST_F(OrmTest, AnIntegerOutsideItsRangeIsAnErrorNotAWrappedNumber) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    {
+        SQLite::Database raw(file().string(), SQLite::OPEN_READWRITE);
+        raw.exec("INSERT INTO Seedling (name, tray) VALUES ('giant', 1099511627776)");
+    }
+    EXPECT_THROW(connection.table<Seedling>().toList(), orm::Error);
+}
+
+TEST_F(OrmTest, AQueryBeingReadOutlivesTheClose) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    for (auto name : {"basil", "chives", "dill"}) {
+        auto s = seedling(name, 1);
+        connection.insert(s);
+    }
+    auto query = connection.table<Seedling>();
+    auto row = query.begin();
+    connection.close();
+    int count = 0;
+    for (; row != query.end(); ++row) {
+        ++count;
+    }
+    EXPECT_EQ(count, 3);
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_THROW(connection.table<Seedling>().toList(), orm::Error);
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// A fresh application sandbox per test, with the iOS platform services declared as at launch.
+#include "support/AppDriver.hpp"
+
+#include <app/Main.hpp>
+#include <ios/Foundation.hpp>
+#include <records/StoredRecord.hpp>
+#include <resources/Resources.hpp>
+#include <toolkit/Dependency.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+
+namespace storetest {
+
+class StoreSandbox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
+        app::registerPlatformServices();
+    }
+    void TearDown() override { toolkit::DependencyService::clear(); }
+
+    // Where the store keeps its folder and file.
+    static std::filesystem::path databaseFolder() {
+        return ios::documentsFolder() / res::DatabaseFolderSegments[0] /
+               res::DatabaseFolderSegments[1];
+    }
+    static std::filesystem::path databasePath() { return databaseFolder() / res::DatabaseFileName; }
+
+    support::TempFolder sandbox;
+};
+
+inline records::StoredRecord plant(toolkit::Text key, toolkit::Text second = "Gloria",
+                                   toolkit::Text choice = "Rosaceae") {
+    records::StoredRecord record;
+    record.keyText = std::move(key);
+    record.secondText = std::move(second);
+    record.choiceText = std::move(choice);
+    return record;
+}
+
+// Every field, for comparing whole records.
+inline auto fields(const records::StoredRecord& r) {
+    return std::make_tuple(r.id, r.keyText, r.secondText, r.choiceText, r.extraText1, r.extraText2,
+                           r.extraText3, r.extraText4);
+}
+
+} // namespace storetest
