@@ -5,6 +5,7 @@
 #include <toolkit/Flow.hpp>
 #include <toolkit/Property.hpp>
 
+#include <concepts>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -87,6 +88,17 @@ template <toolkit::Described Item> toolkit::Wait<Reply<Item>> query(std::vector<
     auto wait = completer.wait();
     detail::decodeWhenFetched<Item>(std::move(completer), detail::fetch(std::move(parts)));
     return wait;
+}
+
+// The same with the parts as arguments, in order. Inside a co_await expression GCC 12 rejects a
+// braced list ("array used as initializer"), so flows write query<Item>(Part::fixed(...), ...).
+template <toolkit::Described Item, std::same_as<Part>... More>
+toolkit::Wait<Reply<Item>> query(Part first, More... more) {
+    std::vector<Part> parts;
+    parts.reserve(1 + sizeof...(more));
+    parts.push_back(std::move(first));
+    (parts.push_back(std::move(more)), ...);
+    return query<Item>(std::move(parts));
 }
 
 // The two shared closing alerts; each waits until dismissed.

@@ -1,0 +1,400 @@
+#include "support/TestServer.hpp"
+
+#include <net/HttpClient.hpp>
+#include <remote/RemoteQuery.hpp>
+#include <resources/Resources.hpp>
+#include <toolkit/Alerts.hpp>
+#include <toolkit/Errors.hpp>
+#include <toolkit/Flow.hpp>
+#include <toolkit/UiLoop.hpp>
+
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using remote::Part;
+using support::ScriptedReply;
+using namespace std::chrono_literals;
+
+struct Plant {
+    toolkit::Text name;
+    toolkit::Text family;
+    static const auto& properties() {
+        static const std::array list{toolkit::Property<Plant>{"name", &Plant::name},
+                                     toolkit::Property<Plant>{"family", &Plant::family}};
+        return list;
+    }
+};
+
+using PlantReply = remote::Reply<Plant>;
+
+toolkit::Flow queryInto(std::vector<Part> parts, std::optional<PlantReply>* into) {
+    *into = co_await remote::query<Plant>(std::move(parts));
+}
+
+// What a flow does with a reply: one closing alert for a problem, else it counts the items.
+toolkit::Flow queryAndAlert(std::vector<Part> parts, std::size_t* itemsApplied) {
+    auto reply = co_await remote::query<Plant>(std::move(parts));
+    if (reply.error) {
+        co_await remote::alertRequestError(reply.error);
+        co_return;
+    }
+    if (reply.empty) {
+        co_await remote::alertEmptyReply();
+        co_return;
+    }
+    *itemsApplied = reply.items.size();
+}
+
+// A loopback port that nobody listens on.
+unsigned short closedPort() {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+std::string messageOf(const std::exception_ptr& error) {
+    return toolkit::errorMessage(error);
+}
+
+class RemoteQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
+    void TearDown() override {
+        toolkit::AlertCenter::clear();
+        toolkit::UiLoop::reset();
+        remote::setServiceBaseAddressForTesting(std::nullopt);
+        net::HttpClient::setDefaultTimeout(100s);
+    }
+
+    // Runs one query to its end and checks that it has exactly one outcome.
+    PlantReply run(std::vector<Part> parts) {
+        std::optional<PlantReply> reply;
+        queryInto(std::move(parts), &reply);
+        EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(30s));
+        EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 0);
+        if (!reply) {
+            ADD_FAILURE() << "the query never completed";
+            return {};
+        }
+        if (reply->error) {
+            EXPECT_FALSE(reply->empty);
+            EXPECT_TRUE(reply->items.empty());
+        } else if (reply->empty) {
+            EXPECT_TRUE(reply->items.empty());
+        }
+        return std::move(*reply);
+    }
+    PlantReply runPath(const std::string& path) { return run({Part::fixed(path)}); }
+
+    support::TestServer server;
+};
+
+TEST_F(RemoteQueryTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
+    server.on("register", ScriptedReply::json(R"([{"name":"Rose","family":"Rosaceae"}])"));
+    auto reply = run({Part::fixed(res::SubmitAddressHead), Part::value("Rose & Co?#/{x} y%+é"),
+                      Part::fixed(res::AddressJoinText), Part::value("Rosaceae"),
+                      Part::fixed(res::SubmitAddressLink), Part::value("")});
+    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_EQ(reply.items.size(), 1u);
+    EXPECT_EQ(reply.items[0].name, "Rose");
+    EXPECT_EQ(reply.items[0].family, "Rosaceae");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(server.targets(), std::vector<std::string>{
+                                    "/register?tag=Rose%20%26%20Co%3F%23%2F%7Bx%7D%20y%25%2B%C3%A9"
+                                    "&family=Rosaceae&nickname="});
+}
+
+TEST_F(RemoteQueryTest, AnErrorStatusWithABodyIsDecodedLikeAnyReply) {
+    for (int status : {200, 404, 500}) {
+        server.on("plants", ScriptedReply::json(R"([{"name":"Fern"},{"name":"Moss"}])", status));
+        auto reply = runPath("plants");
+        ASSERT_FALSE(reply.error) << status << ": " << messageOf(reply.error);
+        EXPECT_EQ(reply.status, status);
+        ASSERT_EQ(reply.items.size(), 2u);
+        EXPECT_EQ(reply.items[1].name, "Moss");
+    }
+}
+
+TEST_F(RemoteQueryTest, AnEmptyBodyIsAnEmptyReplyWhateverItsStatusOrCharset) {
+    const struct {
+        int status;
+        std::string body;
+        std::string charset;
+    } cases[] = {{200, "", ""}, {500, "", ""}, {200, "", "klingon"}, {200, "\xEF\xBB\xBF", ""}};
+    for (const auto& c : cases) {
+        auto scripted = ScriptedReply::json(c.body, c.status);
+        scripted.charset = c.charset;
+        server.on("nothing", scripted);
+        auto reply = runPath("nothing");
+        EXPECT_FALSE(reply.error) << messageOf(reply.error);
+        EXPECT_TRUE(reply.empty) << c.status << " " << c.charset;
+    }
+}
+
+TEST_F(RemoteQueryTest, ABodyThatIsNotAnArrayOfObjectsIsAnError) {
+    const struct {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"<html>Service down</html>", "not valid JSON"},
+        {R"({"name":"Rose"})", "a JSON object, not a JSON array"},
+        {R"([{"name":"Rose"},"Tulip"])", "item 2 of the reply is a text, not a JSON object"},
+        {R"([{"name":{"latin":"Rosa"}}])", "\"name\" holds an object where a text was expected"},
+        {" ", "not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        server.on("odd", ScriptedReply::json(c.body));
+        auto reply = runPath("odd");
+        ASSERT_TRUE(reply.error) << c.body;
+        EXPECT_NE(messageOf(reply.error).find(c.message), std::string::npos)
+            << c.body << " gave: " << messageOf(reply.error);
+    }
+}
+
+TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
+    remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + std::to_string(closedPort()) +
+                                            "/");
+    auto reply = runPath("topics?tag=x");
+    ASSERT_TRUE(reply.error);
+    const auto message = messageOf(reply.error);
+    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+
+    std::size_t applied = 99;
+    queryAndAlert({Part::fixed("topics?tag=x")}, &applied);
+    toolkit::UiLoop::runUntilIdle(30s);
+    const auto* alert = toolkit::AlertCenter::current();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, res::ProblemTitleText);
+    EXPECT_EQ(alert->message, fmt::format(fmt::runtime(res::RequestErrorFormat), message));
+    ASSERT_EQ(alert->buttons.size(), 1u);
+    EXPECT_EQ(alert->buttons[0].text, res::DismissText);
+    EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);
+    EXPECT_EQ(applied, 99u);
+}
+
+TEST_F(RemoteQueryTest, AnEmptyReplyEndsInTheEmptyReplyAlert) {
+    server.on("", ScriptedReply::json(""));
+    std::size_t applied = 99;
+    queryAndAlert({Part::fixed("topics?tag="), Part::value("x")}, &applied);
+    toolkit::UiLoop::runUntilIdle(30s);
+    const auto* alert = toolkit::AlertCenter::current();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, res::ProblemTitleText);
+    EXPECT_EQ(alert->message, res::EmptyReplyText);
+    EXPECT_EQ(alert->buttons.at(0).text, res::DismissText);
+    EXPECT_EQ(applied, 99u);
+}
+
+TEST_F(RemoteQueryTest, ASlowServiceTimesOut) {
+    net::HttpClient::setDefaultTimeout(300ms);
+    auto slow = ScriptedReply::json("[]");
+    slow.delay = 5s;
+    server.on("slow", slow);
+    auto reply = runPath("slow");
+    ASSERT_TRUE(reply.error);
+    EXPECT_NE(messageOf(reply.error).find("timed out"), std::string::npos)
+        << messageOf(reply.error);
+}
+
+TEST_F(RemoteQueryTest, AConnectionResetInTheMiddleOfTheBodyIsAnError) {
+    std::string body = "[";
+    for (int i = 0; i < 100; ++i) {
+        body += R"({"name":"Plant )" + std::to_string(i) + R"("},)";
+    }
+    body += R"({"name":"last"}])";
+    for (std::size_t chunk : {0u, 64u}) {
+        auto broken = ScriptedReply::json(body);
+        broken.chunkSize = chunk;
+        broken.resetAfter = 300;
+        server.on("broken", broken);
+        auto reply = runPath("broken");
+        EXPECT_TRUE(reply.error) << "chunk size " << chunk;
+    }
+}
+
+TEST_F(RemoteQueryTest, ABodyOverTheCapIsAnErrorAndOneAtTheCapIsRead) {
+    const auto cap = net::HttpClient::defaultMaxBodySize;
+    for (std::size_t chunk : {0u, 1u << 20}) {
+        auto atCap = ScriptedReply::json("[" + std::string(cap - 2, ' ') + "]");
+        atCap.chunkSize = chunk;
+        server.on("big", atCap);
+        auto reply = runPath("big");
+        EXPECT_FALSE(reply.error) << messageOf(reply.error);
+        EXPECT_TRUE(reply.items.empty());
+
+        auto overCap = ScriptedReply::json("[" + std::string(cap - 1, ' ') + "]");
+        overCap.chunkSize = chunk;
+        server.on("big", overCap);
+        reply = runPath("big");
+        ASSERT_TRUE(reply.error) << "chunk size " << chunk;
+        EXPECT_NE(messageOf(reply.error).find("larger than 16777216 bytes"), std::string::npos)
+            << messageOf(reply.error);
+    }
+}
+
+TEST_F(RemoteQueryTest, TheBodyIsReadInTheDeclaredCharset) {
+    auto latin1 = ScriptedReply::json("[{\"name\":\"Caf\xE9\",\"family\":\"\xC6ther\"}]");
+    latin1.charset = "ISO-8859-1";
+    server.on("latin", latin1);
+    auto reply = runPath("latin");
+    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_EQ(reply.items.size(), 1u);
+    EXPECT_EQ(reply.items[0].name, "Café");
+    EXPECT_EQ(reply.items[0].family, "Æther");
+
+    auto unknown = ScriptedReply::json("[]");
+    unknown.charset = "klingon";
+    server.on("unknown", unknown);
+    reply = runPath("unknown");
+    ASSERT_TRUE(reply.error);
+    EXPECT_NE(messageOf(reply.error).find("\"klingon\" is not supported"), std::string::npos);
+}
+
+TEST_F(RemoteQueryTest, AChunkedBodyIsReadWhole) {
+    auto chunked = ScriptedReply::json(R"([{"name":"Sage"},{"name":"Thyme"},{"name":"Mint"}])");
+    chunked.chunkSize = 5;
+    server.on("herbs", chunked);
+    auto reply = runPath("herbs");
+    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_EQ(reply.items.size(), 3u);
+    EXPECT_EQ(reply.items[2].name, "Mint");
+}
+
+TEST_F(RemoteQueryTest, RedirectsAreFollowedUpToABound) {
+    server.on("old", ScriptedReply::redirect("/new?from=old"));
+    server.on("new", ScriptedReply::json(R"([{"name":"Moved"}])"));
+    auto reply = runPath("old");
+    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_EQ(reply.items.size(), 1u);
+    EXPECT_EQ(reply.items[0].name, "Moved");
+    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/old", "/new?from=old"}));
+
+    server.on("loop", ScriptedReply::redirect("/loop"));
+    reply = runPath("loop");
+    ASSERT_TRUE(reply.error);
+    EXPECT_NE(messageOf(reply.error).find("redirects"), std::string::npos)
+        << messageOf(reply.error);
+}
+
+TEST_F(RemoteQueryTest, AnAbsentValueFailsBeforeAnythingIsSent) {
+    auto reply = run({Part::fixed(res::SecondLevelHead), Part::value("Rose"),
+                      Part::fixed(res::AddressJoinText), Part::value(std::nullopt),
+                      Part::fixed(res::ConstantLinkText), Part::fixed(res::RequestConstantText)});
+    ASSERT_TRUE(reply.error);
+    EXPECT_THROW(std::rethrow_exception(reply.error), remote::MissingValueError);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(RemoteQueryTest, ABaseAddressThatIsNotAbsoluteIsAnError) {
+    remote::setServiceBaseAddressForTesting("plant service");
+    auto reply = runPath("topics");
+    ASSERT_TRUE(reply.error);
+    EXPECT_NE(messageOf(reply.error).find("not an absolute address"), std::string::npos);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
+    server.on("count", [](const std::string& target) {
+        auto reply =
+            ScriptedReply::json(R"([{"name":")" + target.substr(target.find('=') + 1) + R"("}])");
+        reply.delay = 20ms;
+        return reply;
+    });
+    constexpr int count = 100;
+    std::vector<std::optional<PlantReply>> replies(count);
+    std::vector<std::thread::id> resumedOn(count);
+    auto flow = [](int n, std::optional<PlantReply>* into, std::thread::id* on) -> toolkit::Flow {
+        *into =
+            co_await remote::query<Plant>(Part::fixed("count?n="), Part::value(std::to_string(n)));
+        *on = std::this_thread::get_id();
+    };
+    for (int n = 0; n < count; ++n) {
+        flow(n, &replies[n], &resumedOn[n]);
+    }
+    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), count);
+    EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(60s));
+    for (int n = 0; n < count; ++n) {
+        ASSERT_TRUE(replies[n].has_value()) << n;
+        ASSERT_FALSE(replies[n]->error) << messageOf(replies[n]->error);
+        ASSERT_EQ(replies[n]->items.size(), 1u);
+        EXPECT_EQ(replies[n]->items[0].name, std::to_string(n));
+        EXPECT_EQ(resumedOn[n], std::this_thread::get_id());
+    }
+    EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(count));
+    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 0);
+}
+
+TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
+    auto slow = ScriptedReply::json("[]");
+    slow.delay = 10s;
+    server.on("slow", slow);
+    struct Sentinel {
+        bool* ended;
+        ~Sentinel() { *ended = true; }
+    };
+    bool ended = false;
+    bool resumed = false;
+    [](bool* ended, bool* resumed) -> toolkit::Flow {
+        Sentinel sentinel{ended};
+        (void)co_await remote::query<Plant>(Part::fixed("slow"));
+        *resumed = true;
+    }(&ended, &resumed);
+    // Let the request reach the server before the reset.
+    for (int i = 0; i < 200 && server.requestCount() == 0; ++i) {
+        toolkit::UiLoop::runUntilIdle(10ms);
+    }
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 1);
+    toolkit::UiLoop::reset();
+    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 0);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(resumed);
+    // The network layer works again on the fresh loop.
+    server.on("fast", ScriptedReply::json(R"([{"name":"again"}])"));
+    auto reply = runPath("fast");
+    ASSERT_EQ(reply.items.size(), 1u);
+}
+
+TEST_F(RemoteQueryTest, ThePictureAddressEscapesItsValues) {
+    EXPECT_EQ(remote::pictureAddress("Rosaceae", "my rose.svg"),
+              server.baseAddress() + "Rosaceae/pictures/my%20rose.svg");
+    EXPECT_EQ(remote::pictureAddress("A/B", ""), server.baseAddress() + "A%2FB/pictures/");
+    EXPECT_THROW((void)remote::pictureAddress(std::nullopt, "x.svg"), remote::MissingValueError);
+    remote::setServiceBaseAddressForTesting(std::nullopt);
+    EXPECT_EQ(remote::pictureAddress("Poaceae", "family.svg"),
+              std::string(res::ServiceBaseAddress) + "Poaceae/pictures/family.svg");
+}
+
+TEST_F(RemoteQueryTest, TheClientResolvesAgainstABaseWithAPathAndKeepsTheFinalHeaders) {
+    auto scripted = ScriptedReply::json("{}");
+    scripted.headers.emplace_back("X-Plants", "3");
+    server.on("api/plants", scripted);
+    server.on("api/v1/old", ScriptedReply::redirect("../plants?moved=1"));
+    std::optional<net::HttpResponse> response;
+    [](std::string base, std::optional<net::HttpResponse>* into) -> toolkit::Flow {
+        net::HttpClient client(std::move(base));
+        *into = co_await client.get("./old");
+    }(server.baseAddress() + "api/v1/", &response);
+    ASSERT_TRUE(toolkit::UiLoop::runUntilIdle(30s));
+    ASSERT_TRUE(response.has_value());
+    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/api/v1/old", "/api/plants?moved=1"}));
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->header("x-plants"), "3");
+    EXPECT_EQ(response->header("location"), std::nullopt) << "headers of the redirect are gone";
+    EXPECT_EQ(response->address, server.baseAddress() + "api/plants?moved=1");
+    EXPECT_EQ(response->text(), "{}");
+}
+
+} // namespace
