@@ -1,5 +1,6 @@
 #include "ios/UIKit.hpp"
 
+#include <display/DeviceScreen.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Dependency.hpp>
 #include <toolkit/UiLoop.hpp>
@@ -135,6 +136,13 @@ int UIApplicationMain(const std::vector<std::string>& args,
     for (auto& hook : launchHooks()) {
         hook();
     }
+    // The device screen: the window drawn in a browser for as long as the main loop runs.
+    auto screen = display::DeviceScreen::launch({
+        .enterBackground = [] { shared()->enterBackground(); },
+        .enterForeground = [] { shared()->enterForeground(); },
+        .isForeground =
+            [] { return shared()->applicationState() != UIApplicationState::Background; },
+    });
     boost::asio::signal_set signals(toolkit::UiLoop::context(), SIGINT, SIGTERM);
     signals.async_wait([](const boost::system::error_code& error, int) {
         if (!error && shared()) {
@@ -143,6 +151,7 @@ int UIApplicationMain(const std::vector<std::string>& args,
     });
     toolkit::UiLoop::run();
     signals.cancel();
+    screen.reset();
     shared().reset();
     return 0;
 }

@@ -1,0 +1,59 @@
+#pragma once
+// The device screen: the key window drawn in a browser page shaped like a phone. It serves that
+// page and a WebSocket on the UI loop, keeps every connected page in step with the window and
+// alerts, and turns the page's touches into the person's actions.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace display {
+
+namespace detail {
+class Server;
+}
+
+struct Settings {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 8600; // 0: any free port
+
+    // DEVICE_SCREEN_ADDRESS and DEVICE_SCREEN_PORT over the defaults; throws
+    // std::invalid_argument when either is not usable.
+    static Settings fromEnvironment();
+};
+
+// What the pages' visibility does to the application; the display knows nothing of the
+// platform that owns the life-cycle.
+struct Lifecycle {
+    std::function<void()> enterBackground;
+    std::function<void()> enterForeground;
+    std::function<bool()> isForeground;
+};
+
+class DeviceScreen {
+public:
+    // Binds and serves on the UI loop at once; throws std::system_error when it cannot bind.
+    // The token of the address comes from the system's random source.
+    DeviceScreen(Settings settings, Lifecycle lifecycle);
+    // Closes the listener and every connection.
+    ~DeviceScreen();
+    DeviceScreen(const DeviceScreen&) = delete;
+    DeviceScreen& operator=(const DeviceScreen&) = delete;
+
+    // The address to open, token included: http://127.0.0.1:8600/?token=...
+    const std::string& address() const;
+    std::uint16_t port() const;
+    const std::string& token() const;
+    // Pages connected over the socket right now.
+    std::size_t connectedPages() const;
+
+    // Starts the screen from the environment's settings and prints "Device screen: <address>"
+    // to stdout; prints why to stderr and returns null when it cannot start.
+    static std::unique_ptr<DeviceScreen> launch(Lifecycle lifecycle);
+
+private:
+    std::shared_ptr<detail::Server> server_;
+};
+
+} // namespace display

@@ -1,0 +1,543 @@
+#include "Server.hpp"
+
+#include "Actions.hpp"
+#include "State.hpp"
+#include "Token.hpp"
+
+#include <toolkit/Errors.hpp>
+#include <toolkit/Views.hpp>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+namespace display::web {
+extern const std::string_view Page;
+extern const std::string_view Style;
+extern const std::string_view Script;
+} // namespace display::web
+
+namespace display::detail {
+namespace {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr std::size_t MaxHeaderBytes = 8 * 1024;
+constexpr auto RequestTimeout = 30s;
+// Replies (pongs, acks) waiting behind a slow reader; more are dropped.
+constexpr std::size_t MaxQueuedReplies = 64;
+
+std::string dump(const json& value) {
+    // Texts of the application that are not valid UTF-8 are drawn with replacement characters.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string_view pathOf(std::string_view target) {
+    return target.substr(0, target.find('?'));
+}
+
+// The value of `key` in the target's query, if present.
+std::optional<std::string_view> queryValue(std::string_view target, std::string_view key) {
+    auto mark = target.find('?');
+    if (mark == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view query = target.substr(mark + 1);
+    while (!query.empty()) {
+        auto end = query.find('&');
+        std::string_view pair = query.substr(0, end);
+        auto equals = pair.find('=');
+        if (equals != std::string_view::npos && pair.substr(0, equals) == key) {
+            return pair.substr(equals + 1);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        query.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+void addCommonHeaders(http::response<http::string_body>& response) {
+    response.set(http::field::server, "device-screen");
+    response.set(http::field::cache_control, "no-store");
+    // The token is in the page's address: no referrer leaves with the pictures it loads.
+    response.set("Referrer-Policy", "no-referrer");
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("X-Frame-Options", "DENY");
+}
+
+} // namespace
+
+// ---- WebSocket ----
+
+class SocketSession : public Connection, public std::enable_shared_from_this<SocketSession> {
+public:
+    SocketSession(std::shared_ptr<Server> server, tcp::socket socket)
+        : server_(std::move(server)), ws_(std::move(socket)) {
+        server_->add(*this);
+        server_->addSocket(*this);
+    }
+    ~SocketSession() override {
+        server_->remove(*this);
+        leave();
+    }
+
+    void accept(http::request<http::empty_body> request) {
+        ws_.set_option(websocket::stream_base::timeout{30s, 60s, true});
+        ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+            response.set(http::field::server, "device-screen");
+        }));
+        ws_.read_message_max(Server::MaxMessageBytes);
+        ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+            self->onAccepted(error);
+        });
+    }
+
+    bool isOpen() const { return open_; }
+    bool isVisible() const { return visible_; }
+
+    // The newest state replaces one still waiting: a slow reader gets fewer states, never more.
+    void sendState(std::shared_ptr<const std::string> state) {
+        if (!open_) {
+            return;
+        }
+        pendingState_ = std::move(state);
+        pendingAck_ = ack_;
+        write();
+    }
+
+    void shutdown() override {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        leave();
+    }
+
+private:
+    void onAccepted(beast::error_code error) {
+        if (error) {
+            return;
+        }
+        open_ = true;
+        server_->joined(*this);
+        read();
+    }
+
+    void read() {
+        ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->onRead(error);
+        });
+    }
+
+    void onRead(beast::error_code error) {
+        if (error) {
+            leave();
+            return;
+        }
+        if (ws_.got_text()) {
+            handle(beast::buffers_to_string(buffer_.data()));
+        }
+        buffer_.consume(buffer_.size());
+        read();
+    }
+
+    void handle(const std::string& text) {
+        try {
+            json message = json::parse(text, nullptr, false);
+            if (message.is_discarded() || !message.is_object()) {
+                return;
+            }
+            std::optional<std::uint64_t> seq;
+            if (auto found = message.find("seq"); found != message.end()) {
+                if (!found->is_number_unsigned()) {
+                    return;
+                }
+                seq = found->get<std::uint64_t>();
+            }
+            auto type = message.find("type");
+            if (type == message.end() || !type->is_string()) {
+                return;
+            }
+            if (*type == "ping") {
+                json pong = {{"type", "pong"}};
+                if (seq) {
+                    pong["seq"] = *seq;
+                }
+                reply(dump(pong));
+                return;
+            }
+            const auto generation = toolkit::Changes::generation();
+            if (*type == "visibility") {
+                auto visible = message.find("visible");
+                if (visible != message.end() && visible->is_boolean() &&
+                    visible_ != visible->get<bool>()) {
+                    visible_ = visible->get<bool>();
+                    server_->visibilityChanged();
+                }
+            } else {
+                applyAction(message);
+            }
+            if (seq) {
+                ack_ = std::max(ack_, *seq);
+                // No state follows a message that changed nothing: the page still learns that
+                // its message was handled.
+                if (toolkit::Changes::generation() == generation) {
+                    reply(dump({{"type", "ack"}, {"ack", ack_}}));
+                }
+            }
+        } catch (...) {
+            // What the application's own handlers let escape is the application's error.
+            toolkit::reportUnhandledError(std::current_exception());
+        }
+    }
+
+    void reply(std::string text) {
+        if (replies_.size() < MaxQueuedReplies) {
+            replies_.push_back(std::move(text));
+            write();
+        }
+    }
+
+    void write() {
+        if (writing_ || !open_) {
+            return;
+        }
+        if (!replies_.empty()) {
+            out_ = std::move(replies_.front());
+            replies_.pop_front();
+        } else if (pendingState_) {
+            out_ = R"({"type":"state","ack":)" + std::to_string(pendingAck_) + R"(,"state":)" +
+                   *pendingState_ + "}";
+            pendingState_.reset();
+        } else {
+            return;
+        }
+        writing_ = true;
+        ws_.text(true);
+        ws_.async_write(asio::buffer(out_),
+                        [self = shared_from_this()](beast::error_code error, std::size_t) {
+                            self->writing_ = false;
+                            if (error) {
+                                self->leave();
+                                return;
+                            }
+                            self->write();
+                        });
+    }
+
+    void leave() {
+        if (!left_) {
+            left_ = true;
+            const bool wasOpen = std::exchange(open_, false);
+            replies_.clear();
+            pendingState_.reset();
+            server_->removeSocket(*this);
+            if (wasOpen) {
+                server_->left(*this);
+            }
+        }
+    }
+
+    std::shared_ptr<Server> server_;
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buffer_;
+    bool open_ = false;
+    bool left_ = false;
+    bool visible_ = true;
+    std::uint64_t ack_ = 0;
+    bool writing_ = false;
+    std::string out_;
+    std::deque<std::string> replies_;
+    std::shared_ptr<const std::string> pendingState_;
+    std::uint64_t pendingAck_ = 0;
+};
+
+// ---- HTTP ----
+
+class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(std::shared_ptr<Server> server, tcp::socket socket)
+        : server_(std::move(server)), stream_(std::move(socket)) {
+        server_->add(*this);
+    }
+    ~HttpSession() override { server_->remove(*this); }
+
+    void read() {
+        parser_.emplace();
+        parser_->header_limit(MaxHeaderBytes);
+        parser_->body_limit(0);
+        stream_.expires_after(RequestTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             self->onRead(error);
+                         });
+    }
+
+    void shutdown() override {
+        beast::error_code ignored;
+        stream_.socket().close(ignored);
+    }
+
+private:
+    void onRead(beast::error_code error) {
+        if (error) {
+            return; // closed, timed out or malformed: the connection ends with the session
+        }
+        const auto& request = parser_->get();
+        keepAlive_ = request.keep_alive();
+        const std::string_view target(request.target().data(), request.target().size());
+        const auto host = request[http::field::host];
+        if (!server_->hostAllowed(std::string_view(host.data(), host.size())) ||
+            !server_->tokenAllowed(target)) {
+            respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+            return;
+        }
+        const auto path = pathOf(target);
+        if (websocket::is_upgrade(request)) {
+            upgrade(path);
+            return;
+        }
+        if (request.method() != http::verb::get) {
+            respond(http::status::method_not_allowed, "text/plain; charset=utf-8",
+                    "Method not allowed\n");
+        } else if (path == "/") {
+            respond(http::status::ok, "text/html; charset=utf-8", server_->page());
+        } else if (path == "/screen.css") {
+            respond(http::status::ok, "text/css; charset=utf-8", std::string(web::Style));
+        } else if (path == "/screen.js") {
+            respond(http::status::ok, "text/javascript; charset=utf-8", std::string(web::Script));
+        } else {
+            respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
+        }
+    }
+
+    void upgrade(std::string_view path) {
+        const auto origin = parser_->get()[http::field::origin];
+        if (!server_->originAllowed(std::string_view(origin.data(), origin.size()))) {
+            respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+        } else if (path != "/socket") {
+            respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
+        } else if (server_->socketsFull()) {
+            respond(http::status::service_unavailable, "text/plain; charset=utf-8",
+                    "Too many pages\n");
+        } else {
+            stream_.expires_never();
+            auto session = std::make_shared<SocketSession>(server_, stream_.release_socket());
+            session->accept(parser_->release());
+        }
+    }
+
+    void respond(http::status status, std::string_view type, std::string body) {
+        auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+        addCommonHeaders(*response);
+        response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
+        if (status == http::status::ok && type.starts_with("text/html")) {
+            response->set("Content-Security-Policy",
+                          "default-src 'none'; script-src 'self'; style-src 'self'; "
+                          "img-src http: https: data:; connect-src 'self'; base-uri 'none'; "
+                          "form-action 'none'; frame-ancestors 'none'");
+        }
+        response->body() = std::move(body);
+        response->keep_alive(keepAlive_);
+        response->prepare_payload();
+        http::async_write(
+            stream_, *response,
+            [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+                if (error) {
+                    return;
+                }
+                if (self->keepAlive_) {
+                    self->read();
+                } else {
+                    beast::error_code ignored;
+                    self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                }
+            });
+    }
+
+    std::shared_ptr<Server> server_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_{MaxHeaderBytes};
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    bool keepAlive_ = false;
+};
+
+namespace {
+
+std::string hostOf(const asio::ip::address& address, std::uint16_t port) {
+    auto text = address.to_string();
+    if (address.is_v6()) {
+        text = "[" + text + "]";
+    }
+    return text + ":" + std::to_string(port);
+}
+
+} // namespace
+
+// ---- Server ----
+
+Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecycle)
+    : io_(io), acceptor_(io), retry_(io), lifecycle_(std::move(lifecycle)), token_(makeToken()) {
+    const auto address = asio::ip::make_address(settings.address);
+    const tcp::endpoint endpoint(address, settings.port);
+    acceptor_.open(endpoint.protocol());
+    acceptor_.set_option(asio::socket_base::reuse_address(true));
+    acceptor_.bind(endpoint);
+    acceptor_.listen(asio::socket_base::max_listen_connections);
+    port_ = acceptor_.local_endpoint().port();
+    host_ = hostOf(address, port_);
+    origin_ = "http://" + host_;
+    address_ = origin_ + "/?token=" + token_;
+
+    page_ = std::string(web::Page);
+    static constexpr std::string_view Placeholder = "__TOKEN__";
+    for (auto at = page_.find(Placeholder); at != std::string::npos;
+         at = page_.find(Placeholder, at + token_.size())) {
+        page_.replace(at, Placeholder.size(), token_);
+    }
+}
+
+void Server::start() {
+    toolkit::Changes::observe([weak = weak_from_this()] {
+        if (auto server = weak.lock()) {
+            server->broadcast();
+        }
+    });
+    accept();
+}
+
+void Server::close() {
+    if (std::exchange(closed_, true)) {
+        return;
+    }
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    retry_.cancel();
+    auto open = connections_; // a shutdown may drop its entry
+    for (auto* connection : open) {
+        connection->shutdown();
+    }
+}
+
+void Server::accept() {
+    acceptor_.async_accept(
+        [self = shared_from_this()](beast::error_code error, tcp::socket socket) {
+            if (self->closed_) {
+                return;
+            }
+            if (error) {
+                // Out of descriptors or the like: try again a little later instead of spinning.
+                self->retry_.expires_after(100ms);
+                self->retry_.async_wait([self](beast::error_code waitError) {
+                    if (!waitError && !self->closed_) {
+                        self->accept();
+                    }
+                });
+                return;
+            }
+            if (self->connections_.size() < MaxConnections) {
+                std::make_shared<HttpSession>(self, std::move(socket))->read();
+            }
+            self->accept();
+        });
+}
+
+bool Server::hostAllowed(std::string_view host) const {
+    return host == host_;
+}
+
+bool Server::originAllowed(std::string_view origin) const {
+    return origin == origin_;
+}
+
+bool Server::tokenAllowed(std::string_view target) const {
+    auto given = queryValue(target, "token");
+    return given && sameSecret(*given, token_);
+}
+
+std::size_t Server::connectedPages() const {
+    std::size_t open = 0;
+    for (auto* session : sockets_) {
+        open += session->isOpen() ? 1 : 0;
+    }
+    return open;
+}
+
+void Server::addSocket(SocketSession& session) {
+    sockets_.insert(&session);
+}
+
+void Server::removeSocket(SocketSession& session) {
+    sockets_.erase(&session);
+}
+
+std::shared_ptr<const std::string> Server::stateText() const {
+    json state = windowState();
+    state["foreground"] = lifecycle_.isForeground ? lifecycle_.isForeground() : true;
+    return std::make_shared<const std::string>(dump(state));
+}
+
+void Server::joined(SocketSession& session) {
+    session.sendState(stateText());
+}
+
+void Server::left(SocketSession&) {
+    visibilityChanged();
+}
+
+void Server::broadcast() {
+    if (closed_ || connectedPages() == 0) {
+        return;
+    }
+    try {
+        auto state = stateText();
+        auto sessions = sockets_;
+        for (auto* session : sessions) {
+            session->sendState(state);
+        }
+    } catch (...) {
+        toolkit::reportUnhandledError(std::current_exception());
+    }
+}
+
+void Server::visibilityChanged() {
+    if (closed_) {
+        return;
+    }
+    bool anyOpen = false;
+    bool anyVisible = false;
+    for (auto* session : sockets_) {
+        anyOpen = anyOpen || session->isOpen();
+        anyVisible = anyVisible || (session->isOpen() && session->isVisible());
+    }
+    // With no page left, nobody is looking in either way: the application stays as it is.
+    if (!anyOpen || !lifecycle_.isForeground) {
+        return;
+    }
+    try {
+        const bool foreground = lifecycle_.isForeground();
+        if (anyVisible && !foreground && lifecycle_.enterForeground) {
+            lifecycle_.enterForeground();
+        } else if (!anyVisible && foreground && lifecycle_.enterBackground) {
+            lifecycle_.enterBackground();
+        } else {
+            return;
+        }
+    } catch (...) {
+        toolkit::reportUnhandledError(std::current_exception());
+    }
+    broadcast();
+}
+
+} // namespace display::detail

@@ -1,0 +1,84 @@
+#pragma once
+// The device screen's server: one listener, HTTP sessions that serve the page, and WebSocket
+// sessions that carry the window's state out and the page's touches in. Everything runs on the
+// UI loop; sessions own themselves through the handlers they have pending.
+#include "display/DeviceScreen.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace display::detail {
+
+// A live connection the server closes when it goes away.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual void shutdown() = 0;
+};
+
+class SocketSession;
+
+class Server : public std::enable_shared_from_this<Server> {
+public:
+    // Bytes a page may send in one message; a larger one closes its socket.
+    static constexpr std::size_t MaxMessageBytes = 16 * 1024;
+    // Connections of all kinds, and of those, open sockets.
+    static constexpr std::size_t MaxConnections = 64;
+    static constexpr std::size_t MaxSockets = 32;
+
+    Server(boost::asio::io_context& io, const Settings& settings, Lifecycle lifecycle);
+    void start();
+    void close();
+
+    const std::string& address() const { return address_; }
+    const std::string& token() const { return token_; }
+    std::uint16_t port() const { return port_; }
+    std::size_t connectedPages() const;
+
+    // Checks of a request.
+    bool hostAllowed(std::string_view host) const;
+    bool originAllowed(std::string_view origin) const;
+    bool tokenAllowed(std::string_view target) const;
+    const std::string& page() const { return page_; }
+
+    // Book-keeping of the sessions.
+    void add(Connection& connection) { connections_.insert(&connection); }
+    void remove(Connection& connection) { connections_.erase(&connection); }
+    std::size_t connections() const { return connections_.size(); }
+    bool socketsFull() const { return sockets_.size() >= MaxSockets; }
+    void addSocket(SocketSession& session);
+    void removeSocket(SocketSession& session);
+    // A socket session finished its handshake and wants the whole state.
+    void joined(SocketSession& session);
+    // A socket session ended.
+    void left(SocketSession& session);
+    // A page became visible or hidden: the application follows the pages together.
+    void visibilityChanged();
+
+private:
+    void accept();
+    void broadcast();
+    std::shared_ptr<const std::string> stateText() const;
+
+    boost::asio::io_context& io_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer retry_;
+    Lifecycle lifecycle_;
+    std::string token_;
+    std::string host_;
+    std::string origin_;
+    std::string address_;
+    std::string page_;
+    std::uint16_t port_ = 0;
+    bool closed_ = false;
+    std::set<Connection*> connections_;
+    std::set<SocketSession*> sockets_;
+};
+
+} // namespace display::detail
