@@ -222,22 +222,27 @@ Connection::Connection(Platform& platform, fs::path path, bool create,
     : state_(std::make_unique<State>()) {
     state_->path = std::move(path);
     const auto& file = state_->path;
-    if (create) {
-        createFolders(file.parent_path(), platform.folderPermissions());
-        createFile(file, platform.filePermissions());
-    }
-    const std::string context = "cannot open the database " + file.string();
+    const int wait = static_cast<int>(busyTimeout.value_or(platform.busyTimeout()).count());
+    auto open = [&](int flags) {
+        return std::make_shared<SQLite::Database>(file.string(), flags, wait);
+    };
     try {
-        const auto wait = busyTimeout.value_or(platform.busyTimeout());
-        state_->database = std::make_shared<SQLite::Database>(
-            file.string(), SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0),
-            static_cast<int>(wait.count()));
-        // The engine reads the file lazily; read its header now so that a file that is not a
-        // database fails here, untouched.
-        state_->database->exec("PRAGMA schema_version");
+        try {
+            state_->database = open(SQLite::OPEN_READWRITE);
+        } catch (const SQLite::Exception& e) {
+            if (!create || e.getErrorCode() != SQLITE_CANTOPEN) {
+                throw;
+            }
+            createFolders(file.parent_path(), platform.folderPermissions());
+            createFile(file, platform.filePermissions());
+            state_->database = open(SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        }
+        // The engine reads the file lazily; reading the schema now makes a file that is not a
+        // database fail here, untouched.
+        SQLite::Statement schema(*state_->database, "SELECT 1 FROM sqlite_master");
     } catch (const SQLite::Exception& e) {
         state_->database.reset();
-        fail(context, e);
+        fail("cannot open the database " + file.string(), e);
     }
 }
 
@@ -261,7 +266,10 @@ void Connection::close() noexcept {
 int Connection::createTable(const detail::Mapping& mapping, CreateFlags) {
     auto& database = state_->open();
     try {
-        if (database.tableExists(mapping.table)) {
+        // The schema is in memory since the open: looking the table up costs no statement.
+        if (sqlite3_table_column_metadata(database.getHandle(), "main", mapping.table.c_str(),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr) == SQLITE_OK) {
             return 0;
         }
         database.exec(mapping.createSql);
