@@ -2,6 +2,7 @@
 
 #include "markup/Markup.hpp"
 #include "record_drill_down/RecordDrillDownScreen.hpp"
+#include "submit_record/SubmitRecordScreen.hpp"
 
 namespace screens {
 
@@ -18,7 +19,9 @@ StartScreen::StartScreen() : toolkit::Page() {
 }
 
 // The work screens join as they are built; until then their buttons present nothing.
-void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
+void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
+    (void)navigation().pushModal(std::make_unique<SubmitRecordScreen>());
+}
 
 void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
 

@@ -1,0 +1,53 @@
+#include "record_detail/RecordDetailScreen.hpp"
+
+#include "markup/Markup.hpp"
+#include "submit_record/SubmitRecordScreen.hpp"
+
+#include <records/LocalStore.hpp>
+#include <resources/Resources.hpp>
+
+namespace screens {
+
+RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::Page() {
+    loadMarkup(markup::RecordDetailScreen);
+    keyEntry = &child<toolkit::Entry>("keyEntry");
+    secondTextEntry = &child<toolkit::Entry>("secondTextEntry");
+    choiceEntry = &child<toolkit::Entry>("choiceEntry");
+    firstActionButton = &child<toolkit::Button>("deleteButton");
+    secondActionButton = &child<toolkit::Button>("openButton");
+
+    record = std::move(shown);
+
+    firstActionButton->clicked.connect(this, &RecordDetailScreen::onDeleteClicked);
+    secondActionButton->clicked.connect(this, &RecordDetailScreen::onOpenScreenClicked);
+
+    keyEntry->setText(record.keyText.value_or(""));
+    secondTextEntry->setText(record.secondText.value_or(""));
+    choiceEntry->setText(record.choiceText.value_or(""));
+
+    keyEntry->setEnabled(false);
+    secondTextEntry->setEnabled(false);
+    choiceEntry->setEnabled(false);
+}
+
+void RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::EventArgs&) {
+    (void)navigation().pushModal(std::make_unique<SubmitRecordScreen>());
+}
+
+toolkit::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::EventArgs&) {
+    const bool confirmed = co_await displayAlert(res::DeleteTitleText, res::DeleteQuestionText,
+                                                 res::DeleteAcceptText, res::DeleteCancelText);
+    if (!confirmed) {
+        co_return;
+    }
+    {
+        // Closed by the scope as well when the delete throws.
+        records::LocalStore store;
+        store.deleteRecord(record);
+        store.close();
+    }
+    co_await displayAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
+    co_await navigation().pushModal(std::make_unique<SubmitRecordScreen>());
+}
+
+} // namespace screens

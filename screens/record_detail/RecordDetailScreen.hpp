@@ -1,0 +1,27 @@
+#pragma once
+#include <records/StoredRecord.hpp>
+#include <toolkit/Page.hpp>
+
+namespace screens {
+
+// One stored plant, read-only, with two ways on: back to registering, or removing it first.
+class RecordDetailScreen : public toolkit::Page {
+public:
+    explicit RecordDetailScreen(records::StoredRecord shown);
+
+    void onOpenScreenClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    // Store failures are left to the application's handler of unhandled errors.
+    toolkit::Flow onDeleteClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+
+    const records::StoredRecord& shownRecord() const { return record; }
+
+private:
+    records::StoredRecord record;
+    toolkit::Entry* keyEntry = nullptr;
+    toolkit::Entry* secondTextEntry = nullptr;
+    toolkit::Entry* choiceEntry = nullptr;
+    toolkit::Button* firstActionButton = nullptr;
+    toolkit::Button* secondActionButton = nullptr;
+};
+
+} // namespace screens

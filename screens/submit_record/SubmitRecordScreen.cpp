@@ -1,0 +1,161 @@
+#include "submit_record/SubmitRecordScreen.hpp"
+
+#include "markup/Markup.hpp"
+#include "record_detail/RecordDetailScreen.hpp"
+#include "row_cell/RecordRowCell.hpp"
+#include "start_screen/StartScreen.hpp"
+
+#include <records/LocalStore.hpp>
+#include <remote/RemoteQuery.hpp>
+#include <resources/Resources.hpp>
+
+#include <stdexcept>
+
+namespace screens {
+namespace {
+
+// Built outside the flow: a braced list inside a coroutine's co_await trips the compiler.
+std::vector<remote::Part> submitAddress(const toolkit::Text& key, const toolkit::Text& choice,
+                                        const toolkit::Text& nickname) {
+    return {
+        remote::Part::fixed(res::SubmitAddressHead), remote::Part::value(key),
+        remote::Part::fixed(res::AddressJoinText),   remote::Part::value(choice),
+        remote::Part::fixed(res::SubmitAddressLink), remote::Part::value(nickname),
+    };
+}
+
+// A reply is usable only when every item carries a status; anything else is not the service's
+// answer to a registration.
+std::exception_ptr unusableReply(const std::vector<records::SubmitReplyItem>& items) {
+    for (const auto& item : items) {
+        if (!item.status) {
+            return std::make_exception_ptr(
+                std::runtime_error("the reply has an item without a status"));
+        }
+    }
+    return nullptr;
+}
+
+// Stores the confirmed record and shows the list as the store now has it.
+std::exception_ptr storeRecord(records::StoredRecord& record, toolkit::ListView& list) {
+    try {
+        records::LocalStore store;
+        store.insertRecord(record);
+        list.setItemsSource(toolkit::itemsOf(store.listRecords()));
+        store.close();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
+    loadMarkup(markup::SubmitRecordScreen);
+    firstEntry = &child<toolkit::Entry>("keyEntry");
+    secondEntry = &child<toolkit::Entry>("secondTextEntry");
+    choicePicker = &child<toolkit::Picker>("choicePicker");
+    busyIndicator = &child<toolkit::ActivityIndicator>("busyIndicator");
+    firstButton = &child<toolkit::Button>("submitButton");
+    secondButton = &child<toolkit::Button>("homeButton");
+    recordList = &child<toolkit::ListView>("recordList");
+
+    for (auto choice : res::ChoiceItemTexts) {
+        choicePicker->addItem(std::string(choice));
+    }
+
+    firstButton->clicked.connect(this, &SubmitRecordScreen::onSubmitClicked);
+    secondButton->clicked.connect(this, &SubmitRecordScreen::onNavigateClicked);
+    recordList->itemSelected.connect(this, &SubmitRecordScreen::onRecordSelected);
+
+    recordList->setItemTemplate(toolkit::templateOf<RecordRowCell>());
+
+    records::LocalStore store;
+    recordList->setItemsSource(toolkit::itemsOf(store.listRecords()));
+    store.close();
+}
+
+toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::EventArgs&) {
+    // Only an empty text is missing: blanks are a value the service may judge.
+    if (firstEntry->text().empty()) {
+        co_await displayAlert(res::ProblemTitleText, res::FirstEntryMissingText, res::DismissText);
+        firstEntry->focus();
+        co_return;
+    }
+    if (secondEntry->text().empty()) {
+        co_await displayAlert(res::ProblemTitleText, res::SecondEntryMissingText, res::DismissText);
+        secondEntry->focus();
+        co_return;
+    }
+    const toolkit::Text choice = choicePicker->selectedItem();
+    if (!choice || choice->empty()) {
+        co_await displayAlert(res::ProblemTitleText, res::ChoiceMissingText, res::DismissText);
+        choicePicker->focus();
+        co_return;
+    }
+
+    busyIndicator->setRunning(true);
+
+    records::StoredRecord record;
+    record.keyText = firstEntry->text();
+    record.secondText = secondEntry->text();
+    record.choiceText = choice;
+
+    // Note the order: tag, family, nickname.
+    auto reply = co_await remote::query<records::SubmitReplyItem>(
+        submitAddress(record.keyText, record.choiceText, record.secondText));
+    if (reply.empty) {
+        busyIndicator->setRunning(false);
+        co_await remote::alertEmptyReply();
+        co_return;
+    }
+    if (!reply.error) {
+        reply.error = unusableReply(reply.items);
+    }
+    if (reply.error) {
+        busyIndicator->setRunning(false);
+        co_await remote::alertRequestError(reply.error);
+        co_return;
+    }
+
+    replyItems = std::move(reply.items);
+    for (const auto& item : *replyItems) {
+        statusText = *item.status;
+    }
+    // An empty reply keeps the earlier status, but only this reply can confirm this plant.
+    const bool accepted = !replyItems->empty() && statusText == res::AcceptedStatusValue;
+    if (!accepted) {
+        busyIndicator->setRunning(false);
+        co_await displayAlert(res::ProblemTitleText, res::SubmitRejectedText, res::DismissText);
+        co_return;
+    }
+
+    if (auto failure = storeRecord(record, *recordList)) {
+        busyIndicator->setRunning(false);
+        co_await remote::alertRequestError(failure);
+        co_return;
+    }
+    firstEntry->setText("");
+    secondEntry->setText("");
+    busyIndicator->setRunning(false);
+    co_await displayAlert(res::SuccessTitleText, res::SubmitAcceptedText, res::DismissText);
+}
+
+void SubmitRecordScreen::onNavigateClicked(toolkit::View&, const toolkit::EventArgs&) {
+    (void)navigation().pushModal(std::make_unique<StartScreen>());
+}
+
+void SubmitRecordScreen::onRecordSelected(toolkit::View&,
+                                          const toolkit::SelectedItemChangedEventArgs& args) {
+    if (!args.selectedItem) {
+        return;
+    }
+    const auto* record = args.selectedItem.as<records::StoredRecord>();
+    if (!record) {
+        throw std::logic_error("a row of the plant list holds no stored plant");
+    }
+    (void)navigation().pushModal(std::make_unique<RecordDetailScreen>(*record));
+}
+
+} // namespace screens

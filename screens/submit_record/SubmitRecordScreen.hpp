@@ -1,0 +1,41 @@
+#pragma once
+#include <records/ReplyItems.hpp>
+#include <records/StoredRecord.hpp>
+#include <toolkit/Page.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace screens {
+
+// Registers a plant: the service must confirm the three values before they are stored; the
+// stored plants are listed below the form and open read-only when selected.
+class SubmitRecordScreen : public toolkit::Page {
+public:
+    SubmitRecordScreen();
+
+    toolkit::Flow onSubmitClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    void onNavigateClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    void onRecordSelected(toolkit::View& sender, const toolkit::SelectedItemChangedEventArgs& args);
+
+    // The status of the last reply that had items; kept across submissions.
+    const std::string& lastStatus() const { return statusText; }
+    // The last decoded reply; none until the first one.
+    const std::optional<std::vector<records::SubmitReplyItem>>& lastReply() const {
+        return replyItems;
+    }
+
+private:
+    std::string statusText;
+    std::optional<std::vector<records::SubmitReplyItem>> replyItems;
+    toolkit::Entry* firstEntry = nullptr;
+    toolkit::Entry* secondEntry = nullptr;
+    toolkit::Picker* choicePicker = nullptr;
+    toolkit::ActivityIndicator* busyIndicator = nullptr;
+    toolkit::Button* firstButton = nullptr;
+    toolkit::Button* secondButton = nullptr;
+    toolkit::ListView* recordList = nullptr;
+};
+
+} // namespace screens
