@@ -1,0 +1,456 @@
+#include "SubmitFixture.hpp"
+
+#include <record_detail/RecordDetailScreen.hpp>
+#include <start_screen/StartScreen.hpp>
+#include <toolkit/Alerts.hpp>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+using screens::SubmitRecordScreen;
+using submittest::acceptedReply;
+using submittest::isRequestErrorMessage;
+using submittest::plant;
+using submittest::statusReply;
+
+const std::string_view Roses = res::ChoiceItemTexts[17];
+const std::string_view Lilies = res::ChoiceItemTexts[13];
+
+std::string requestFor(std::string_view key, std::string_view family, std::string_view nickname) {
+    return "/" + std::string(res::SubmitAddressHead) + std::string(key) +
+           std::string(res::AddressJoinText) + std::string(family) +
+           std::string(res::SubmitAddressLink) + std::string(nickname);
+}
+
+// A loopback port with nobody listening on it.
+unsigned short closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free loopback port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class SubmitFlowTest : public submittest::SubmitFixture {};
+
+TEST_F(SubmitFlowTest, OpensWithTheFamiliesUnchosenAndTheStoredPlantsInOrder) {
+    seed(plant("ROSE-1", "Gloria", std::string(Roses)));
+    seed(plant("LILY-2", "Stargazer", std::string(Lilies)));
+    auto& screen = openRegister();
+
+    EXPECT_EQ(app.modalDepth(), 1u);
+    const auto& picker = app.find<toolkit::Picker>("choicePicker");
+    ASSERT_EQ(picker.items().size(), res::ChoiceItemTexts.size());
+    for (std::size_t i = 0; i < picker.items().size(); ++i) {
+        EXPECT_EQ(picker.items()[i], res::ChoiceItemTexts[i]);
+    }
+    EXPECT_FALSE(picker.hasSelection());
+    EXPECT_EQ(listedKeys(), (std::vector<std::string>{"ROSE-1", "LILY-2"}));
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(screen.lastStatus(), "");
+    EXPECT_FALSE(screen.lastReply().has_value());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(SubmitFlowTest, TheHomeButtonPresentsANewStartScreenAboveTheForm) {
+    auto& screen = openRegister();
+    app.tap("homeButton");
+    EXPECT_EQ(app.modalDepth(), 2u);
+    EXPECT_NO_THROW(app.top<screens::StartScreen>());
+    EXPECT_EQ(app.window().navigation().modalStack()[0].get(), &screen);
+    app.tap("registerButton");
+    EXPECT_EQ(app.modalDepth(), 3u);
+    EXPECT_NE(&app.top<SubmitRecordScreen>(), &screen);
+}
+
+TEST_F(SubmitFlowTest, AMissingValueShowsOnlyItsAlertThenFocusesItsView) {
+    struct Case {
+        const char* what;
+        std::string key, nickname;
+        std::string_view family; // empty: none chosen
+        std::string_view message;
+        const char* focused;
+    } cases[] = {
+        {"nothing filled", "", "", "", res::FirstEntryMissingText, "keyEntry"},
+        {"no tag", "", "Gloria", Roses, res::FirstEntryMissingText, "keyEntry"},
+        {"no nickname", "ROSE-1", "", Roses, res::SecondEntryMissingText, "secondTextEntry"},
+        {"no family", "ROSE-1", "Gloria", "", res::ChoiceMissingText, "choicePicker"},
+    };
+    serviceAnswers(acceptedReply());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openRegister();
+        if (!c.key.empty()) {
+            app.type("keyEntry", c.key);
+        }
+        if (!c.nickname.empty()) {
+            app.type("secondTextEntry", c.nickname);
+        }
+        if (!c.family.empty()) {
+            app.chooseText("choicePicker", c.family);
+        }
+        app.find<toolkit::Entry>("keyEntry").unfocus();
+        app.find<toolkit::Entry>("secondTextEntry").unfocus();
+        auto focused = [&] {
+            auto& view = app.findView(c.focused);
+            if (auto* picker = dynamic_cast<toolkit::Picker*>(&view)) {
+                return picker->isFocused();
+            }
+            return dynamic_cast<toolkit::Entry&>(view).isFocused();
+        };
+
+        app.tap("submitButton");
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);
+        EXPECT_FALSE(focused()) << "the focus moves only once the alert is dismissed";
+        app.dismissAlert(c.message);
+
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_TRUE(focused());
+        EXPECT_EQ(entryText("keyEntry"), c.key);
+        EXPECT_EQ(entryText("secondTextEntry"), c.nickname);
+        EXPECT_FALSE(busy());
+        app.tap("homeButton");
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(SubmitFlowTest, TheRequestCarriesTagFamilyAndNicknameInThatOrderEscaped) {
+    openRegister();
+    serviceAnswers(acceptedReply());
+    fillForm("a&b?c#d/e{f} g", "x=y+z%", Roses);
+    app.tap("submitButton");
+    app.dismissAlert(res::SubmitAcceptedText);
+
+    ASSERT_EQ(server.targets().size(), 1u);
+    EXPECT_EQ(server.targets()[0],
+              requestFor("a%26b%3Fc%23d%2Fe%7Bf%7D%20g", Roses, "x%3Dy%2Bz%25"));
+}
+
+TEST_F(SubmitFlowTest, AnAcceptedPlantIsStoredListedAndTheFormEmptiedButForItsFamily) {
+    seed(plant("LILY-1", "Stargazer", std::string(Lilies)));
+    auto& screen = openRegister();
+    auto reply = support::ScriptedReply::json(acceptedReply());
+    reply.delay = 200ms;
+    server.on("", reply);
+    fillForm("ROSE-7", "Climber by the gate", Roses);
+
+    ASSERT_TRUE(app.find<toolkit::Button>("submitButton").tap());
+    EXPECT_TRUE(busy()) << "busy while the service decides";
+    EXPECT_EQ(app.alert(), nullptr);
+    app.runUntilIdle();
+
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, res::SuccessTitleText);
+    EXPECT_FALSE(busy()) << "off before the closing alert";
+    app.dismissAlert(res::SubmitAcceptedText);
+
+    const auto records = stored();
+    ASSERT_EQ(records.size(), 2u);
+    const auto& added = records[1];
+    EXPECT_GT(added.id, records[0].id);
+    EXPECT_EQ(added.keyText, "ROSE-7");
+    EXPECT_EQ(added.secondText, "Climber by the gate");
+    EXPECT_EQ(added.choiceText, Roses);
+    EXPECT_FALSE(added.extraText1 || added.extraText2 || added.extraText3 || added.extraText4);
+
+    EXPECT_EQ(listedKeys(), (std::vector<std::string>{"LILY-1", "ROSE-7"}));
+    EXPECT_EQ(entryText("keyEntry"), "");
+    EXPECT_EQ(entryText("secondTextEntry"), "");
+    EXPECT_EQ(app.find<toolkit::Picker>("choicePicker").selectedItem(), Roses);
+    EXPECT_EQ(screen.lastStatus(), res::AcceptedStatusValue);
+    EXPECT_EQ(app.modalDepth(), 1u);
+}
+
+TEST_F(SubmitFlowTest, TheLastItemsStatusDecidesAndARejectedPlantIsNotStored) {
+    struct Case {
+        std::string body;
+        std::string status;
+    } cases[] = {
+        {statusReply({"on hold", res::AcceptedStatusValue, "duplicate tag"}), "duplicate tag"},
+        {statusReply({"Accepted"}), "Accepted"}, // the comparison is exact
+        {statusReply({res::AcceptedStatusValue, " accepted"}), " accepted"},
+        {statusReply({""}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto& screen = openRegister();
+        serviceAnswers(c.body);
+        fillForm("ROSE-1", "Gloria", Roses);
+        app.tap("submitButton");
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        app.dismissAlert(res::SubmitRejectedText);
+
+        EXPECT_EQ(screen.lastStatus(), c.status);
+        EXPECT_FALSE(busy());
+        EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
+        EXPECT_EQ(entryText("secondTextEntry"), "Gloria");
+        EXPECT_TRUE(listedKeys().empty());
+        app.tap("homeButton");
+    }
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(SubmitFlowTest, AnEmptyArrayConfirmsNothingEvenAfterAnAcceptedPlant) {
+    auto& screen = openRegister();
+
+    serviceAnswers("[]");
+    fillForm("ROSE-1", "Gloria", Roses);
+    app.tap("submitButton");
+    app.dismissAlert(res::SubmitRejectedText);
+    EXPECT_EQ(screen.lastStatus(), "");
+    ASSERT_TRUE(screen.lastReply().has_value());
+    EXPECT_TRUE(screen.lastReply()->empty());
+    EXPECT_TRUE(stored().empty());
+
+    serviceAnswers(acceptedReply());
+    app.tap("submitButton");
+    app.dismissAlert(res::SubmitAcceptedText);
+    ASSERT_EQ(stored().size(), 1u);
+
+    // The earlier status stays, but it does not confirm this plant.
+    serviceAnswers("[]");
+    fillForm("ROSE-2", "Rambler", Roses);
+    app.tap("submitButton");
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+    app.dismissAlert(res::SubmitRejectedText);
+    EXPECT_EQ(screen.lastStatus(), res::AcceptedStatusValue);
+    EXPECT_EQ(stored().size(), 1u);
+    EXPECT_EQ(listedKeys(), (std::vector<std::string>{"ROSE-1"}));
+    EXPECT_EQ(entryText("keyEntry"), "ROSE-2");
+    EXPECT_EQ(entryText("secondTextEntry"), "Rambler");
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(SubmitFlowTest, AnErrorStatusWithABodyIsDecodedLikeAnyReply) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string_view message;
+        std::size_t storedAfter;
+    } cases[] = {
+        {500, acceptedReply(), res::SubmitAcceptedText, 1},
+        {404, statusReply({"unknown family"}), res::SubmitRejectedText, 1},
+        {503, acceptedReply(), res::SubmitAcceptedText, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        openRegister();
+        serviceAnswers(c.body, c.status);
+        fillForm("TAG-" + std::to_string(c.status), "Plant", Roses);
+        app.tap("submitButton");
+        app.dismissAlert(c.message);
+        EXPECT_EQ(stored().size(), c.storedAfter);
+        app.tap("homeButton");
+    }
+}
+
+TEST_F(SubmitFlowTest, AnEmptyBodyEndsInTheEmptyReplyAlert) {
+    for (int status : {200, 500}) {
+        SCOPED_TRACE(status);
+        auto& screen = openRegister();
+        serviceAnswers("", status);
+        fillForm("ROSE-1", "Gloria", Roses);
+        app.tap("submitButton");
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        EXPECT_FALSE(busy());
+        app.dismissAlert(res::EmptyReplyText);
+        EXPECT_FALSE(screen.lastReply().has_value());
+        EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
+        app.tap("homeButton");
+    }
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(SubmitFlowTest, AReplyThatIsNoListOfStatusesEndsInTheRequestErrorAlert) {
+    const std::string accepted(res::AcceptedStatusValue);
+    const std::string key(res::SubmitReplyItemKeys[0]);
+    const std::string bodies[] = {
+        "<html>Service down</html>",
+        R"({")" + key + R"(":")" + accepted + R"("})", // an object, not an array
+        R"([")" + accepted + R"("])",                  // an array of texts
+        "[{}]",                                        // an item without a status
+        R"([{")" + key + R"(":null}])",
+        R"([{"state":")" + accepted + R"("}])",
+        R"([{")" + key + R"(":")" + accepted + R"("},{"note":"later"}])",
+        R"([{")" + key + R"(":{"code":")" + accepted + R"("}}])",
+        "[" + std::string(100, '['),
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body);
+        auto& screen = openRegister();
+        serviceAnswers(body);
+        fillForm("ROSE-1", "Gloria", Roses);
+        app.tap("submitButton");
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        EXPECT_TRUE(isRequestErrorMessage(app.alert()->message)) << app.alert()->message;
+        EXPECT_FALSE(busy());
+        app.answer(res::DismissText);
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_EQ(screen.lastStatus(), "");
+        EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
+        EXPECT_EQ(entryText("secondTextEntry"), "Gloria");
+        app.tap("homeButton");
+    }
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(SubmitFlowTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
+    const auto port = std::to_string(closedPort());
+    remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + port + "/");
+    openRegister();
+    fillForm("ROSE-1", "Gloria", Roses);
+    app.tap("submitButton");
+    ASSERT_NE(app.alert(), nullptr);
+    const auto message = app.alert()->message;
+    EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+    EXPECT_TRUE(isRequestErrorMessage(message)) << message;
+    EXPECT_NE(message.find(port), std::string::npos) << message;
+    EXPECT_FALSE(busy());
+    app.answer(res::DismissText);
+    EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(SubmitFlowTest, AStoreFailureAfterAcceptanceEndsInTheRequestErrorAlert) {
+    openRegister();
+    const auto original = damageDatabase();
+    serviceAnswers(acceptedReply());
+    fillForm("ROSE-1", "Gloria", Roses);
+    app.tap("submitButton");
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+    EXPECT_TRUE(isRequestErrorMessage(app.alert()->message)) << app.alert()->message;
+    EXPECT_FALSE(busy());
+    app.answer(res::DismissText);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
+    EXPECT_EQ(entryText("secondTextEntry"), "Gloria");
+
+    restoreDatabase(original);
+    EXPECT_TRUE(stored().empty());
+    app.tap("submitButton");
+    app.dismissAlert(res::SubmitAcceptedText);
+    EXPECT_EQ(listedKeys(), (std::vector<std::string>{"ROSE-1"}));
+}
+
+TEST_F(SubmitFlowTest, OpeningTheFormOverADamagedDatabaseIsOneAlertAndTheAppGoesOn) {
+    openRegister();
+    app.tap("homeButton");
+    const auto original = damageDatabase();
+    app.tap("registerButton");
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+    EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);
+    app.answer(res::DismissText);
+    EXPECT_EQ(app.modalDepth(), 2u);
+    EXPECT_NO_THROW(app.top<screens::StartScreen>());
+
+    restoreDatabase(original);
+    app.tap("registerButton");
+    EXPECT_EQ(app.modalDepth(), 3u);
+}
+
+TEST_F(SubmitFlowTest, OddValuesReachTheServiceEscapedAndComeBackFromTheStoreUnchanged) {
+    std::string longTag, longTagEscaped;
+    for (int i = 0; i < 5000; ++i) {
+        longTag += "a&";
+        longTagEscaped += "a%26";
+    }
+    const std::string reserved = R"(:/?#[]@!$&'()*+,;=% {}|\^`"<>)";
+    const std::string reservedEscaped = "%3A%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D%25%"
+                                        "20%7B%7D%7C%5C%5E%60%22%3C%3E";
+    struct Case {
+        const char* what;
+        std::string key, keyEscaped, nickname, nicknameEscaped;
+    } cases[] = {
+        {"10,000 characters", longTag, longTagEscaped, std::string(10000, 'n'),
+         std::string(10000, 'n')},
+        {"non-ASCII", "Rosé 🌹", "Ros%C3%A9%20%F0%9F%8C%B9", "Ölbaum 橄榄",
+         "%C3%96lbaum%20%E6%A9%84%E6%A6%84"},
+        {"reserved characters", reserved, reservedEscaped, reserved + "x", reservedEscaped + "x"},
+        {"blanks only", "   ", "%20%20%20", " ", "%20"},
+    };
+    openRegister();
+    std::vector<std::string> expectedKeys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clear();
+        fillForm(c.key, c.nickname, Lilies);
+
+        // Not stored until the service confirms it.
+        serviceAnswers(statusReply({"rejected"}));
+        app.tap("submitButton");
+        app.dismissAlert(res::SubmitRejectedText);
+        EXPECT_EQ(stored().size(), expectedKeys.size());
+        EXPECT_EQ(entryText("keyEntry"), c.key);
+        EXPECT_EQ(entryText("secondTextEntry"), c.nickname);
+
+        serviceAnswers(acceptedReply());
+        app.tap("submitButton");
+        app.dismissAlert(res::SubmitAcceptedText);
+        const auto targets = server.targets();
+        ASSERT_EQ(targets.size(), 2u);
+        EXPECT_EQ(targets[0], requestFor(c.keyEscaped, Lilies, c.nicknameEscaped));
+        EXPECT_EQ(targets[1], targets[0]);
+
+        const auto records = stored();
+        ASSERT_EQ(records.size(), expectedKeys.size() + 1);
+        EXPECT_EQ(records.back().keyText, c.key);
+        EXPECT_EQ(records.back().secondText, c.nickname);
+        EXPECT_EQ(records.back().choiceText, Lilies);
+        expectedKeys.push_back(c.key);
+    }
+    EXPECT_EQ(listedKeys(), expectedKeys);
+}
+
+TEST_F(SubmitFlowTest, SelectingARowOpensThatPlantAndAnEmptiedSelectionOpensNothing) {
+    seed(plant("ROSE-1", "Gloria", std::string(Roses)));
+    const auto lily = seed(plant("LILY-2", "Stargazer", std::string(Lilies)));
+    auto& screen = openRegister();
+    app.selectRow("recordList", 1);
+    ASSERT_EQ(app.modalDepth(), 2u);
+    EXPECT_EQ(app.top<screens::RecordDetailScreen>().shownRecord().id, lily.id);
+    EXPECT_EQ(app.alert(), nullptr);
+
+    // A submission still out when a row is chosen reloads the list when it is confirmed: the
+    // selection it drops must not open another screen.
+    app.tap("openButton");
+    auto& form = app.top<SubmitRecordScreen>();
+    EXPECT_NE(&form, &screen);
+    auto reply = support::ScriptedReply::json(acceptedReply());
+    reply.delay = 300ms;
+    server.on("", reply);
+    fillForm("IRIS-3", "Blue flag", res::ChoiceItemTexts[11]);
+    ASSERT_TRUE(app.find<toolkit::Button>("submitButton").tap());
+    app.selectRow("recordList", 0);
+
+    app.dismissAlert(res::SubmitAcceptedText);
+    EXPECT_EQ(app.modalDepth(), 4u);
+    EXPECT_EQ(app.top<screens::RecordDetailScreen>().shownRecord().keyText, "ROSE-1");
+    const auto& list = *dynamic_cast<toolkit::ListView*>(form.findByName("recordList"));
+    EXPECT_EQ(list.itemsSource().size(), 3u);
+    EXPECT_EQ(list.selectedIndex(), -1);
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+} // namespace
