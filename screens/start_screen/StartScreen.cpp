@@ -2,6 +2,7 @@
 
 #include "markup/Markup.hpp"
 #include "record_drill_down/RecordDrillDownScreen.hpp"
+#include "record_query/RecordQueryScreen.hpp"
 #include "submit_record/SubmitRecordScreen.hpp"
 
 namespace screens {
@@ -23,7 +24,9 @@ void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::EventArgs&) 
     (void)navigation().pushModal(std::make_unique<SubmitRecordScreen>());
 }
 
-void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::EventArgs&) {}
+void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
+    (void)navigation().pushModal(std::make_unique<RecordQueryScreen>());
+}
 
 void StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
     (void)navigation().pushModal(std::make_unique<RecordDrillDownScreen>());

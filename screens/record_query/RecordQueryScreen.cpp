@@ -1,0 +1,191 @@
+#include "record_query/RecordQueryScreen.hpp"
+
+#include "markup/Markup.hpp"
+#include "start_screen/StartScreen.hpp"
+
+#include <records/RequestConstant.hpp>
+#include <remote/RecordLookup.hpp>
+#include <remote/RemoteQuery.hpp>
+#include <resources/Resources.hpp>
+
+namespace screens {
+namespace {
+
+using remote::Part;
+
+// A reply item's field as shown; an absent field shows as the empty text.
+std::string shown(const toolkit::Text& field) {
+    return field.value_or(std::string());
+}
+
+} // namespace
+
+RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::string()) {
+    loadMarkup(markup::RecordQueryScreen);
+    recordImage = &child<toolkit::Image>("recordImage");
+    recordPicker = &child<toolkit::Picker>("recordPicker");
+    firstChoicePicker = &child<toolkit::Picker>("taskPicker");
+    secondChoicePicker = &child<toolkit::Picker>("monthPicker");
+    firstButton = &child<toolkit::Button>("queryButton");
+    secondButton = &child<toolkit::Button>("homeButton");
+    busyIndicator = &child<toolkit::ActivityIndicator>("busyIndicator");
+    resultPicker = &child<toolkit::Picker>("resultPicker");
+
+    fillRecordPicker();
+
+    for (auto text : res::FirstChoiceItemTexts) {
+        firstChoicePicker->addItem(std::string(text));
+    }
+    for (auto text : res::SecondChoiceItemTexts) {
+        secondChoicePicker->addItem(std::string(text));
+    }
+
+    recordPicker->selectedIndexChanged.connect(this, &RecordQueryScreen::onRecordChanged);
+    firstChoicePicker->selectedIndexChanged.connect(this, &RecordQueryScreen::onChoiceChanged);
+    secondChoicePicker->selectedIndexChanged.connect(this, &RecordQueryScreen::onChoiceChanged);
+    firstButton->clicked.connect(this, &RecordQueryScreen::onQueryClicked);
+    secondButton->clicked.connect(this, &RecordQueryScreen::onNavigateClicked);
+}
+
+void RecordQueryScreen::fillRecordPicker() {
+    std::vector<records::StoredRecord> listed;
+    {
+        records::LocalStore store; // closes itself when listing fails
+        listed = store.listRecords();
+        store.close();
+    }
+    for (const auto& record : listed) {
+        recordPicker->addItem(record.keyText);
+    }
+    firstButton->setEnabled(true);
+}
+
+void RecordQueryScreen::onRecordChanged(toolkit::View&, const toolkit::EventArgs&) {
+    ++recordChanges;
+    loadRecordImage(recordPicker->selectedItem());
+    resultPicker->clearItems();
+}
+
+void RecordQueryScreen::onChoiceChanged(toolkit::View&, const toolkit::EventArgs&) {
+    ++choiceChanges;
+    resultPicker->clearItems();
+}
+
+toolkit::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::EventArgs&) {
+    if (!recordPicker->hasSelection()) {
+        co_await displayAlert(res::ProblemTitleText, res::RecordNotChosenText, res::DismissText);
+        co_return;
+    }
+    if (!firstChoicePicker->hasSelection()) {
+        co_await displayAlert(res::ProblemTitleText, res::FirstChoiceNotChosenText,
+                              res::DismissText);
+        co_return;
+    }
+    if (!secondChoicePicker->hasSelection()) {
+        co_await displayAlert(res::ProblemTitleText, res::SecondChoiceNotChosenText,
+                              res::DismissText);
+        co_return;
+    }
+    runQuery(recordPicker->selectedItem(), firstChoicePicker->selectedItem(),
+             secondChoicePicker->selectedItem());
+}
+
+void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::EventArgs&) {
+    (void)navigation().pushModal(std::make_unique<StartScreen>());
+}
+
+toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
+    // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
+    const auto lookup = recordChanges;
+
+    auto found = remote::lookUpRecord(key);
+    if (found.error) {
+        co_await remote::alertRequestError(found.error);
+        co_return;
+    }
+    if (!found.record) {
+        co_await displayAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
+        co_return;
+    }
+    const auto& record = *found.record;
+
+    const records::RequestConstant constant;
+    std::vector<Part> address{
+        Part::fixed(res::ImageLookupHead),  Part::value(key),
+        Part::fixed(res::AddressJoinText),  Part::value(record.choiceText),
+        Part::fixed(res::ConstantLinkText), Part::fixed(constant.value),
+    };
+    auto reply = co_await remote::query<records::ImageLookupItem>(std::move(address));
+    if (reply.error) {
+        co_await remote::alertRequestError(reply.error);
+        co_return;
+    }
+    if (reply.empty) {
+        co_await remote::alertEmptyReply();
+        co_return;
+    }
+    if (recordChanges != lookup) {
+        co_return;
+    }
+
+    imageLookupItems = std::move(reply.items);
+    // The name belongs to this plant alone: a reply without items leaves none, not the last
+    // plant's.
+    imageNameText = std::string();
+    for (const auto& item : *imageLookupItems) {
+        imageNameText = shown(item.first);
+    }
+    recordImage->setSource(remote::pictureAddress(record.choiceText, *imageNameText));
+}
+
+toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text firstChoice,
+                                          toolkit::Text secondChoice) {
+    // Results are listed only under the choices they were asked for.
+    const auto askedRecord = recordChanges;
+    const auto askedChoices = choiceChanges;
+
+    auto found = remote::lookUpRecord(key);
+    if (found.error) {
+        co_await remote::alertRequestError(found.error);
+        co_return;
+    }
+    if (!found.record) {
+        co_await displayAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
+        co_return;
+    }
+
+    busyIndicator->setRunning(true);
+    const records::RequestConstant constant;
+    std::vector<Part> address{
+        Part::fixed(res::QueryAddressHead),      Part::value(key),
+        Part::fixed(res::AddressJoinText),       Part::value(found.record->choiceText),
+        Part::fixed(res::ConstantLinkText),      Part::fixed(constant.value),
+        Part::fixed(res::QueryFirstChoiceLink),  Part::value(firstChoice),
+        Part::fixed(res::QuerySecondChoiceLink), Part::value(secondChoice),
+    };
+    auto reply = co_await remote::query<records::QueryResultItem>(std::move(address));
+    busyIndicator->setRunning(false);
+    if (reply.error) {
+        co_await remote::alertRequestError(reply.error);
+        co_return;
+    }
+    if (reply.empty) {
+        co_await remote::alertEmptyReply();
+        co_return;
+    }
+    if (recordChanges != askedRecord || choiceChanges != askedChoices) {
+        co_return;
+    }
+
+    // By the time the alert is dismissed the member may hold a later query's reply.
+    queryResultItems = reply.items;
+    co_await displayAlert(res::SuccessTitleText, res::QueryDoneText, res::DismissText);
+    for (const auto& item : reply.items) {
+        resultPicker->addItem(shown(item.first) + std::string(res::ResultFieldSeparator) +
+                              shown(item.second) + std::string(res::ResultFieldSeparator) +
+                              shown(item.third) + std::string(res::FourthLevelSeparator) +
+                              shown(item.fourth));
+    }
+}
+
+} // namespace screens
