@@ -1,0 +1,547 @@
+#include "support/AppDriver.hpp"
+#include "support/TestServer.hpp"
+
+#include <ios/Foundation.hpp>
+#include <record_query/RecordQueryScreen.hpp>
+#include <records/LocalStore.hpp>
+#include <remote/RemoteQuery.hpp>
+#include <resources/Resources.hpp>
+#include <start_screen/StartScreen.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::ScriptedReply;
+using toolkit::Text;
+
+using Advice = std::array<Text, 4>;
+
+records::StoredRecord plant(Text key, Text choice = "Rosaceae") {
+    records::StoredRecord record;
+    record.keyText = std::move(key);
+    record.secondText = "Gloria";
+    record.choiceText = std::move(choice);
+    return record;
+}
+
+// A picture-lookup reply naming these pictures, in order.
+std::string pictureReply(const std::vector<std::string>& names) {
+    auto array = nlohmann::json::array();
+    for (const auto& name : names) {
+        array.push_back({{std::string(res::OneValueRecordKeys[0]), name}});
+    }
+    return array.dump();
+}
+
+// An advice reply; an absent field is left out of its object.
+std::string adviceReply(const std::vector<Advice>& items) {
+    auto array = nlohmann::json::array();
+    for (const auto& item : items) {
+        auto object = nlohmann::json::object();
+        for (std::size_t i = 0; i < item.size(); ++i) {
+            if (item[i]) {
+                object[std::string(res::FourValueRecordKeys[i])] = *item[i];
+            }
+        }
+        array.push_back(object);
+    }
+    return array.dump();
+}
+
+// How a result shows in the result picker.
+std::string resultText(const Advice& item) {
+    const auto field = [](const Text& text) { return text.value_or(""); };
+    return field(item[0]) + std::string(res::ResultFieldSeparator) + field(item[1]) +
+           std::string(res::ResultFieldSeparator) + field(item[2]) +
+           std::string(res::FourthLevelSeparator) + field(item[3]);
+}
+
+const std::vector<Advice> TwoAdvices = {
+    Advice{"Watering", "May", "Water deeply twice a week", "Morning is best"},
+    Advice{"Watering", "May", "Keep the leaves dry", std::nullopt},
+};
+
+class QueryScreenTest : public ::testing::Test {
+protected:
+    QueryScreenTest() {
+        remote::setServiceBaseAddressForTesting(server.baseAddress());
+        server.on(std::string(res::ImageLookupHead), ScriptedReply::json(pictureReply({"p.jpg"})));
+        server.on(std::string(res::QueryAddressHead), ScriptedReply::json(adviceReply(TwoAdvices)));
+    }
+    ~QueryScreenTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
+
+    // Stores plants in the application's sandbox, before the screen lists them.
+    void store(std::vector<records::StoredRecord> plants) {
+        records::LocalStore store;
+        for (auto& record : plants) {
+            store.insertRecord(record);
+        }
+        store.close();
+    }
+
+    screens::RecordQueryScreen& openScreen() {
+        app.tap("actionButton");
+        return app.top<screens::RecordQueryScreen>();
+    }
+
+    toolkit::Picker& picker(std::string_view name) { return app.find<toolkit::Picker>(name); }
+    std::vector<std::string> itemsOf(std::string_view name) {
+        std::vector<std::string> texts;
+        for (const auto& item : picker(name).items()) {
+            texts.push_back(item.value_or("<none>"));
+        }
+        return texts;
+    }
+    bool busy() { return app.find<toolkit::ActivityIndicator>("busyIndicator").isRunning(); }
+    std::string imageSource() { return app.find<toolkit::Image>("recordImage").source(); }
+
+    // The request targets whose relative address starts with `head`.
+    std::vector<std::string> sent(std::string_view head) {
+        std::vector<std::string> found;
+        for (const auto& target : server.targets()) {
+            if (target.starts_with("/" + std::string(head))) {
+                found.push_back(target);
+            }
+        }
+        return found;
+    }
+
+    // Chooses a plant, answers its picture lookup, then a task and a month.
+    void chooseAll(int plantIndex = 0, int task = 0, int month = 4) {
+        app.choose("recordPicker", plantIndex);
+        app.choose("taskPicker", task);
+        app.choose("monthPicker", month);
+    }
+
+    // Queries and dismisses the success alert.
+    void query() {
+        app.tap("queryButton");
+        app.dismissAlert(res::QueryDoneText);
+    }
+
+    void expectRequestError() {
+        const auto* shown = app.alert();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->title, res::ProblemTitleText);
+        const auto format = std::string(res::RequestErrorFormat);
+        const auto lead = format.substr(0, format.find("{0}"));
+        EXPECT_TRUE(shown->message.starts_with(lead)) << shown->message;
+        EXPECT_GT(shown->message.size(), lead.size()) << "the error's own message is missing";
+        EXPECT_FALSE(busy());
+        app.answer(res::DismissText);
+    }
+
+    support::TestServer server;
+    support::AppDriver app;
+};
+
+TEST_F(QueryScreenTest, StartScreenButtonOpensANewQueryScreenEachTimeAndHomeGoesBack) {
+    auto& first = openScreen();
+    EXPECT_EQ(app.modalDepth(), 1u);
+    app.tap("homeButton");
+    EXPECT_NE(dynamic_cast<screens::StartScreen*>(&app.topPage()), nullptr);
+    EXPECT_EQ(app.modalDepth(), 2u);
+    auto& second = openScreen();
+    EXPECT_NE(&first, &second);
+    EXPECT_EQ(app.modalDepth(), 3u);
+}
+
+TEST_F(QueryScreenTest, FreshScreenListsStoredPlantsInIdOrderAndTheFixedChoices) {
+    store({plant("tulip"), plant("rose"), plant("tulip")});
+    openScreen();
+
+    EXPECT_EQ(itemsOf("recordPicker"), (std::vector<std::string>{"tulip", "rose", "tulip"}));
+    EXPECT_EQ(itemsOf("taskPicker"), std::vector<std::string>(res::FirstChoiceItemTexts.begin(),
+                                                              res::FirstChoiceItemTexts.end()));
+    EXPECT_EQ(itemsOf("monthPicker"), std::vector<std::string>(res::SecondChoiceItemTexts.begin(),
+                                                               res::SecondChoiceItemTexts.end()));
+    EXPECT_EQ(res::FirstChoiceItemTexts.size(), 5u);
+    EXPECT_EQ(res::SecondChoiceItemTexts.size(), 12u);
+    EXPECT_TRUE(itemsOf("resultPicker").empty());
+    for (auto name : {"recordPicker", "taskPicker", "monthPicker", "resultPicker"}) {
+        EXPECT_EQ(picker(name).selectedIndex(), -1) << name;
+    }
+    EXPECT_TRUE(app.find<toolkit::Button>("queryButton").isEnabled());
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(imageSource(), "");
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+TEST_F(QueryScreenTest, QueryButtonIsEnabledEvenWithNoStoredPlants) {
+    openScreen();
+    EXPECT_TRUE(itemsOf("recordPicker").empty());
+    EXPECT_TRUE(app.find<toolkit::Button>("queryButton").isEnabled());
+}
+
+TEST_F(QueryScreenTest, QueryCheckNamesTheFirstMissingChoiceAndSendsNothing) {
+    struct Case {
+        bool plant, task, month;
+        std::string_view alert;
+    };
+    const Case cases[] = {
+        {false, false, false, res::RecordNotChosenText},
+        {false, true, true, res::RecordNotChosenText},
+        {true, false, false, res::FirstChoiceNotChosenText},
+        {true, false, true, res::FirstChoiceNotChosenText},
+        {true, true, false, res::SecondChoiceNotChosenText},
+    };
+    store({plant("rose")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.alert));
+        openScreen();
+        if (c.plant) {
+            app.choose("recordPicker", 0);
+        }
+        if (c.task) {
+            app.choose("taskPicker", 0);
+        }
+        if (c.month) {
+            app.choose("monthPicker", 0);
+        }
+        app.tap("queryButton");
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        app.dismissAlert(c.alert);
+        EXPECT_EQ(app.alert(), nullptr) << "one alert only";
+        EXPECT_TRUE(sent(res::QueryAddressHead).empty());
+        app.tap("homeButton");
+    }
+}
+
+TEST_F(QueryScreenTest, AddressesCarryEscapedValuesAndFixedTextsAsTheyAre) {
+    store({plant("Rose #1 & co?", "Rosaceae/{wild}")});
+    server.on(std::string(res::ImageLookupHead),
+              ScriptedReply::json(pictureReply({"old.jpg", "red rose+.jpg"})));
+    openScreen();
+    chooseAll(0, 4, 4);
+
+    const std::string key = "Rose%20%231%20%26%20co%3F";
+    const std::string family = "Rosaceae%2F%7Bwild%7D";
+    const std::string recordParts = key + std::string(res::AddressJoinText) + family +
+                                    std::string(res::ConstantLinkText) +
+                                    std::string(res::RequestConstantText);
+    EXPECT_EQ(sent(res::ImageLookupHead),
+              std::vector<std::string>{"/" + std::string(res::ImageLookupHead) + recordParts});
+    // The picture is the last one named, under the plant's family.
+    EXPECT_EQ(imageSource(), server.baseAddress() + family + std::string(res::ImageAddressLink) +
+                                 "red%20rose%2B.jpg");
+
+    query();
+    EXPECT_EQ(sent(res::QueryAddressHead),
+              std::vector<std::string>{"/" + std::string(res::QueryAddressHead) + recordParts +
+                                       std::string(res::QueryFirstChoiceLink) +
+                                       remote::escapeData(res::FirstChoiceItemTexts[4]) +
+                                       std::string(res::QuerySecondChoiceLink) +
+                                       remote::escapeData(res::SecondChoiceItemTexts[4])});
+}
+
+TEST_F(QueryScreenTest, SuccessAlertComesFirstThenResultsFollowEarlierOnes) {
+    store({plant("rose")});
+    openScreen();
+    chooseAll();
+
+    app.tap("queryButton");
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, res::SuccessTitleText);
+    EXPECT_TRUE(itemsOf("resultPicker").empty()) << "results wait for the alert";
+    EXPECT_FALSE(busy());
+    app.dismissAlert(res::QueryDoneText);
+    const std::vector<std::string> once = {resultText(TwoAdvices[0]), resultText(TwoAdvices[1])};
+    EXPECT_EQ(itemsOf("resultPicker"), once);
+
+    // The same query again adds its results after the ones listed.
+    query();
+    auto twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(itemsOf("resultPicker"), twice);
+
+    // An empty array still confirms, and leaves the list as it was.
+    server.on(std::string(res::QueryAddressHead), ScriptedReply::json("[]"));
+    query();
+    EXPECT_EQ(itemsOf("resultPicker"), twice);
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+// Two queries in flight at once: each lists its own reply once its alert is dismissed.
+TEST_F(QueryScreenTest, OverlappingQueriesEachListTheirOwnReply) {
+    store({plant("rose")});
+    const Advice early{"Feeding", "May", "Use compost", "Once"};
+    const Advice late{"Feeding", "May", "Add potash", "Twice"};
+    std::atomic<int> queries = 0;
+    server.on(std::string(res::QueryAddressHead), [&](const std::string&) {
+        if (++queries == 1) {
+            auto reply = ScriptedReply::json(adviceReply({late}));
+            reply.delay = 200ms;
+            return reply;
+        }
+        return ScriptedReply::json(adviceReply({early}));
+    });
+    openScreen();
+    chooseAll();
+
+    app.find<toolkit::Button>("queryButton").tap();
+    app.find<toolkit::Button>("queryButton").tap();
+    app.runUntilIdle();
+    app.dismissAlert(res::QueryDoneText);
+    EXPECT_EQ(itemsOf("resultPicker"), std::vector<std::string>{resultText(early)});
+    app.dismissAlert(res::QueryDoneText);
+    EXPECT_EQ(itemsOf("resultPicker"),
+              (std::vector<std::string>{resultText(early), resultText(late)}));
+}
+
+TEST_F(QueryScreenTest, ReplyWithAnErrorStatusIsListedLikeAnyOther) {
+    store({plant("rose")});
+    server.on(std::string(res::QueryAddressHead),
+              ScriptedReply::json(adviceReply({TwoAdvices[0]}), 500));
+    openScreen();
+    chooseAll();
+    query();
+    EXPECT_EQ(itemsOf("resultPicker"), std::vector<std::string>{resultText(TwoAdvices[0])});
+}
+
+TEST_F(QueryScreenTest, AFailedQueryShowsOneProblemAlertWithTheBusyIndicatorOff) {
+    struct Case {
+        std::string name;
+        ScriptedReply reply;
+        bool empty = false;
+    };
+    auto page = ScriptedReply::json("<html>busy</html>");
+    page.contentType = "text/html";
+    auto broken = ScriptedReply::json(adviceReply(TwoAdvices));
+    broken.resetAfter = 10;
+    const Case cases[] = {
+        {"empty body", ScriptedReply::json(""), true},
+        {"not JSON", page},
+        {"an object, not an array", ScriptedReply::json(R"({"task":"Watering"})")},
+        {"an array of numbers", ScriptedReply::json("[1, 2]")},
+        {"a reply cut short", broken},
+    };
+    store({plant("rose")});
+    openScreen();
+    chooseAll();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(std::string(res::QueryAddressHead), c.reply);
+        app.tap("queryButton");
+        if (c.empty) {
+            EXPECT_FALSE(busy());
+            app.dismissAlert(res::EmptyReplyText);
+        } else {
+            expectRequestError();
+        }
+        EXPECT_EQ(app.alert(), nullptr) << "the flow ends with its one alert";
+        EXPECT_TRUE(itemsOf("resultPicker").empty());
+    }
+}
+
+TEST_F(QueryScreenTest, NoServiceEndsInTheRequestError) {
+    store({plant("rose")});
+    openScreen();
+    chooseAll();
+    unsigned short closedPort = 0;
+    {
+        support::TestServer gone;
+        closedPort = gone.port();
+    }
+    remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    app.tap("queryButton");
+    expectRequestError();
+    EXPECT_TRUE(itemsOf("resultPicker").empty());
+}
+
+TEST_F(QueryScreenTest, APlantWithoutFamilyEndsInTheRequestErrorAndSendsNothing) {
+    store({plant("bare", std::nullopt)});
+    openScreen();
+    app.choose("recordPicker", 0);
+    expectRequestError();
+    EXPECT_EQ(imageSource(), "");
+
+    app.choose("taskPicker", 0);
+    app.choose("monthPicker", 0);
+    app.tap("queryButton");
+    expectRequestError();
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_TRUE(itemsOf("resultPicker").empty());
+}
+
+TEST_F(QueryScreenTest, APlantNoLongerStoredShowsRecordMissingAndSendsNothing) {
+    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    openScreen();
+    {
+        records::LocalStore store;
+        store.deleteRecord(*store.findRecord("fern"));
+        store.close();
+    }
+    chooseAll(0);
+    query();
+    ASSERT_FALSE(itemsOf("resultPicker").empty());
+    const auto picture = imageSource();
+    const auto requests = server.requestCount();
+
+    app.choose("recordPicker", 1);
+    EXPECT_TRUE(itemsOf("resultPicker").empty()) << "a new plant empties the results";
+    app.dismissAlert(res::RecordMissingText);
+    EXPECT_EQ(imageSource(), picture);
+
+    app.find<toolkit::Button>("queryButton").tap();
+    EXPECT_FALSE(busy());
+    app.runUntilIdle();
+    app.dismissAlert(res::RecordMissingText);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(server.requestCount(), requests);
+    EXPECT_TRUE(itemsOf("resultPicker").empty());
+}
+
+TEST_F(QueryScreenTest, AStoreFailureEndsInTheRequestError) {
+    store({plant("rose")});
+    openScreen();
+    const auto database = ios::documentsFolder() / res::DatabaseFolderSegments[0] /
+                          res::DatabaseFolderSegments[1] / res::DatabaseFileName;
+    ASSERT_TRUE(std::filesystem::exists(database));
+    std::ofstream(database, std::ios::trunc) << "this is no database, only some text to read";
+
+    app.choose("recordPicker", 0);
+    expectRequestError();
+    app.choose("taskPicker", 0);
+    app.choose("monthPicker", 0);
+    app.tap("queryButton");
+    expectRequestError();
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(QueryScreenTest, ChangingAFixedChoiceEmptiesTheResultsAtOnce) {
+    store({plant("rose")});
+    openScreen();
+    chooseAll();
+    query();
+    ASSERT_FALSE(itemsOf("resultPicker").empty());
+    const auto requests = server.requestCount();
+
+    picker("monthPicker").choose(7);
+    EXPECT_TRUE(itemsOf("resultPicker").empty());
+    app.runUntilIdle();
+    EXPECT_EQ(server.requestCount(), requests);
+
+    query();
+    picker("taskPicker").choose(2);
+    EXPECT_TRUE(itemsOf("resultPicker").empty());
+}
+
+// A query whose reply arrives after one of its choices changed lists nothing under the new ones.
+TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDropped) {
+    struct Case {
+        std::string_view picker;
+        int index;
+    };
+    const Case cases[] = {{"recordPicker", 1}, {"taskPicker", 3}, {"monthPicker", 0}};
+    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    auto late = ScriptedReply::json(adviceReply(TwoAdvices));
+    late.delay = 300ms;
+    server.on(std::string(res::QueryAddressHead), late);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.picker));
+        openScreen();
+        chooseAll();
+        const auto queries = sent(res::QueryAddressHead).size();
+
+        app.find<toolkit::Button>("queryButton").tap();
+        EXPECT_TRUE(busy());
+        picker(c.picker).choose(c.index);
+        app.runUntilIdle();
+
+        EXPECT_EQ(sent(res::QueryAddressHead).size(), queries + 1);
+        EXPECT_FALSE(busy());
+        EXPECT_EQ(app.alert(), nullptr) << "no success alert for the old choices";
+        EXPECT_TRUE(itemsOf("resultPicker").empty());
+
+        // Asked again for what is now shown, it lists the results.
+        query();
+        EXPECT_EQ(itemsOf("resultPicker").size(), TwoAdvices.size());
+        app.tap("homeButton");
+    }
+}
+
+TEST_F(QueryScreenTest, APictureReplyForAnEarlierChoiceDoesNotReplaceTheCurrentPicture) {
+    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    auto slowRose = ScriptedReply::json(pictureReply({"rose.jpg"}));
+    slowRose.delay = 300ms;
+    server.on(std::string(res::ImageLookupHead) + "rose", slowRose);
+    server.on(std::string(res::ImageLookupHead) + "fern",
+              ScriptedReply::json(pictureReply({"fern.jpg"})));
+    openScreen();
+
+    picker("recordPicker").choose(0);
+    picker("recordPicker").choose(1);
+    app.runUntilIdle();
+    EXPECT_EQ(sent(res::ImageLookupHead).size(), 2u);
+    EXPECT_EQ(imageSource(), server.baseAddress() + "Polypodiaceae" +
+                                 std::string(res::ImageAddressLink) + "fern.jpg");
+}
+
+TEST_F(QueryScreenTest, OnlyTheNewestLookupOfTheSamePlantSetsItsPicture) {
+    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    std::atomic<int> roseLookups = 0;
+    server.on(std::string(res::ImageLookupHead) + "rose", [&](const std::string&) {
+        const int lookup = ++roseLookups;
+        auto reply = ScriptedReply::json(pictureReply({"rose-" + std::to_string(lookup)}));
+        if (lookup == 1) {
+            reply.delay = 300ms;
+        }
+        return reply;
+    });
+    openScreen();
+
+    picker("recordPicker").choose(0);
+    picker("recordPicker").choose(1);
+    picker("recordPicker").choose(0);
+    app.runUntilIdle();
+    EXPECT_EQ(roseLookups, 2);
+    EXPECT_EQ(imageSource(),
+              server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose-2");
+}
+
+TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutAName) {
+    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json("[]"));
+    openScreen();
+
+    app.choose("recordPicker", 0);
+    EXPECT_EQ(imageSource(),
+              server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "p.jpg");
+    app.choose("recordPicker", 1);
+    EXPECT_EQ(imageSource(),
+              server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink));
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePicture) {
+    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    openScreen();
+    app.choose("recordPicker", 0);
+    const auto picture = imageSource();
+
+    server.on(std::string(res::ImageLookupHead), ScriptedReply::json(""));
+    app.choose("recordPicker", 1);
+    app.dismissAlert(res::EmptyReplyText);
+    EXPECT_EQ(imageSource(), picture);
+
+    server.on(std::string(res::ImageLookupHead), ScriptedReply::json("{}"));
+    app.choose("recordPicker", 0);
+    expectRequestError();
+    EXPECT_EQ(imageSource(), picture);
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+} // namespace
