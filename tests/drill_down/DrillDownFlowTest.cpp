@@ -1,0 +1,697 @@
+#include "support/AppDriver.hpp"
+#include "support/TestServer.hpp"
+
+#include <net/Uri.hpp>
+#include <record_drill_down/RecordDrillDownScreen.hpp>
+#include <records/LocalStore.hpp>
+#include <records/ReplyItems.hpp>
+#include <remote/RemoteQuery.hpp>
+#include <resources/Resources.hpp>
+#include <start_screen/StartScreen.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using screens::RecordDrillDownScreen;
+using support::ScriptedReply;
+using toolkit::Text;
+using Strings = std::vector<std::string>;
+
+const std::string Rosaceae(res::ChoiceItemTexts[17]);
+const std::string Lamiaceae(res::ChoiceItemTexts[12]);
+constexpr auto Late = 400ms;
+
+std::string str(std::string_view text) {
+    return std::string(text);
+}
+
+// A reply listing one item per text, under the item type's first key.
+template <class Item> std::string listReply(const Strings& firsts) {
+    auto array = nlohmann::json::array();
+    for (const auto& first : firsts) {
+        array.push_back({{str(Item::properties()[0].name), first}});
+    }
+    return array.dump();
+}
+
+using Offer = std::array<Text, 4>;
+
+// An offer reply; an absent field is left out of its object.
+std::string offerReply(const std::vector<Offer>& offers) {
+    auto array = nlohmann::json::array();
+    for (const auto& offer : offers) {
+        auto object = nlohmann::json::object();
+        for (std::size_t i = 0; i < offer.size(); ++i) {
+            if (offer[i]) {
+                object[str(records::FourthLevelItem::properties()[i].name)] = *offer[i];
+            }
+        }
+        array.push_back(object);
+    }
+    return array.dump();
+}
+
+// The relative address of a load for a plant, with the level links after its six parts.
+std::string address(std::string_view head, std::string_view key, std::string_view family,
+                    const Strings& levels = {}) {
+    std::string relative = str(head) + net::escapeData(key) + str(res::AddressJoinText) +
+                           net::escapeData(family) + str(res::ConstantLinkText) +
+                           str(res::RequestConstantText);
+    const std::array<std::string_view, 2> links{res::SecondLevelLink, res::ThirdLevelLink};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        relative += str(links[i]) + net::escapeData(levels[i]);
+    }
+    return relative;
+}
+
+// The message of the request-error alert, up to the error's own text.
+std::string requestErrorLead() {
+    const std::string format(res::RequestErrorFormat);
+    return format.substr(0, format.find("{0}"));
+}
+
+class DrillDownFlowTest : public ::testing::Test {
+protected:
+    DrillDownFlowTest() { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
+    ~DrillDownFlowTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
+
+    // Stores plants in the application's sandbox, before the screen lists them.
+    void store(std::vector<std::pair<Text, Text>> plants) {
+        records::LocalStore store;
+        for (auto& [key, family] : plants) {
+            records::StoredRecord record;
+            record.keyText = key;
+            record.secondText = "Gloria";
+            record.choiceText = family;
+            store.insertRecord(record);
+        }
+        store.close();
+    }
+
+    RecordDrillDownScreen& openScreen() {
+        app.tap("shopButton");
+        return app.top<RecordDrillDownScreen>();
+    }
+
+    // The service's answers for a plant and the choices below it.
+    void servePicture(std::string_view key, std::string_view family, std::string body,
+                      std::chrono::milliseconds delay = 0ms) {
+        serve(address(res::ImageLookupHead, key, family), std::move(body), delay);
+    }
+    void serveTopics(std::string_view key, std::string_view family, const Strings& topics,
+                     std::chrono::milliseconds delay = 0ms) {
+        serve(address(res::SecondLevelHead, key, family),
+              listReply<records::SecondLevelItem>(topics), delay);
+    }
+    void serveProducts(std::string_view key, std::string_view family, std::string_view topic,
+                       const Strings& products, std::chrono::milliseconds delay = 0ms) {
+        serve(address(res::ThirdLevelHead, key, family, {str(topic)}),
+              listReply<records::ThirdLevelItem>(products), delay);
+    }
+    void serveOffers(std::string_view key, std::string_view family, std::string_view topic,
+                     std::string_view product, std::string body,
+                     std::chrono::milliseconds delay = 0ms) {
+        serve(address(res::FourthLevelHead, key, family, {str(topic), str(product)}),
+              std::move(body), delay);
+    }
+    void serve(std::string prefix, std::string body, std::chrono::milliseconds delay) {
+        auto reply = ScriptedReply::json(std::move(body));
+        reply.delay = delay;
+        server.on(std::move(prefix), reply);
+    }
+
+    // A rose with two topics, two products under "Pruning" and offers for "Shears".
+    void serveRose() {
+        servePicture("rose", Rosaceae, listReply<records::ImageLookupItem>({"rose.jpg"}));
+        serveTopics("rose", Rosaceae, {"Pruning", "Feeding"});
+        serveProducts("rose", Rosaceae, "Pruning", {"Shears", "Gloves"});
+        serveProducts("rose", Rosaceae, "Feeding", {"Rose food"});
+        serveOffers("rose", Rosaceae, "Pruning", "Shears",
+                    offerReply({{"Bypass shears", "Garden Co", "M", "19.90"}}));
+        serveOffers("rose", Rosaceae, "Pruning", "Gloves",
+                    offerReply({{"Leather gloves", "Garden Co", "L", "12.50"}}));
+    }
+    // Chooses the first item on every level and answers the offers' alert.
+    void walkDown() {
+        app.choose("plantPicker", 0);
+        app.choose("topicPicker", 0);
+        app.choose("productPicker", 0);
+        app.dismissAlert(res::FourthLevelLoadedText);
+    }
+
+    toolkit::Picker& picker(std::string_view name) { return app.find<toolkit::Picker>(name); }
+    Strings itemsOf(std::string_view name) {
+        Strings texts;
+        for (const auto& item : picker(name).items()) {
+            texts.push_back(item.value_or("<none>"));
+        }
+        return texts;
+    }
+    bool busy() { return app.find<toolkit::ActivityIndicator>("busyIndicator").isRunning(); }
+    bool firstButtonEnabled() { return app.find<toolkit::Button>("actionButton").isEnabled(); }
+    std::string imageSource() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string picture(std::string_view family, std::string_view name) {
+        return server.baseAddress() + net::escapeData(family) + str(res::ImageAddressLink) +
+               net::escapeData(name);
+    }
+
+    // The request targets whose relative address starts with `head`.
+    Strings sent(std::string_view head) {
+        Strings found;
+        for (const auto& target : server.targets()) {
+            if (target.starts_with("/" + str(head))) {
+                found.push_back(target);
+            }
+        }
+        return found;
+    }
+
+    // Answers every alert on screen, returning their messages in order.
+    Strings answerAll() {
+        Strings messages;
+        while (const auto* shown = app.alert()) {
+            messages.push_back(shown->message);
+            app.answer(res::DismissText);
+        }
+        return messages;
+    }
+
+    support::TestServer server;
+    support::AppDriver app;
+};
+
+// ---- Opening the screen ----
+
+TEST_F(DrillDownFlowTest, EmptyStoreLeavesEveryPickerEmptyAndAsksNothing) {
+    openScreen();
+    for (auto name : {"plantPicker", "topicPicker", "productPicker", "offerPicker"}) {
+        EXPECT_TRUE(itemsOf(name).empty()) << name;
+        EXPECT_EQ(picker(name).selectedIndex(), -1) << name;
+    }
+    EXPECT_EQ(imageSource(), "");
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+    EXPECT_TRUE(app.find<toolkit::Button>("homeButton").isEnabled());
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(DrillDownFlowTest, FirstPickerListsStoredKeysByIdAndEqualKeysLeadToTheFirstRecord) {
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}, {"rose", Lamiaceae}});
+    openScreen();
+    EXPECT_EQ(itemsOf("plantPicker"), (Strings{"rose", "lavender", "rose"}));
+    EXPECT_EQ(picker("plantPicker").selectedIndex(), -1);
+    EXPECT_EQ(server.requestCount(), 0u) << "building the screen starts no load";
+
+    serveRose();
+    app.choose("plantPicker", 2);
+    EXPECT_EQ(sent(res::SecondLevelHead),
+              (Strings{"/" + address(res::SecondLevelHead, "rose", Rosaceae)}));
+}
+
+TEST_F(DrillDownFlowTest, ShopButtonPresentsANewScreenAndHomePresentsANewStartScreen) {
+    auto& first = openScreen();
+    EXPECT_EQ(app.modalDepth(), 1u);
+    app.tap("homeButton");
+    EXPECT_EQ(app.modalDepth(), 2u);
+    EXPECT_NO_THROW(app.top<screens::StartScreen>());
+    auto& second = openScreen();
+    EXPECT_EQ(app.modalDepth(), 3u);
+    EXPECT_NE(&first, &second);
+}
+
+// ---- Choices ----
+
+TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLowerPickersAtOnce) {
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
+    serveRose();
+    openScreen();
+    walkDown();
+    ASSERT_FALSE(itemsOf("offerPicker").empty());
+    EXPECT_EQ(imageSource(), picture(Rosaceae, "rose.jpg"));
+
+    server.clear();
+    servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}), Late);
+    serveTopics("lavender", Lamiaceae, {"Harvest"}, Late);
+    picker("plantPicker").choose(1);
+    // Before any reply: the lower pickers are empty, the picture is the old one.
+    EXPECT_TRUE(itemsOf("topicPicker").empty());
+    EXPECT_TRUE(itemsOf("productPicker").empty());
+    EXPECT_TRUE(itemsOf("offerPicker").empty());
+    EXPECT_EQ(imageSource(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_TRUE(busy());
+
+    app.runUntilIdle();
+    auto targets = server.targets();
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (Strings{"/" + address(res::ImageLookupHead, "lavender", Lamiaceae),
+                                "/" + address(res::SecondLevelHead, "lavender", Lamiaceae)}));
+    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
+    EXPECT_EQ(imageSource(), picture(Lamiaceae, "lav.jpg"));
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+TEST_F(DrillDownFlowTest, TopicChoiceEmptiesProductsAndOffersButKeepsPlantAndPicture) {
+    store({{"rose", Rosaceae}});
+    serveRose();
+    openScreen();
+    walkDown();
+    server.clear();
+    serveProducts("rose", Rosaceae, "Feeding", {"Rose food"}, Late);
+
+    picker("topicPicker").choose(1);
+    EXPECT_TRUE(itemsOf("productPicker").empty());
+    EXPECT_TRUE(itemsOf("offerPicker").empty());
+    EXPECT_EQ(itemsOf("topicPicker"), (Strings{"Pruning", "Feeding"}));
+    EXPECT_EQ(picker("plantPicker").selectedIndex(), 0);
+    app.runUntilIdle();
+
+    EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
+    EXPECT_EQ(imageSource(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_EQ(server.targets(),
+              (Strings{"/" + address(res::ThirdLevelHead, "rose", Rosaceae, {"Feeding"})}));
+}
+
+TEST_F(DrillDownFlowTest, OffersAlertComesBeforeItsItemsWhichJoinFirstAndFourthField) {
+    store({{"rose", Rosaceae}});
+    serveRose();
+    serveOffers("rose", Rosaceae, "Pruning", "Gloves",
+                offerReply({{"Leather gloves", "Garden Co", "L", "12.50"},
+                            {"Cotton gloves", "Garden Co", "M", std::nullopt}}));
+    openScreen();
+    walkDown();
+    const auto sep = str(res::FourthLevelSeparator);
+    EXPECT_EQ(itemsOf("offerPicker"), Strings{"Bypass shears" + sep + "19.90"});
+
+    // A new product keeps the old offers until the new ones have been announced.
+    app.choose("productPicker", 1);
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, res::SuccessTitleText);
+    EXPECT_EQ(app.alert()->message, res::FourthLevelLoadedText);
+    EXPECT_EQ(itemsOf("offerPicker"), Strings{"Bypass shears" + sep + "19.90"});
+    app.dismissAlert(res::FourthLevelLoadedText);
+    EXPECT_EQ(itemsOf("offerPicker"),
+              (Strings{"Leather gloves" + sep + "12.50", "Cotton gloves" + sep}));
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+// ---- Addresses ----
+
+TEST_F(DrillDownFlowTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
+    const std::string key = "Tag & Co?#/{x} y";
+    const std::string family = "Rosa {wild}/a&b";
+    const std::string topic = "Feed & water?";
+    const std::string product = "Mulch #1/2";
+    const std::string name = "a b/c.jpg";
+    store({{key, family}});
+    servePicture(key, family, listReply<records::ImageLookupItem>({name}));
+    serveTopics(key, family, {topic});
+    serveProducts(key, family, topic, {product});
+    serveOffers(key, family, topic, product, offerReply({{"Bag", "Shop", "10l", "4.00"}}));
+    openScreen();
+    walkDown();
+
+    // Written out by hand, so that the escaping itself is checked.
+    const std::string plant = "Tag%20%26%20Co%3F%23%2F%7Bx%7D%20y" + str(res::AddressJoinText) +
+                              "Rosa%20%7Bwild%7D%2Fa%26b" + str(res::ConstantLinkText) +
+                              str(res::RequestConstantText);
+    const std::string topicPart = str(res::SecondLevelLink) + "Feed%20%26%20water%3F";
+    const std::string productPart = str(res::ThirdLevelLink) + "Mulch%20%231%2F2";
+    auto targets = server.targets();
+    std::sort(targets.begin(), targets.end());
+    Strings expected{
+        "/" + str(res::ImageLookupHead) + plant,
+        "/" + str(res::SecondLevelHead) + plant,
+        "/" + str(res::ThirdLevelHead) + plant + topicPart,
+        "/" + str(res::FourthLevelHead) + plant + topicPart + productPart,
+    };
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(targets, expected);
+    EXPECT_EQ(imageSource(), server.baseAddress() + "Rosa%20%7Bwild%7D%2Fa%26b" +
+                                 str(res::ImageAddressLink) + "a%20b%2Fc.jpg");
+    EXPECT_EQ(itemsOf("offerPicker"), Strings{"Bag" + str(res::FourthLevelSeparator) + "4.00"});
+}
+
+// ---- The handlers' checks ----
+
+TEST_F(DrillDownFlowTest, HandlersWithoutTheirSelectionShowOneAlertAndAskNothing) {
+    using Handler =
+        toolkit::Flow (RecordDrillDownScreen::*)(toolkit::View&, const toolkit::EventArgs&);
+    struct Case {
+        const char* name;
+        int levelsChosen; // plant, then topic
+        Handler handler;
+        std::string_view message;
+    };
+    // The product handler checks from the top: with nothing chosen only the plant is missing.
+    const Case cases[] = {
+        {"product handler, nothing chosen", 0, &RecordDrillDownScreen::onThirdLevelChanged,
+         res::FirstLevelMissingText},
+        {"plant handler, nothing chosen", 0, &RecordDrillDownScreen::onFirstLevelChanged,
+         res::FirstLevelMissingText},
+        {"topic handler, nothing chosen", 0, &RecordDrillDownScreen::onSecondLevelChanged,
+         res::SecondLevelMissingText},
+        {"product handler, plant chosen", 1, &RecordDrillDownScreen::onThirdLevelChanged,
+         res::SecondLevelMissingText},
+        {"topic handler, plant chosen", 1, &RecordDrillDownScreen::onSecondLevelChanged,
+         res::SecondLevelMissingText},
+        {"product handler, plant and topic chosen", 2, &RecordDrillDownScreen::onThirdLevelChanged,
+         res::ThirdLevelMissingText},
+    };
+    store({{"rose", Rosaceae}});
+    serveRose();
+    auto& screen = openScreen();
+    int chosen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (; chosen < c.levelsChosen; ++chosen) {
+            app.choose(chosen == 0 ? "plantPicker" : "topicPicker", 0);
+        }
+        const auto requests = server.requestCount();
+        const auto products = itemsOf("productPicker");
+        (screen.*c.handler)(screen, {});
+        app.runUntilIdle();
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        EXPECT_EQ(answerAll(), Strings{str(c.message)});
+        EXPECT_EQ(server.requestCount(), requests);
+        EXPECT_EQ(itemsOf("productPicker"), products);
+    }
+}
+
+TEST_F(DrillDownFlowTest, PlantWithoutTextAsksItsPictureButNoTopics) {
+    store({{std::nullopt, Rosaceae}});
+    openScreen();
+    ASSERT_EQ(itemsOf("plantPicker"), Strings{"<none>"});
+    app.choose("plantPicker", 0);
+    const auto messages = answerAll();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), res::FirstLevelEmptyText),
+              messages.end());
+    EXPECT_TRUE(sent(res::SecondLevelHead).empty());
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+}
+
+// ---- Failures of the loads ----
+
+TEST_F(DrillDownFlowTest, KeyWithoutStoredRecordShowsOneAlertAndNoBusyStateAndSendsNothing) {
+    const std::pair<const char*, std::function<void(RecordDrillDownScreen&)>> loads[] = {
+        {"picture", [](RecordDrillDownScreen& s) { s.loadRecordImage("ghost"); }},
+        {"topics", [](RecordDrillDownScreen& s) { s.loadSecondLevel("ghost"); }},
+        {"products", [](RecordDrillDownScreen& s) { s.loadThirdLevel("Pruning", "ghost"); }},
+        {"offers",
+         [](RecordDrillDownScreen& s) { s.loadFourthLevel("Pruning", "Shears", "ghost"); }},
+    };
+    store({{"rose", Rosaceae}});
+    auto& screen = openScreen();
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        load(screen);
+        app.runUntilIdle();
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(firstButtonEnabled());
+        EXPECT_EQ(answerAll(), Strings{str(res::RecordMissingText)});
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(DrillDownFlowTest, EmptyArrayLeavesTopicsAndProductsAsTheyAreWithoutAlert) {
+    store({{"rose", Rosaceae}});
+    servePicture("rose", Rosaceae, "[]");
+    serveTopics("rose", Rosaceae, {});
+    openScreen();
+    app.choose("plantPicker", 0);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_TRUE(itemsOf("topicPicker").empty());
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+
+    serveTopics("rose", Rosaceae, {"Pruning"});
+    serveProducts("rose", Rosaceae, "Pruning", {});
+    auto& screen = app.top<RecordDrillDownScreen>();
+    screen.loadSecondLevel("rose");
+    app.runUntilIdle();
+    app.choose("topicPicker", 0);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_TRUE(itemsOf("productPicker").empty());
+    EXPECT_FALSE(busy());
+}
+
+TEST_F(DrillDownFlowTest, EmptyOffersArrayStillAlertsAndThenEmptiesTheOffers) {
+    store({{"rose", Rosaceae}});
+    serveRose();
+    serveOffers("rose", Rosaceae, "Pruning", "Gloves", "[]");
+    openScreen();
+    walkDown();
+    ASSERT_FALSE(itemsOf("offerPicker").empty());
+    app.choose("productPicker", 1);
+    app.dismissAlert(res::FourthLevelLoadedText);
+    EXPECT_TRUE(itemsOf("offerPicker").empty());
+}
+
+TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarlierName) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string shownName;
+    };
+    const Case cases[] = {
+        {"three items", listReply<records::ImageLookupItem>({"x.jpg", "y.jpg", "z.jpg"}), "z.jpg"},
+        {"no items, after a named picture", "[]", ""},
+        {"an item without its name", R"([{"other":"x"}])", ""},
+    };
+    store({{"rose", Rosaceae}});
+    auto& screen = openScreen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        servePicture("rose", Rosaceae, c.body);
+        screen.loadRecordImage("rose");
+        app.runUntilIdle();
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_EQ(imageSource(), picture(Rosaceae, c.shownName));
+    }
+}
+
+TEST_F(DrillDownFlowTest, ErrorStatusWithAJsonBodyIsUsedLikeAnyReply) {
+    store({{"rose", Rosaceae}});
+    servePicture("rose", Rosaceae, "[]");
+    server.on(address(res::SecondLevelHead, "rose", Rosaceae),
+              ScriptedReply::json(listReply<records::SecondLevelItem>({"Pruning"}), 500));
+    openScreen();
+    app.choose("plantPicker", 0);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Pruning"});
+}
+
+TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsAfterIt) {
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+    };
+    auto broken = ScriptedReply::json(listReply<records::SecondLevelItem>({"Pruning"}));
+    broken.resetAfter = 3;
+    const Case cases[] = {
+        {"not JSON", ScriptedReply::json("<html>busy</html>")},
+        {"an object, not an array", ScriptedReply::json(R"({"topic":"Pruning"})")},
+        {"an array of numbers", ScriptedReply::json("[1, 2]")},
+        {"an item without its first field", ScriptedReply::json(R"([{"other":"x"}])")},
+        {"a broken connection", broken},
+    };
+    store({{"rose", Rosaceae}});
+    auto& screen = openScreen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.on(address(res::SecondLevelHead, "rose", Rosaceae), c.reply);
+        screen.loadSecondLevel("rose");
+        app.runUntilIdle();
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        EXPECT_TRUE(app.alert()->message.starts_with(requestErrorLead())) << app.alert()->message;
+        EXPECT_FALSE(busy());
+        EXPECT_FALSE(firstButtonEnabled()) << "the button returns once the alert is answered";
+        app.answer(res::DismissText);
+        EXPECT_TRUE(firstButtonEnabled());
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_TRUE(itemsOf("topicPicker").empty());
+    }
+}
+
+TEST_F(DrillDownFlowTest, EmptyBodyAlertsWithTheBusyStateAlreadyCleared) {
+    store({{"rose", Rosaceae}});
+    auto& screen = openScreen();
+    server.on(address(res::SecondLevelHead, "rose", Rosaceae), ScriptedReply::json(""));
+    screen.loadSecondLevel("rose");
+    app.runUntilIdle();
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+    EXPECT_EQ(answerAll(), Strings{str(res::EmptyReplyText)});
+}
+
+TEST_F(DrillDownFlowTest, StoreFailureEndsInTheRequestErrorWithoutARequest) {
+    store({{"rose", Rosaceae}});
+    openScreen();
+    // Whatever the store's file was, it is no database any more.
+    std::filesystem::path file;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(app.dataHome())) {
+        if (entry.path().filename() == res::DatabaseFileName) {
+            file = entry.path();
+        }
+    }
+    ASSERT_FALSE(file.empty());
+    std::ofstream(file, std::ios::trunc) << std::string(4096, 'x');
+
+    app.choose("plantPicker", 0);
+    EXPECT_FALSE(busy());
+    const auto messages = answerAll();
+    ASSERT_EQ(messages.size(), 2u) << "the picture and the topics each report once";
+    for (const auto& message : messages) {
+        EXPECT_TRUE(message.starts_with(requestErrorLead())) << message;
+    }
+    EXPECT_TRUE(firstButtonEnabled());
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+// ---- The busy state ----
+
+TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
+    store({{"rose", Rosaceae}});
+    servePicture("rose", Rosaceae, "[]", Late);
+    serveTopics("rose", Rosaceae, {"Pruning"}, Late);
+    auto& screen = openScreen();
+
+    screen.loadRecordImage("rose");
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+    app.runUntilIdle();
+
+    picker("plantPicker").choose(0);
+    EXPECT_TRUE(busy());
+    EXPECT_FALSE(app.find<toolkit::Button>("actionButton").tap());
+    app.runUntilIdle();
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+}
+
+// ---- Late replies ----
+
+TEST_F(DrillDownFlowTest, LateTopicsAndPictureOfAnEarlierPlantAreDropped) {
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
+    servePicture("rose", Rosaceae, listReply<records::ImageLookupItem>({"rose.jpg"}), Late);
+    serveTopics("rose", Rosaceae, {"Pruning"}, Late);
+    servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
+    serveTopics("lavender", Lamiaceae, {"Harvest"});
+    openScreen();
+
+    picker("plantPicker").choose(0);
+    picker("plantPicker").choose(1);
+    app.runUntilIdle();
+    EXPECT_EQ(sent(res::SecondLevelHead).size(), 2u);
+    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
+    EXPECT_EQ(imageSource(), picture(Lamiaceae, "lav.jpg"));
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+}
+
+TEST_F(DrillDownFlowTest, OnlyTheNewestOfTwoTopicLoadsForTheSamePlantIsListed) {
+    store({{"rose", Rosaceae}});
+    auto& screen = openScreen();
+    std::atomic<int> asked = 0;
+    server.on(address(res::SecondLevelHead, "rose", Rosaceae), [&asked](const std::string&) {
+        if (++asked == 1) {
+            auto reply = ScriptedReply::json(listReply<records::SecondLevelItem>({"Old"}));
+            reply.delay = Late;
+            return reply;
+        }
+        return ScriptedReply::json(listReply<records::SecondLevelItem>({"New"}));
+    });
+    screen.loadSecondLevel("rose");
+    screen.loadSecondLevel("rose");
+    app.runUntilIdle();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(itemsOf("topicPicker"), Strings{"New"});
+}
+
+TEST_F(DrillDownFlowTest, LateProductsAreDroppedOnceThePlantChanged) {
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
+    serveRose();
+    serveProducts("rose", Rosaceae, "Pruning", {"Shears"}, Late);
+    servePicture("lavender", Lamiaceae, "[]");
+    serveTopics("lavender", Lamiaceae, {"Harvest"});
+    openScreen();
+    app.choose("plantPicker", 0);
+
+    picker("topicPicker").choose(0);
+    picker("plantPicker").choose(1);
+    app.runUntilIdle();
+    EXPECT_EQ(sent(res::ThirdLevelHead).size(), 1u);
+    EXPECT_TRUE(itemsOf("productPicker").empty());
+    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
+}
+
+TEST_F(DrillDownFlowTest, LateOffersAreDroppedWithTheirAlert) {
+    store({{"rose", Rosaceae}});
+    serveRose();
+    serveOffers("rose", Rosaceae, "Pruning", "Shears",
+                offerReply({{"Bypass shears", "Garden Co", "M", "19.90"}}), Late);
+    openScreen();
+    app.choose("plantPicker", 0);
+    app.choose("topicPicker", 0);
+
+    // Another product while the first one's offers are still on their way.
+    picker("productPicker").choose(0);
+    picker("productPicker").choose(1);
+    app.runUntilIdle();
+    EXPECT_EQ(answerAll(), Strings{str(res::FourthLevelLoadedText)});
+    EXPECT_EQ(itemsOf("offerPicker"),
+              Strings{"Leather gloves" + str(res::FourthLevelSeparator) + "12.50"});
+
+    // Another topic while a product's offers are on their way.
+    picker("productPicker").choose(0);
+    picker("topicPicker").choose(1);
+    app.runUntilIdle();
+    EXPECT_EQ(sent(res::FourthLevelHead).size(), 3u);
+    EXPECT_EQ(answerAll(), Strings{});
+    EXPECT_TRUE(itemsOf("offerPicker").empty());
+    EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
+}
+
+// ---- The clear button ----
+
+TEST_F(DrillDownFlowTest, ClearEmptiesOnlyTheOffersAndDoesNothingWhenThereAreNone) {
+    store({{"rose", Rosaceae}});
+    serveRose();
+    openScreen();
+    app.tap("actionButton");
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_TRUE(itemsOf("offerPicker").empty());
+
+    walkDown();
+    const auto topics = itemsOf("topicPicker");
+    const auto products = itemsOf("productPicker");
+    const auto source = imageSource();
+    app.tap("actionButton");
+    EXPECT_TRUE(itemsOf("offerPicker").empty());
+    EXPECT_EQ(itemsOf("topicPicker"), topics);
+    EXPECT_EQ(itemsOf("productPicker"), products);
+    EXPECT_EQ(picker("productPicker").selectedIndex(), 0);
+    EXPECT_EQ(imageSource(), source);
+    app.tap("actionButton");
+    EXPECT_EQ(app.alert(), nullptr);
+}
+
+} // namespace
