@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <fcntl.h>
@@ -69,12 +70,11 @@ Mapping makeMapping(std::string table, std::vector<Column> columns) {
                                       : "INSERT INTO " + quotedTable + " DEFAULT VALUES";
     mapping.selectSql = "SELECT " + all + " FROM " + quotedTable;
     if (mapping.identity >= 0) {
-        const std::string id = quotedIdentifier(mapping.columns[mapping.identity].name);
-        mapping.updateSql = "UPDATE " + quotedTable + " SET " + assigned + " WHERE " + id + "=?";
-        if (!insertedCount) {
-            mapping.updateSql =
-                "UPDATE " + quotedTable + " SET " + id + "=" + id + " WHERE " + id + "=?";
-        }
+        const std::string id =
+            quotedIdentifier(mapping.columns[static_cast<std::size_t>(mapping.identity)].name);
+        // A type of nothing but its identity still has a valid (empty) update.
+        mapping.updateSql = "UPDATE " + quotedTable + " SET " +
+                            (insertedCount ? assigned : id + "=" + id) + " WHERE " + id + "=?";
         mapping.deleteSql = "DELETE FROM " + quotedTable + " WHERE " + id + "=?";
     }
     return mapping;
