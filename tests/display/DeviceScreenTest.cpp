@@ -1,0 +1,658 @@
+// The device screen's server against the real application: the launch token, the Host and Origin
+// checks, the states it sends and the touches it takes or drops. The test's own HTTP and
+// WebSocket clients run on the UI loop beside the server.
+#include "support/AppDriver.hpp"
+
+#include <display/DeviceScreen.hpp>
+#include <toolkit/Alerts.hpp>
+#include <toolkit/Application.hpp>
+#include <toolkit/UiLoop.hpp>
+
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Runs the UI loop, which carries the server and the test's clients, until `done` or the limit.
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    auto& loop = toolkit::UiLoop::context();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        loop.restart();
+        loop.run_one_for(10ms);
+    }
+    return true;
+}
+
+tcp::endpoint loopback(std::uint16_t port) {
+    return {asio::ip::make_address("127.0.0.1"), port};
+}
+
+// One GET; the response's status, 0 when the connection failed.
+int fetch(std::uint16_t port, const std::string& target, const std::optional<std::string>& host) {
+    beast::tcp_stream stream(toolkit::UiLoop::context());
+    http::request<http::empty_body> request(http::verb::get, target, 11);
+    if (host) {
+        request.set(http::field::host, *host);
+    }
+    http::response<http::string_body> response;
+    beast::flat_buffer buffer;
+    bool done = false;
+    beast::error_code failure;
+    stream.async_connect(loopback(port), [&](beast::error_code error) {
+        if (error) {
+            failure = error;
+            done = true;
+            return;
+        }
+        http::async_write(stream, request, [&](beast::error_code error, std::size_t) {
+            if (error) {
+                failure = error;
+                done = true;
+                return;
+            }
+            http::async_read(stream, buffer, response, [&](beast::error_code error, std::size_t) {
+                failure = error;
+                done = true;
+            });
+        });
+    });
+    if (!runUntil([&] { return done; })) {
+        stream.close();
+        runUntil([&] { return done; });
+    }
+    return failure ? 0 : response.result_int();
+}
+
+// A page's socket, as the browser opens it.
+class PageClient {
+public:
+    // 101 when the server took the socket, else the status it answered with (0: no answer).
+    int open(std::uint16_t port, const std::string& target, const std::string& host,
+             const std::optional<std::string>& origin) {
+        ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
+            if (origin) {
+                r.set(http::field::origin, *origin);
+            }
+        }));
+        websocket::response_type response;
+        bool done = false;
+        beast::error_code failure;
+        beast::get_lowest_layer(ws_).async_connect(loopback(port), [&](beast::error_code error) {
+            if (error) {
+                failure = error;
+                done = true;
+                return;
+            }
+            ws_.async_handshake(response, host, target, [&](beast::error_code error) {
+                failure = error;
+                done = true;
+            });
+        });
+        wait(done);
+        return failure ? response.result_int() : 101;
+    }
+
+    void send(const std::string& text) {
+        bool done = false;
+        ws_.text(true);
+        ws_.async_write(asio::buffer(text), [&](beast::error_code, std::size_t) { done = true; });
+        wait(done);
+    }
+    void send(const json& message) { send(message.dump()); }
+
+    // The next message; none when the socket closed or nothing came in time.
+    std::optional<json> receive(std::chrono::milliseconds limit = 5s) {
+        buffer_.clear();
+        bool done = false;
+        beast::error_code failure;
+        ws_.async_read(buffer_, [&](beast::error_code error, std::size_t) {
+            failure = error;
+            done = true;
+        });
+        wait(done, limit);
+        if (failure) {
+            return std::nullopt;
+        }
+        return json::parse(beast::buffers_to_string(buffer_.data()));
+    }
+
+    // The next state the server sends, skipping replies.
+    json nextState() {
+        while (auto message = receive()) {
+            if ((*message)["type"] == "state") {
+                return (*message)["state"];
+            }
+        }
+        ADD_FAILURE() << "no state came";
+        return json::object();
+    }
+
+    // Sends a ping and reads up to its pong. Returns the states that came before it.
+    std::vector<json> statesBeforePong() {
+        const auto seq = ++pings_ + 1'000'000;
+        send(json{{"type", "ping"}, {"seq", seq}});
+        std::vector<json> states;
+        while (auto message = receive()) {
+            if ((*message)["type"] == "pong" && (*message)["seq"] == seq) {
+                return states;
+            }
+            if ((*message)["type"] == "state") {
+                states.push_back((*message)["state"]);
+            }
+        }
+        ADD_FAILURE() << "no pong came";
+        return states;
+    }
+
+    // Waits for a state that satisfies `wanted`.
+    json stateWhere(const std::function<bool(const json&)>& wanted) {
+        for (int i = 0; i < 20; ++i) {
+            json state = nextState();
+            if (state.empty() || wanted(state)) {
+                return state;
+            }
+        }
+        ADD_FAILURE() << "no such state came";
+        return json::object();
+    }
+
+private:
+    void wait(bool& done, std::chrono::milliseconds limit = 5s) {
+        if (!runUntil([&] { return done; }, limit)) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).socket().close(ignored);
+            runUntil([&] { return done; });
+        }
+    }
+
+    websocket::stream<beast::tcp_stream> ws_{toolkit::UiLoop::context()};
+    beast::flat_buffer buffer_;
+    int pings_ = 0;
+};
+
+// The first view named `name` in a state's view tree.
+const json* findNamed(const json& node, const std::string& name) {
+    if (node.is_object() && node.value("name", "") == name) {
+        return &node;
+    }
+    if (node.is_object() && node.contains("children")) {
+        for (const auto& child : node["children"]) {
+            if (const json* found = findNamed(child, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::uint64_t idOf(const json& state, const std::string& name) {
+    const json* view = findNamed(state["page"], name);
+    EXPECT_NE(view, nullptr) << name;
+    return view ? (*view)["id"].get<std::uint64_t>() : 0;
+}
+
+class DeviceScreenTest : public ::testing::Test {
+protected:
+    display::Lifecycle lifecycle() {
+        return {
+            .enterBackground = [this] { app.application().enterBackground(); },
+            .enterForeground = [this] { app.application().enterForeground(); },
+            .isForeground =
+                [this] {
+                    return app.application().applicationState() !=
+                           ios::UIApplicationState::Background;
+                },
+        };
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(screen.port()); }
+    std::string origin() const { return "http://" + host(); }
+    std::string withToken(const std::string& path) const {
+        return path + "?token=" + screen.token();
+    }
+    // A page that opened its socket and drew the first state.
+    json connect(PageClient& page) {
+        EXPECT_EQ(page.open(screen.port(), withToken("/socket"), host(), origin()), 101);
+        return page.nextState();
+    }
+
+    support::AppDriver app;
+    display::DeviceScreen screen{{.address = "127.0.0.1", .port = 0}, lifecycle()};
+};
+
+TEST_F(DeviceScreenTest, ThePageAndItsFilesNeedTheLaunchToken) {
+    std::string wrong = screen.token();
+    wrong.back() = wrong.back() == '0' ? '1' : '0';
+    std::string upper = screen.token();
+    for (auto& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    const struct {
+        std::string target;
+        int status;
+    } cases[] = {
+        {"/", 403},
+        {"/?token=", 403},
+        {"/?token=" + wrong, 403},
+        {"/?token=" + screen.token().substr(1), 403},
+        {"/?token=" + screen.token() + "0", 403},
+        {"/?token=" + upper, 403},
+        {"/?tokens=" + screen.token(), 403},
+        {"/screen.js", 403},
+        {"/?token=" + screen.token(), 200},
+        {"/?size=phone&token=" + screen.token(), 200},
+        {"/screen.js?token=" + screen.token(), 200},
+        {"/screen.css?token=" + screen.token(), 200},
+        {"/elsewhere?token=" + screen.token(), 404},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fetch(screen.port(), c.target, host()), c.status) << c.target;
+    }
+}
+
+TEST_F(DeviceScreenTest, EachLaunchHasItsOwnRandomTokenInItsAddress) {
+    display::DeviceScreen other({.address = "127.0.0.1", .port = 0}, lifecycle());
+    for (const auto* shown : {&screen, &other}) {
+        EXPECT_EQ(shown->token().size(), 64u);
+        EXPECT_EQ(shown->token().find_first_not_of("0123456789abcdef"), std::string::npos);
+        EXPECT_EQ(shown->address(), "http://127.0.0.1:" + std::to_string(shown->port()) +
+                                        "/?token=" + shown->token());
+    }
+    EXPECT_NE(screen.token(), other.token());
+    EXPECT_NE(screen.port(), other.port());
+}
+
+TEST_F(DeviceScreenTest, OnlyTheServedAddressIsAcceptedAsHost) {
+    const auto port = std::to_string(screen.port());
+    const auto other = std::to_string(screen.port() == 65535 ? 1 : screen.port() + 1);
+    const struct {
+        std::optional<std::string> host;
+        int status;
+    } cases[] = {
+        {"127.0.0.1:" + port, 200},
+        {std::nullopt, 403},
+        {"", 403},
+        {"127.0.0.1", 403},
+        {"localhost:" + port, 403},
+        {"127.0.0.1:" + other, 403},
+        {"attacker.example:" + port, 403},
+        {"127.0.0.1:" + port + ".attacker.example", 403},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fetch(screen.port(), withToken("/"), c.host), c.status)
+            << c.host.value_or("(none)");
+    }
+}
+
+TEST_F(DeviceScreenTest, TheSocketNeedsTheTokenAndThePagesOwnOrigin) {
+    const struct {
+        std::string target;
+        std::optional<std::string> origin;
+        int status;
+    } cases[] = {
+        {"/socket", origin(), 403},
+        {"/socket?token=0123", origin(), 403},
+        {withToken("/socket"), std::nullopt, 403},
+        {withToken("/socket"), "null", 403},
+        {withToken("/socket"), "http://attacker.example", 403},
+        {withToken("/socket"), "http://localhost:" + std::to_string(screen.port()), 403},
+        {withToken("/socket"), "https://" + host(), 403},
+        {withToken("/elsewhere"), origin(), 404},
+        {withToken("/socket"), origin(), 101},
+    };
+    for (const auto& c : cases) {
+        PageClient page;
+        EXPECT_EQ(page.open(screen.port(), c.target, host(), c.origin), c.status)
+            << c.target << " from " << c.origin.value_or("(none)");
+    }
+}
+
+TEST_F(DeviceScreenTest, AConnectingPageGetsTheStartScreenWithNamesAndKinds) {
+    PageClient page;
+    const json state = connect(page);
+    EXPECT_EQ(screen.connectedPages(), 1u);
+    EXPECT_EQ(state["depth"], 0);
+    EXPECT_TRUE(state["alert"].is_null());
+    EXPECT_EQ(state["foreground"], true);
+    const json& top = state["page"];
+    EXPECT_EQ(top["kind"], "page");
+    EXPECT_EQ(top["id"], app.topPage().id());
+    ASSERT_EQ(top["children"].size(), 1u);
+    EXPECT_EQ(top["children"][0]["kind"], "stack");
+    for (const std::string name : {"registerButton", "actionButton", "shopButton"}) {
+        const json* button = findNamed(top, name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ((*button)["kind"], "button");
+        EXPECT_EQ((*button)["enabled"], true);
+        EXPECT_EQ((*button)["text"], app.find<toolkit::Button>(name).text());
+    }
+}
+
+TEST_F(DeviceScreenTest, EveryPageFollowsTheAlertAndOneAnswerClosesItForAll) {
+    PageClient first;
+    PageClient second;
+    connect(first);
+    connect(second);
+    std::vector<std::size_t> answers;
+    toolkit::AlertCenter::show(
+        "Problem", "The plant service did not answer.",
+        {{"Cancel", toolkit::AlertButtonRole::Cancel}, {"Retry", toolkit::AlertButtonRole::Accept}},
+        [&](std::size_t index) { answers.push_back(index); });
+    const auto hasAlert = [](const json& state) { return !state["alert"].is_null(); };
+    const json shown = first.stateWhere(hasAlert);
+    second.stateWhere(hasAlert);
+    const json& alert = shown["alert"];
+    EXPECT_EQ(alert["title"], "Problem");
+    EXPECT_EQ(alert["message"], "The plant service did not answer.");
+    ASSERT_EQ(alert["buttons"].size(), 2u);
+    EXPECT_EQ(alert["buttons"][1]["text"], "Retry");
+    EXPECT_EQ(alert["buttons"][1]["role"], "accept");
+
+    // An answer that names another alert (a late one from a page that saw an older alert) is
+    // not taken for this one.
+    second.send(
+        json{{"type", "answer"}, {"alert", alert["id"].get<std::uint64_t>() + 1}, {"index", 0}});
+    EXPECT_TRUE(second.statesBeforePong().empty());
+    EXPECT_TRUE(answers.empty());
+
+    first.send(json{{"type", "answer"}, {"alert", alert["id"]}, {"index", 1}});
+    const auto closed = [](const json& state) { return state["alert"].is_null(); };
+    first.stateWhere(closed);
+    second.stateWhere(closed);
+    EXPECT_EQ(answers, std::vector<std::size_t>{1});
+    EXPECT_EQ(toolkit::AlertCenter::current(), nullptr);
+}
+
+TEST_F(DeviceScreenTest, ThePagesVisibilityDrivesTheLifeCycle) {
+    using State = ios::UIApplicationState;
+    PageClient first;
+    PageClient second;
+    connect(first);
+    connect(second);
+    const auto visibility = [](bool visible) {
+        return json{{"type", "visibility"}, {"visible", visible}};
+    };
+    first.send(visibility(false));
+    first.statesBeforePong();
+    EXPECT_EQ(app.application().applicationState(), State::Active) << "the other page looks";
+
+    second.send(visibility(false));
+    auto states = second.statesBeforePong();
+    EXPECT_EQ(app.application().applicationState(), State::Background);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back()["foreground"], false);
+
+    first.send(visibility(true));
+    first.statesBeforePong();
+    EXPECT_EQ(app.application().applicationState(), State::Active);
+    EXPECT_EQ(app.modalDepth(), 0u) << "coming back shows the same screen";
+}
+
+TEST_F(DeviceScreenTest, AMessageTheSocketRefusesClosesOnlyItsOwnSocket) {
+    // The WebSocket protocol ends a connection that sends too much or text that is no UTF-8;
+    // the page then connects again.
+    const struct {
+        std::string why;
+        std::string message;
+    } cases[] = {
+        {"oversized",
+         json{{"type", "text"}, {"view", 1}, {"text", std::string(64 * 1024, 'x')}}.dump()},
+        {"invalid UTF-8", "{\"type\":\"text\",\"view\":1,\"text\":\"\xff\xfe\"}"},
+    };
+    PageClient calm;
+    connect(calm);
+    for (const auto& c : cases) {
+        PageClient refused;
+        connect(refused);
+        refused.send(c.message);
+        EXPECT_EQ(refused.receive(), std::nullopt) << c.why;
+        EXPECT_TRUE(runUntil([&] { return screen.connectedPages() == 1; })) << c.why;
+        calm.statesBeforePong();
+    }
+    EXPECT_EQ(app.modalDepth(), 0u);
+}
+
+// A page with one of each control a person touches, presented over the start screen.
+struct Plant {
+    toolkit::Text tag;
+    static const auto& properties() {
+        static const std::array list{toolkit::Property<Plant>{"tag", &Plant::tag}};
+        return list;
+    }
+};
+
+class Board : public toolkit::Page {
+public:
+    Board() {
+        auto stack = std::make_unique<toolkit::StackLayout>();
+        entry = &named<toolkit::Entry>(*stack, "entry");
+        lockedEntry = &named<toolkit::Entry>(*stack, "lockedEntry");
+        lockedEntry->setEnabled(false);
+        picker = &named<toolkit::Picker>(*stack, "picker");
+        lockedPicker = &named<toolkit::Picker>(*stack, "lockedPicker");
+        for (auto* each : {picker, lockedPicker}) {
+            for (auto item : {"Rosaceae", "Poaceae", "Lamiaceae"}) {
+                each->addItem(std::string(item));
+            }
+        }
+        lockedPicker->setEnabled(false);
+        button = &named<toolkit::Button>(*stack, "button");
+        lockedButton = &named<toolkit::Button>(*stack, "lockedButton");
+        lockedButton->setEnabled(false);
+        label = &named<toolkit::Label>(*stack, "label");
+        list = &named<toolkit::ListView>(*stack, "list");
+        list->setItemTemplate([] {
+            auto cell = std::make_unique<toolkit::ViewCell>();
+            auto tag = std::make_unique<toolkit::Label>();
+            tag->bindText("tag");
+            cell->setView(std::move(tag));
+            return cell;
+        });
+        list->setItemsSource(toolkit::itemsOf(std::vector<Plant>{{"rose-01"}, {"mint-02"}}));
+        for (auto* each : {button, lockedButton}) {
+            each->clicked.connect([this](toolkit::View& sender, const toolkit::EventArgs&) {
+                taps.push_back(sender.name());
+            });
+        }
+        list->itemSelected.connect(
+            [this](toolkit::View&, const toolkit::SelectedItemChangedEventArgs& args) {
+                rows.push_back(args.selectedItemIndex);
+            });
+        setContent(std::move(stack));
+    }
+
+    toolkit::Entry* entry;
+    toolkit::Entry* lockedEntry;
+    toolkit::Picker* picker;
+    toolkit::Picker* lockedPicker;
+    toolkit::Button* button;
+    toolkit::Button* lockedButton;
+    toolkit::Label* label;
+    toolkit::ListView* list;
+    std::vector<std::string> taps;
+    std::vector<int> rows;
+
+private:
+    template <class V> V& named(toolkit::StackLayout& stack, std::string name) {
+        auto& view = stack.add(std::make_unique<V>());
+        view.setName(std::move(name));
+        return view;
+    }
+};
+
+class BoardTest : public DeviceScreenTest {
+protected:
+    void SetUp() override {
+        startScreen = connect(page);
+        auto presented = std::make_unique<Board>();
+        board = presented.get();
+        auto shown = app.window().navigation().pushModal(std::move(presented));
+        app.runUntilIdle();
+        ASSERT_TRUE(shown.isDone());
+        state = page.stateWhere([](const json& s) { return s["depth"] == 1; });
+        page.statesBeforePong(); // nothing else is on its way
+    }
+    std::uint64_t id(const std::string& name) const { return idOf(state, name); }
+    json touch(const std::string& type, const std::string& name, json extra = json::object()) {
+        extra["type"] = type;
+        extra["view"] = id(name);
+        return extra;
+    }
+
+    PageClient page;
+    json startScreen;
+    json state;
+    Board* board = nullptr;
+};
+
+TEST_F(BoardTest, ThePageShowsEachControlWithItsState) {
+    EXPECT_EQ((*findNamed(state["page"], "lockedButton"))["enabled"], false);
+    EXPECT_EQ((*findNamed(state["page"], "lockedEntry"))["enabled"], false);
+    const json& picker = *findNamed(state["page"], "picker");
+    EXPECT_EQ(picker["kind"], "picker");
+    EXPECT_EQ(picker["selected"], -1);
+    EXPECT_EQ(picker["items"], json({"Rosaceae", "Poaceae", "Lamiaceae"}));
+    const json& list = *findNamed(state["page"], "list");
+    ASSERT_EQ(list["children"].size(), 2u);
+    EXPECT_EQ(list["children"][1]["kind"], "cell");
+    EXPECT_EQ(list["children"][1]["children"][0]["kind"], "label");
+    EXPECT_EQ(list["children"][1]["children"][0]["text"], "mint-02");
+}
+
+TEST_F(BoardTest, TouchesBecomeThePersonsActions) {
+    page.send(touch("tap", "button"));
+    page.send(touch("text", "entry", {{"text", "rose & fern"}}));
+    page.send(touch("choose", "picker", {{"index", 2}}));
+    page.send(touch("select", "list", {{"index", 1}}));
+    const json after = page.stateWhere([](const json& s) {
+        const json* list = findNamed(s["page"], "list");
+        return list && (*list)["selected"] == 1;
+    });
+    EXPECT_EQ(board->taps, std::vector<std::string>{"button"});
+    EXPECT_EQ(board->entry->text(), "rose & fern");
+    EXPECT_TRUE(board->entry->isFocused()) << "typing goes into the focused field";
+    EXPECT_EQ(board->picker->selectedIndex(), 2);
+    EXPECT_EQ(board->rows, std::vector<int>{1});
+    EXPECT_EQ((*findNamed(after["page"], "entry"))["text"], "rose & fern");
+    EXPECT_EQ((*findNamed(after["page"], "picker"))["selected"], 2);
+
+    page.send(touch("unfocus", "entry"));
+    page.statesBeforePong();
+    EXPECT_FALSE(board->entry->isFocused());
+}
+
+TEST_F(BoardTest, BadMessagesAreDroppedAndTheApplicationGoesOn) {
+    const auto startButton = idOf(startScreen, "registerButton");
+    const auto label = id("label");
+    const struct {
+        std::string why;
+        std::string message;
+    } cases[] = {
+        {"not JSON", "tap registerButton"},
+        {"cut off", R"({"type":"tap","view":)"},
+        {"an array", "[]"},
+        {"a number", "42"},
+        {"no kind", "{}"},
+        {"kind not a text", R"({"type":5})"},
+        {"unknown kind", R"({"type":"shake"})"},
+        {"sequence not a number", touch("tap", "button", {{"seq", "1"}}).dump()},
+        {"negative sequence", touch("tap", "button", {{"seq", -1}}).dump()},
+        {"no view", R"({"type":"tap"})"},
+        {"view id as text", json{{"type", "tap"}, {"view", std::to_string(id("button"))}}.dump()},
+        {"view id as fraction", json{{"type", "tap"}, {"view", id("button") + 0.5}}.dump()},
+        {"negative view id", R"({"type":"tap","view":-1})"},
+        {"huge view id", R"({"type":"tap","view":18446744073709551615})"},
+        {"unknown view", R"({"type":"tap","view":999999999})"},
+        {"view under the top page", json{{"type", "tap"}, {"view", startButton}}.dump()},
+        {"tap on a label", json{{"type", "tap"}, {"view", label}}.dump()},
+        {"tap on a disabled button", touch("tap", "lockedButton").dump()},
+        {"text into a disabled entry", touch("text", "lockedEntry", {{"text", "x"}}).dump()},
+        {"focus on a disabled entry", touch("focus", "lockedEntry").dump()},
+        {"text that is no text", touch("text", "entry", {{"text", 7}}).dump()},
+        {"text into a button", touch("text", "button", {{"text", "x"}}).dump()},
+        {"choice past the end", touch("choose", "picker", {{"index", 3}}).dump()},
+        {"negative choice", touch("choose", "picker", {{"index", -1}}).dump()},
+        {"choice beyond int", touch("choose", "picker", {{"index", 4294967296}}).dump()},
+        {"choice as text", touch("choose", "picker", {{"index", "1"}}).dump()},
+        {"choice without index", touch("choose", "picker").dump()},
+        {"choice on a disabled picker", touch("choose", "lockedPicker", {{"index", 0}}).dump()},
+        {"choice on a list", touch("choose", "list", {{"index", 0}}).dump()},
+        {"row past the end", touch("select", "list", {{"index", 2}}).dump()},
+        {"answer with no alert", R"({"type":"answer","alert":1,"index":0})"},
+        {"visibility not a flag", R"({"type":"visibility","visible":"no"})"},
+        {"deeply nested", std::string(2000, '[') + std::string(2000, ']')},
+    };
+    for (const auto& c : cases) {
+        page.send(c.message);
+        EXPECT_TRUE(page.statesBeforePong().empty()) << c.why << ": nothing may change";
+    }
+    EXPECT_TRUE(board->taps.empty());
+    EXPECT_TRUE(board->rows.empty());
+    EXPECT_EQ(board->entry->text(), "");
+    EXPECT_FALSE(board->entry->isFocused());
+    EXPECT_EQ(board->picker->selectedIndex(), -1);
+    EXPECT_EQ(app.modalDepth(), 1u);
+    EXPECT_EQ(toolkit::AlertCenter::current(), nullptr);
+
+    // The same page goes on with good touches.
+    page.send(touch("tap", "button"));
+    page.statesBeforePong();
+    EXPECT_EQ(board->taps, std::vector<std::string>{"button"});
+}
+
+TEST_F(BoardTest, NothingUnderAnOpenAlertCanBeTouched) {
+    std::vector<std::size_t> answers;
+    toolkit::AlertCenter::show("Problem", "Choose a family.", {{"OK"}},
+                               [&](std::size_t index) { answers.push_back(index); });
+    const json shown = page.stateWhere([](const json& s) { return !s["alert"].is_null(); });
+    page.send(touch("tap", "button"));
+    page.send(json{{"type", "answer"}, {"alert", shown["alert"]["id"]}, {"index", 1}});
+    EXPECT_TRUE(page.statesBeforePong().empty());
+    EXPECT_TRUE(board->taps.empty());
+    EXPECT_TRUE(answers.empty());
+
+    page.send(json{{"type", "answer"}, {"alert", shown["alert"]["id"]}, {"index", 0}});
+    page.stateWhere([](const json& s) { return s["alert"].is_null(); });
+    EXPECT_EQ(answers, std::vector<std::size_t>{0});
+}
+
+TEST_F(BoardTest, AMessageThatChangesNothingIsAcknowledged) {
+    // The page keeps the person's typing until the application has handled it; a message that
+    // changed nothing must still be confirmed, or the field would stop following the state.
+    page.send(touch("tap", "lockedButton", {{"seq", 41}}));
+    auto reply = page.receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["type"], "ack");
+    EXPECT_EQ((*reply)["ack"], 41);
+
+    page.send(touch("text", "entry", {{"text", "fern"}, {"seq", 42}}));
+    const json next = *page.receive();
+    EXPECT_EQ(next["type"], "state");
+    EXPECT_EQ(next["ack"], 42);
+}
+
+} // namespace
