@@ -2,6 +2,7 @@
 
 #include "records/StoragePlatformService.hpp"
 
+#include <orm/Connection.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
 

@@ -1,6 +1,6 @@
 #include "StoreSandbox.hpp"
 
-#include <orm/Error.hpp>
+#include <orm/Connection.hpp>
 #include <records/LocalStore.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>

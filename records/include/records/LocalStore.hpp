@@ -4,12 +4,16 @@
 // database reach the caller unchanged (orm::Error).
 #include "records/StoredRecord.hpp"
 
-#include <orm/Connection.hpp>
+#include <orm/Error.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace orm {
+class Connection;
+}
 
 namespace records {
 
