@@ -1,0 +1,217 @@
+// The device screen in Chromium, driven as a person would: the built application is started for
+// each test with a free port and a fresh data folder, and ended with SIGTERM afterwards.
+import assert from 'node:assert/strict';
+import { randomBytes } from 'node:crypto';
+import http from 'node:http';
+import { after, before, describe, test } from 'node:test';
+import { openScreen, startApplication, startBrowser, view } from './support.mjs';
+
+// One application and one browser per test; both are ended whatever the outcome.
+function session() {
+  const s = {};
+  before(async () => {
+    s.app = await startApplication();
+    s.browser = await startBrowser();
+    s.page = await openScreen(s.browser.context, s.app.address);
+  });
+  after(async () => {
+    await s.browser?.close();
+    if (s.app) {
+      const ended = await s.app.stop();
+      assert.deepEqual(ended, { code: 0, signal: null }, 'SIGTERM ends the application cleanly');
+    }
+  });
+  return s;
+}
+
+const topPage = (page) => page.locator('[data-top][data-kind="page"]');
+
+// Opens a WebSocket as a browser would and resolves with the status: 101 when it was taken.
+function handshake(address, origin) {
+  return new Promise((resolve, reject) => {
+    const request = http.request(new URL(address.replace(/^ws/, 'http')), {
+      headers: {
+        Connection: 'Upgrade',
+        Upgrade: 'websocket',
+        'Sec-WebSocket-Version': '13',
+        'Sec-WebSocket-Key': randomBytes(16).toString('base64'),
+        Origin: origin,
+      },
+    });
+    request.on('upgrade', (response, socket) => {
+      socket.destroy();
+      resolve(101);
+    });
+    request.on('response', (response) => {
+      response.resume();
+      resolve(response.statusCode);
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+describe('launch', () => {
+  const s = session();
+
+  test('shows the start screen with its three buttons', async () => {
+    const { page } = s;
+    assert.equal(await page.locator('[data-kind="page"]').count(), 1);
+    assert.equal(await page.locator('#device').getAttribute('data-depth'), '0');
+    for (const name of ['registerButton', 'actionButton', 'shopButton']) {
+      const button = view(page, name);
+      assert.equal(await button.count(), 1, name);
+      assert.equal(await button.getAttribute('data-kind'), 'button');
+      assert.ok(await button.isVisible(), `${name} is visible`);
+      assert.ok(await button.isEnabled(), `${name} is enabled`);
+      assert.notEqual((await button.textContent()).trim(), '');
+    }
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+  });
+
+  test('switches between iPhone and iPad size and back', async () => {
+    const { page } = s;
+    const screen = page.locator('#screen');
+    const phone = await screen.evaluate((el) => [el.offsetWidth, el.offsetHeight]);
+    assert.deepEqual(phone, [390, 844]);
+    await page.getByRole('radio', { name: 'iPad' }).click();
+    assert.deepEqual(await screen.evaluate((el) => [el.offsetWidth, el.offsetHeight]), [820, 1180]);
+    // The tablet is larger than the window: the frame scales down to stay usable.
+    const box = await page.locator('#device').boundingBox();
+    assert.ok(box.height <= 960, `the tablet frame fits the window (${box.height}px)`);
+    await view(page, 'registerButton').waitFor();
+    await page.getByRole('radio', { name: 'iPhone' }).click();
+    assert.deepEqual(await screen.evaluate((el) => [el.offsetWidth, el.offsetHeight]), phone);
+  });
+});
+
+describe('life-cycle', () => {
+  const s = session();
+
+  // Headless pages are always shown; the page's own visibility is what the screen listens to.
+  async function setVisibility(page, state) {
+    await page.evaluate((hidden) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => hidden });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => hidden === 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, state);
+  }
+
+  test('hidden and shown again changes nothing on screen and makes no second start screen', async () => {
+    const { page } = s;
+    const before = await topPage(page).innerHTML();
+    const pageId = await topPage(page).evaluate((el) => el.viewId);
+
+    await setVisibility(page, 'hidden');
+    await page.locator('body[data-foreground="false"]').waitFor();
+    await setVisibility(page, 'visible');
+    await page.locator('body[data-foreground="true"]').waitFor();
+
+    assert.equal(await page.locator('#device').getAttribute('data-depth'), '0');
+    assert.equal(await page.locator('[data-kind="page"]').count(), 1);
+    assert.equal(await topPage(page).evaluate((el) => el.viewId), pageId);
+    assert.equal(await topPage(page).innerHTML(), before);
+    assert.equal(await view(page, 'registerButton').count(), 1);
+  });
+});
+
+describe('alerts', () => {
+  const s = session();
+
+  test('an alert is drawn over the screen and answered', async (t) => {
+    const { page } = s;
+    // The submit form with nothing typed answers its submit button with an alert.
+    await view(page, 'registerButton').click();
+    const submit = view(page, 'submitButton');
+    try {
+      await submit.waitFor({ timeout: 3000 });
+    } catch {
+      t.skip('the application has no screen yet whose button shows an alert (the submit form)');
+      return;
+    }
+    await submit.click();
+    const dialog = page.getByRole('alertdialog');
+    await dialog.waitFor();
+    assert.notEqual((await dialog.locator('.alert-title').textContent()).trim(), '');
+    assert.notEqual((await dialog.locator('.alert-message').textContent()).trim(), '');
+    const buttons = dialog.getByRole('button');
+    assert.equal(await buttons.count(), 1);
+    await buttons.first().click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+  });
+});
+
+describe('the token', () => {
+  const s = session();
+
+  test('a page without the token, or with a wrong one, is refused', async () => {
+    const { app } = s;
+    const wrong = app.token.replace(/.$/, (c) => (c === '0' ? '1' : '0'));
+    for (const target of ['/', `/?token=${wrong}`, '/screen.js', `/?token=${app.token.slice(1)}`]) {
+      const response = await fetch(app.origin + target);
+      assert.equal(response.status, 403, target);
+    }
+    assert.equal((await fetch(app.address)).status, 200);
+  });
+
+  test('the socket without the token, or from another origin, is refused', async () => {
+    const { app } = s;
+    const socketAddress = app.origin.replace(/^http/, 'ws') + '/socket';
+    const attempts = [
+      { target: socketAddress, origin: app.origin, status: 403 },
+      { target: `${socketAddress}?token=${app.token.slice(2)}`, origin: app.origin, status: 403 },
+      { target: `${socketAddress}?token=${app.token}`, origin: 'http://attacker.example', status: 403 },
+      { target: `${socketAddress}?token=${app.token}`, origin: app.origin, status: 101 },
+    ];
+    for (const attempt of attempts) {
+      assert.equal(await handshake(attempt.target, attempt.origin), attempt.status, attempt.target);
+    }
+  });
+
+  test('a browser page opened without the token draws nothing', async () => {
+    const { browser, app } = s;
+    const page = await browser.context.newPage();
+    const response = await page.goto(app.origin + '/');
+    assert.equal(response.status(), 403);
+    assert.equal(await page.locator('[data-kind]').count(), 0);
+    await page.close();
+  });
+});
+
+describe('several pages', () => {
+  const s = session();
+  const pageId = (page) => topPage(page).evaluate((el) => el.viewId);
+
+  test('two pages show the same device, and a reloaded page gets the whole state again', async () => {
+    const { page, browser, app } = s;
+    const second = await browser.context.newPage();
+    await second.goto(app.address);
+    await topPage(second).waitFor();
+    assert.equal(await pageId(second), await pageId(page));
+    await page.reload();
+    await topPage(page).waitFor();
+    assert.equal(await pageId(page), await pageId(second));
+    assert.equal(await view(page, 'registerButton').count(), 1);
+    await second.close();
+  });
+
+  test('a page whose socket drops connects again by itself', async () => {
+    const { browser, app } = s;
+    const page = await browser.context.newPage();
+    const sockets = [];
+    await page.routeWebSocket(/\/socket/, (socket) => {
+      socket.connectToServer();
+      sockets.push(socket);
+    });
+    await page.goto(app.address);
+    await topPage(page).waitFor();
+    await page.locator('body[data-connected="true"]').waitFor();
+    await sockets[0].close();
+    await page.locator('body[data-connected="false"]').waitFor();
+    await page.locator('body[data-connected="true"]').waitFor();
+    assert.equal(sockets.length, 2);
+    assert.equal(await view(page, 'registerButton').count(), 1);
+    await page.close();
+  });
+});

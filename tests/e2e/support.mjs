@@ -1,0 +1,95 @@
+// Starts the built application with its device screen and a Chromium that looks at it.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+
+export const buildDir = resolve(process.env.E2E_BUILD_DIR || 'build/test');
+export const executable = join(buildDir, 'app', 'plant-register');
+export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+export const chromiumArgs = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--no-first-run',
+  '--disable-sync',
+  '--disable-quic',
+];
+export const phone = { width: 480, height: 960 };
+
+// Runs the application on a free port with a fresh data folder; resolves once it printed the
+// device screen's address.
+export async function startApplication() {
+  const dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-'));
+  const child = spawn(executable, [], {
+    env: { ...process.env, DEVICE_SCREEN_PORT: '0', XDG_DATA_HOME: dataHome },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  let errors = '';
+  child.stderr.on('data', (chunk) => (errors += chunk));
+  const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })));
+  const address = await new Promise((found, failed) => {
+    const timer = setTimeout(() => failed(new Error(`no address printed; stderr: ${errors}`)), 15000);
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = /^Device screen: (\S+)$/m.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        found(match[1]);
+      }
+    });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      failed(new Error(`the application ended (${code}) before printing its address: ${errors}`));
+    });
+  });
+  const url = new URL(address);
+  return {
+    address,
+    origin: url.origin,
+    token: url.searchParams.get('token'),
+    exited,
+    // Ends the application as the system would and resolves with how it ended.
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      const result = await exited;
+      rmSync(dataHome, { recursive: true, force: true });
+      return result;
+    },
+  };
+}
+
+// A Chromium with a new, empty profile folder each time.
+export async function startBrowser(viewport = phone) {
+  const profile = mkdtempSync(join(tmpdir(), 'plant-e2e-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    args: chromiumArgs,
+    viewport,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A view of the page on top, by element name.
+export function view(page, name) {
+  return page.locator(`[data-top] [data-name="${name}"]`);
+}
+
+// Waits until the page drew the application's window.
+export async function openScreen(context, address) {
+  const page = context.pages()[0] || (await context.newPage());
+  await page.goto(address);
+  await page.locator('[data-top][data-kind="page"]').waitFor();
+  await page.locator('body[data-connected="true"]').waitFor();
+  return page;
+}
