@@ -1,0 +1,55 @@
+#pragma once
+// The service's small data set about garden plants: one entry per plant family, and the care
+// advice, topics, products and offers made from it.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace service {
+
+enum class Shape { Flower, Cactus, Rosette, Grass };
+
+struct Family {
+    std::string_view name;     // as the application's choices write it
+    std::string_view common;   // "rose family"
+    std::string_view examples; // "roses, apples, strawberries"
+    int water;                 // 0 dry, 1 moderate, 2 moist
+    bool hardy;                // survives frost outdoors
+    std::string_view soil;
+    std::string_view pests;
+    std::string_view pruning;
+    std::string_view soilProduct;
+    std::string_view feedProduct;
+    std::string_view extraTopic;
+    Shape shape;
+    int petals;
+    std::string_view petalColour;
+    std::string_view centreColour;
+};
+
+const Family* findFamily(std::string_view name);
+
+struct Advice {
+    std::string advice;
+    std::string detail;
+};
+// Care advice for a task (one of the five) in a month (0-11); none for an unknown task.
+std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_view task,
+                                             int month);
+
+std::vector<std::string> topicsFor(const Family& family);
+// Products for a topic of the family; empty for a topic it does not have.
+std::vector<std::string> productsFor(const Family& family, std::string_view topic);
+
+struct Offer {
+    std::string offer;
+    std::string shop;
+    std::string size;
+    std::string price;
+};
+// Offers for a product of a topic of the family; empty for one it does not have.
+std::vector<Offer> offersFor(const Family& family, std::string_view topic,
+                             std::string_view product);
+
+} // namespace service

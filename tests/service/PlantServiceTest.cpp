@@ -1,0 +1,444 @@
+#include <remote/RemoteQuery.hpp>
+#include <resources/Resources.hpp>
+#include <service/PlantService.hpp>
+#include <service/Server.hpp>
+#include <toolkit/Alerts.hpp>
+#include <toolkit/Errors.hpp>
+#include <toolkit/UiLoop.hpp>
+
+#include <utility>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using remote::Part;
+using Json = nlohmann::json;
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+// The targets the application sends, built as it builds them.
+std::string target(std::vector<Part> parts) {
+    return "/" + remote::buildAddress(parts);
+}
+std::vector<Part> recordParts(std::string_view head, std::string tag, std::string family) {
+    return {Part::fixed(head),
+            Part::value(std::move(tag)),
+            Part::fixed(res::AddressJoinText),
+            Part::value(std::move(family)),
+            Part::fixed(res::ConstantLinkText),
+            Part::fixed(res::RequestConstantText)};
+}
+std::string registerTarget(std::string tag, std::string family, std::string nickname) {
+    return target({Part::fixed(res::SubmitAddressHead), Part::value(std::move(tag)),
+                   Part::fixed(res::AddressJoinText), Part::value(std::move(family)),
+                   Part::fixed(res::SubmitAddressLink), Part::value(std::move(nickname))});
+}
+std::vector<Part> with(std::vector<Part> parts, std::string_view link, std::string value) {
+    parts.push_back(Part::fixed(link));
+    parts.push_back(Part::value(std::move(value)));
+    return parts;
+}
+std::string key(const auto& keys, std::size_t index) {
+    return std::string(keys.at(index));
+}
+
+class PlantServiceTest : public ::testing::Test {
+protected:
+    Json answerJson(const std::string& target, int status = 200) {
+        auto answer = plants.answer("GET", target);
+        EXPECT_EQ(answer.status, status) << target << ": " << answer.body;
+        EXPECT_EQ(answer.contentType, "application/json; charset=utf-8") << target;
+        return Json::parse(answer.body);
+    }
+    std::string statusOf(const std::string& target) {
+        auto reply = answerJson(target);
+        EXPECT_EQ(reply.size(), 1u);
+        return reply.at(0).at(key(res::SubmitReplyItemKeys, 0)).get<std::string>();
+    }
+    service::PlantService plants;
+};
+
+TEST_F(PlantServiceTest, ConfirmsARegistrationOnlyWhenItsValuesMakeSense) {
+    const std::string accepted(res::AcceptedStatusValue);
+    const struct {
+        std::string tag, family, nickname, status;
+    } cases[] = {
+        {"Rose & Co #1 {a/b}?", "Rosaceae", "Red beauty", accepted},
+        {"Rose & Co #1 {a/b}?", "Rosaceae", "Again", "already-registered"},
+        {"Fern", "Polypodiaceae", "Green", "unknown-family"},
+        {"   ", "Rosaceae", "Blank", "invalid-tag"},
+        {"", "Rosaceae", "Empty", "invalid-tag"},
+        {std::string(41, 'x'), "Rosaceae", "Long", "invalid-tag"},
+        {"Tab\tTag", "Rosaceae", "Control", "invalid-tag"},
+        {"Mint", "Lamiaceae", " ", "invalid-nickname"},
+        {"Mint", "Lamiaceae", "Fresh", accepted},
+        {"Mint ", "Lamiaceae", "Another", accepted},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(statusOf(registerTarget(c.tag, c.family, c.nickname)), c.status) << c.tag;
+    }
+}
+
+TEST_F(PlantServiceTest, EveryFamilyHasPicturesAdviceAndAFullDrillDown) {
+    for (auto family : res::ChoiceItemTexts) {
+        const std::string name(family);
+        auto pictures = answerJson(target(recordParts(res::ImageLookupHead, "My plant", name)));
+        ASSERT_EQ(pictures.size(), 2u);
+        const auto pictureKey = key(res::OneValueRecordKeys, 0);
+        EXPECT_EQ(pictures.back().at(pictureKey), "My plant.svg");
+        for (const auto& item : pictures) {
+            auto picture = plants.answer(
+                "GET", "/" + remote::pictureAddress(name, item.at(pictureKey).get<std::string>())
+                                 .substr(remote::serviceBaseAddress().size()));
+            EXPECT_EQ(picture.status, 200) << name;
+            EXPECT_EQ(picture.contentType, "image/svg+xml");
+            EXPECT_TRUE(picture.body.starts_with("<svg ")) << name;
+        }
+
+        for (auto task : res::FirstChoiceItemTexts) {
+            for (auto month : res::SecondChoiceItemTexts) {
+                auto parts = with(with(recordParts(res::QueryAddressHead, "My plant", name),
+                                       res::QueryFirstChoiceLink, std::string(task)),
+                                  res::QuerySecondChoiceLink, std::string(month));
+                auto advice = answerJson(target(parts));
+                ASSERT_FALSE(advice.empty()) << name << " " << task << " " << month;
+                for (const auto& item : advice) {
+                    EXPECT_EQ(item.at(key(res::FourValueRecordKeys, 0)), task);
+                    EXPECT_EQ(item.at(key(res::FourValueRecordKeys, 1)), month);
+                    EXPECT_FALSE(
+                        item.at(key(res::FourValueRecordKeys, 2)).get<std::string>().empty());
+                    EXPECT_FALSE(
+                        item.at(key(res::FourValueRecordKeys, 3)).get<std::string>().empty());
+                }
+            }
+        }
+
+        const auto base = recordParts(res::SecondLevelHead, "My plant", name);
+        auto topics = answerJson(target(base));
+        ASSERT_GE(topics.size(), 5u) << name;
+        for (const auto& topicItem : topics) {
+            const auto topic = topicItem.at(key(res::OneValueRecordBKeys, 0)).get<std::string>();
+            auto productParts = recordParts(res::ThirdLevelHead, "My plant", name);
+            auto products = answerJson(target(with(productParts, res::SecondLevelLink, topic)));
+            ASSERT_FALSE(products.empty()) << name << " / " << topic;
+            for (const auto& productItem : products) {
+                const auto product =
+                    productItem.at(key(res::OneValueRecordCKeys, 0)).get<std::string>();
+                auto offerParts = with(with(recordParts(res::FourthLevelHead, "My plant", name),
+                                            res::SecondLevelLink, topic),
+                                       res::ThirdLevelLink, product);
+                auto offers = answerJson(target(offerParts));
+                ASSERT_FALSE(offers.empty()) << name << " / " << topic << " / " << product;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    EXPECT_TRUE(offers[0].at(key(res::FourValueRecordBKeys, i)).is_string());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PlantServiceTest, AnUnknownTopicOrProductHasNothingToOffer) {
+    auto products = answerJson(target(
+        with(recordParts(res::ThirdLevelHead, "x", "Rosaceae"), res::SecondLevelLink, "Jazz")));
+    EXPECT_TRUE(products.empty());
+    auto offers = answerJson(target(with(
+        with(recordParts(res::FourthLevelHead, "x", "Rosaceae"), res::SecondLevelLink, "Watering"),
+        res::ThirdLevelLink, "Spaceship")));
+    EXPECT_TRUE(offers.empty());
+}
+
+TEST_F(PlantServiceTest, RefusesBadRequestsWithAStatusAndAJsonBody) {
+    auto wrongClient = recordParts(res::SecondLevelHead, "Rose", "Rosaceae");
+    wrongClient.back() = Part::fixed("someone-else");
+    auto noFamily = std::vector<Part>{Part::fixed(res::SecondLevelHead), Part::value("Rose"),
+                                      Part::fixed(res::ConstantLinkText),
+                                      Part::fixed(res::RequestConstantText)};
+    const struct {
+        std::string target;
+        int status;
+        std::string message;
+    } cases[] = {
+        {target(wrongClient), 400, "client is not known"},
+        {target(noFamily), 400, "'family' is missing"},
+        {target(recordParts(res::SecondLevelHead, "Rose", "Cactoids")), 400, "family is not known"},
+        {target(recordParts(res::SecondLevelHead, " ", "Rosaceae")), 400, "tag is empty"},
+        {target(with(recordParts(res::QueryAddressHead, "Rose", "Rosaceae"),
+                     res::QueryFirstChoiceLink, "Singing")) +
+             "&month=May",
+         400, "care task is not known"},
+        {target(with(recordParts(res::QueryAddressHead, "Rose", "Rosaceae"),
+                     res::QueryFirstChoiceLink, "Watering")) +
+             "&month=Smarch",
+         400, "month is not known"},
+        {"/topics?tag=a%2&family=Rosaceae", 400, "broken percent escape"},
+        {"/topics?tag=a%zz&family=Rosaceae", 400, "broken percent escape"},
+        {"/topics?tag=%FF%FE&family=Rosaceae", 400, "not UTF-8"},
+        {"/topics?tag=a&tag=b", 400, "given twice"},
+        {"/nothing/here", 404, "nothing at this address"},
+        {"/", 404, "nothing at this address"},
+        {"/Rosaceae/pictures/rose.png", 404, "nothing at this address"},
+        {"/Cactoids/pictures/family.svg", 404, "nothing at this address"},
+        {"/Rosaceae/pictures/%zz.svg", 400, "broken percent escape"},
+        {"*", 404, "nothing at this address"},
+        {"http://127.0.0.1:8601/topics", 404, "nothing at this address"},
+    };
+    for (const auto& c : cases) {
+        auto body = answerJson(c.target, c.status);
+        EXPECT_EQ(body.at("status"), c.status);
+        EXPECT_NE(body.at("error").get<std::string>().find(c.message), std::string::npos)
+            << c.target << ": " << body.dump();
+    }
+    auto posted = plants.answer("POST", registerTarget("Rose", "Rosaceae", "Red"));
+    EXPECT_EQ(posted.status, 405);
+}
+
+TEST_F(PlantServiceTest, APlantPictureShowsItsTagAsText) {
+    auto picture = plants.answer("GET", "/Rosaceae/pictures/%3Cb%3E%20%26%20%22x%22.svg");
+    ASSERT_EQ(picture.status, 200);
+    EXPECT_NE(picture.body.find("&lt;b&gt; &amp; &quot;x&quot;"), std::string::npos);
+    EXPECT_EQ(picture.body.find("<b>"), std::string::npos);
+}
+
+TEST(PlantServiceBasePathTest, ServesUnderTheBaseAddressPath) {
+    service::PlantService plants("/api/v1");
+    EXPECT_EQ(plants.answer("GET", "/api/v1/Rosaceae/pictures/family.svg").status, 200);
+    EXPECT_EQ(plants.answer("GET", "/Rosaceae/pictures/family.svg").status, 404);
+}
+
+// A raw HTTP exchange, so that odd requests can be sent as they are.
+struct Exchange {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+Exchange sendRaw(unsigned short port, const std::string& request) {
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    asio::write(socket, asio::buffer(request));
+    // Nothing more will come: a cut-off request ends at once instead of at the idle limit.
+    socket.shutdown(tcp::socket::shutdown_send);
+    std::string received;
+    boost::system::error_code error;
+    asio::read(socket, asio::dynamic_buffer(received), error);
+    Exchange result;
+    auto split = received.find("\r\n\r\n");
+    result.head = received.substr(0, split);
+    result.body = split == std::string::npos ? "" : received.substr(split + 4);
+    if (received.starts_with("HTTP/1.1 ")) {
+        result.status = std::stoi(received.substr(9, 3));
+    }
+    return result;
+}
+
+Exchange get(unsigned short port, const std::string& target) {
+    return sendRaw(port,
+                   "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+class ServiceServerTest : public ::testing::Test {
+protected:
+    ServiceServerTest() : server(io, {asio::ip::make_address("127.0.0.1"), 0}, plants) {
+        server.start();
+        thread = std::thread([this] { io.run(); });
+    }
+    ~ServiceServerTest() override {
+        asio::post(io, [this] {
+            server.stop();
+            io.stop();
+        });
+        thread.join();
+    }
+    asio::io_context io;
+    service::PlantService plants;
+    service::Server server;
+    std::thread thread;
+};
+
+TEST_F(ServiceServerTest, AnswersOverHttpAndKeepsAConnectionAlive) {
+    const auto first = registerTarget("Sage", "Lamiaceae", "Grey");
+    const auto second = registerTarget("Sage", "Lamiaceae", "Grey");
+    auto both =
+        sendRaw(server.port(), "GET " + first + " HTTP/1.1\r\nHost: x\r\n\r\nGET " + second +
+                                   " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(both.status, 200);
+    EXPECT_NE(both.body.find(R"([{"status":"accepted"}])"), std::string::npos) << both.body;
+    EXPECT_NE(both.body.find(R"([{"status":"already-registered"}])"), std::string::npos);
+
+    auto picture = get(server.port(), "/Poaceae/pictures/family.svg");
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_NE(picture.head.find("Content-Type: image/svg+xml"), std::string::npos);
+}
+
+TEST_F(ServiceServerTest, SurvivesOddAndOversizedRequests) {
+    const struct {
+        std::string request;
+        int status; // 0: the connection may simply close
+    } cases[] = {
+        {"GET /" + std::string(100000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 431},
+        {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 431},
+        {std::string("\x00\x01\x02 nonsense\r\n\r\n", 17), 400},
+        {"GET /topics HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 400},
+        {"DELETE /topics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405},
+        {"GET /%%%%%% HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
+        {"GET /topics?%%=%% HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 400},
+        {"GET /topics", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        auto reply = sendRaw(server.port(), c.request);
+        if (c.status != 0) {
+            EXPECT_EQ(reply.status, c.status) << c.request.substr(0, 60);
+            EXPECT_NE(reply.body.find("\"error\""), std::string::npos) << reply.body;
+        }
+    }
+    // Random targets: every one gets an answer, and the service stays up.
+    std::mt19937 random(7);
+    const std::string alphabet = "abc/?&=%#+ ~._-0123456789ABCDEFxyz\x7f\x80\xC3\xA9";
+    for (int i = 0; i < 300; ++i) {
+        std::string junk = "/";
+        for (int n = static_cast<int>(random() % 60); n > 0; --n) {
+            junk += alphabet[random() % alphabet.size()];
+        }
+        for (char& c : junk) {
+            if (c == ' ' || c == '#') {
+                c = '+';
+            }
+        }
+        auto reply = get(server.port(), junk);
+        EXPECT_TRUE(reply.status == 200 || reply.status == 400 || reply.status == 404)
+            << junk << " gave " << reply.status;
+    }
+    EXPECT_EQ(get(server.port(), "/Rosaceae/pictures/family.svg").status, 200);
+}
+
+struct AdviceItem {
+    toolkit::Text task, month, advice, detail;
+    static const auto& properties() {
+        static const std::array list{
+            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[0], &AdviceItem::task},
+            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[1], &AdviceItem::month},
+            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[2], &AdviceItem::advice},
+            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[3], &AdviceItem::detail}};
+        return list;
+    }
+};
+
+toolkit::Flow askForAdvice(std::vector<Part> parts,
+                           std::optional<remote::Reply<AdviceItem>>* into) {
+    *into = co_await remote::query<AdviceItem>(std::move(parts));
+}
+
+TEST_F(ServiceServerTest, TheRemoteQueryReadsItsReplies) {
+    remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + std::to_string(server.port()) +
+                                            "/");
+    std::optional<remote::Reply<AdviceItem>> reply;
+    askForAdvice(with(with(recordParts(res::QueryAddressHead, "Tom & Jerry", "Solanaceae"),
+                           res::QueryFirstChoiceLink, "Pest control"),
+                      res::QuerySecondChoiceLink, "July"),
+                 &reply);
+    EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(std::chrono::seconds(30)));
+    remote::setServiceBaseAddressForTesting(std::nullopt);
+    toolkit::UiLoop::reset();
+    ASSERT_TRUE(reply.has_value());
+    ASSERT_FALSE(reply->error) << toolkit::errorMessage(reply->error);
+    ASSERT_FALSE(reply->items.empty());
+    EXPECT_EQ(reply->items[0].task, "Pest control");
+    EXPECT_EQ(reply->items[0].month, "July");
+    EXPECT_NE(reply->items[0].advice->find("blight"), std::string::npos);
+}
+
+// The built executable, started as scripts/run starts it but on a free port.
+class ServiceProcess {
+public:
+    explicit ServiceProcess(std::vector<std::string> arguments) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe[0]);
+        arguments.insert(arguments.begin(), PLANT_SERVICE_PATH);
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, PLANT_SERVICE_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+            throw std::runtime_error("cannot start the service");
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        output_ = ::fdopen(pipe[0], "r");
+    }
+    ~ServiceProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::fclose(output_);
+    }
+    std::string firstLine() {
+        char line[256] = {};
+        return std::fgets(line, sizeof line, output_) ? line : "";
+    }
+    // Ends it as Ctrl-C would; gives its exit status.
+    int stop(int signal = SIGTERM) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = 0;
+    FILE* output_ = nullptr;
+};
+
+TEST(ServiceExecutableTest, ListensOnTheGivenLoopbackPortAndEndsOnASignal) {
+    ServiceProcess process({"--port", "0"});
+    const auto line = process.firstLine();
+    const std::string prefix = "plant-service: listening on http://127.0.0.1:";
+    ASSERT_TRUE(line.starts_with(prefix)) << line;
+    const auto port = static_cast<unsigned short>(std::stoi(line.substr(prefix.size())));
+    auto reply = get(port, registerTarget("Basil", "Lamiaceae", "Sweet"));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, R"([{"status":"accepted"}])");
+    EXPECT_EQ(process.stop(), 0);
+}
+
+TEST(ServiceExecutableTest, RefusesAnAddressOffThisMachine) {
+    for (auto address : {"192.0.2.1", "0.0.0.0", "not-an-address"}) {
+        ServiceProcess process({"--address", address, "--port", "0"});
+        EXPECT_EQ(process.wait(), 2) << address;
+    }
+}
+
+} // namespace
