@@ -105,6 +105,7 @@ void addKindState(const View& view, json& node) {
         node["items"] = std::move(items);
         node["selected"] = picker->selectedIndex();
         node["enabled"] = picker->isEnabled();
+        node["focused"] = picker->isFocused();
     } else if (auto* image = dynamic_cast<const Image*>(&view)) {
         node["source"] = image->source();
     } else if (auto* busy = dynamic_cast<const ActivityIndicator*>(&view)) {

@@ -223,6 +223,9 @@
       const selected = node.selected >= 0 && node.selected < node.items.length ? node.selected : -1;
       if (view.value !== String(selected)) view.value = String(selected);
       view.classList.toggle('empty', selected < 0);
+      // The application hands the focus to a picker (a missing choice): draw it once, when it comes.
+      if (node.focused && !view.focusedByApp && document.activeElement !== view) view.focus();
+      view.focusedByApp = !!node.focused;
       view.setAttribute('aria-label', node.title || node.name || 'Picker');
     },
     image(view, node) {
