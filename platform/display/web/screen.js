@@ -236,7 +236,6 @@
         view.removeAttribute('src');
       }
       view.hidden = !source;
-      view.alt = node.name || '';
     },
     busy(view, node) {
       view.hidden = !node.running;
@@ -390,6 +389,7 @@
 
   function createImage() {
     const image = el('img', 'image');
+    image.alt = '';
     image.referrerPolicy = 'no-referrer';
     image.decoding = 'async';
     image.addEventListener('error', () => image.classList.add('broken'));
