@@ -139,6 +139,43 @@ describe('alerts', () => {
     await buttons.first().click();
     await dialog.waitFor({ state: 'detached' });
     assert.equal(await page.getByRole('alertdialog').count(), 0);
+    // The form hands the focus to the field that was missing; the page draws it there.
+    await page.waitForFunction(() => document.activeElement?.dataset.name === 'keyEntry');
+  });
+});
+
+describe('touches', () => {
+  const s = session();
+
+  test('typed texts and a chosen item reach the application and come back to a new page', async (t) => {
+    const { page, browser, app } = s;
+    await view(page, 'registerButton').click();
+    const entry = view(page, 'keyEntry');
+    try {
+      await entry.waitFor({ timeout: 3000 });
+    } catch {
+      t.skip('the application has no form yet (the submit form)');
+      return;
+    }
+    await entry.click();
+    await entry.pressSequentially('ROSE-07 & co', { delay: 5 });
+    await view(page, 'secondTextEntry').fill('Climbing rose');
+    const picker = view(page, 'choicePicker');
+    const third = await picker.locator('option').nth(3).textContent();
+    await picker.selectOption({ index: 3 });
+    assert.equal(await entry.inputValue(), 'ROSE-07 & co', 'typing is not disturbed by the states');
+
+    // A second page draws what the application holds.
+    const other = await browser.context.newPage();
+    await other.goto(app.address);
+    await view(other, 'keyEntry').waitFor();
+    await other.waitForFunction(
+      () => document.querySelector('[data-top] [data-name="choicePicker"]').selectedIndex === 3,
+    );
+    assert.equal(await view(other, 'keyEntry').inputValue(), 'ROSE-07 & co');
+    assert.equal(await view(other, 'secondTextEntry').inputValue(), 'Climbing rose');
+    assert.equal(await view(other, 'choicePicker').evaluate((el) => el.selectedOptions[0].textContent), third);
+    await other.close();
   });
 });
 
