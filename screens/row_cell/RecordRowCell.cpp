@@ -26,6 +26,8 @@ RecordRowCell::RecordRowCell() : toolkit::ViewCell() {
     using toolkit::LayoutOptions;
     using toolkit::NamedSize;
     const auto& paths = res::RowBindingPaths;
+    // In each row the left label takes the spare room, so the right one keeps to the row's end
+    // and never reads as part of the left label's text.
 
     auto topLeftLabel = boundLabel(
         RowTitleColour, toolkit::Font::systemFontOfSize(NamedSize::Medium, FontAttributes::Bold),
@@ -35,10 +37,10 @@ RecordRowCell::RecordRowCell() : toolkit::ViewCell() {
                    LayoutOptions::End, paths[1]);
     auto bottomLeftLabel =
         boundLabel(RowDetailColour, toolkit::Font::systemFontOfSize(NamedSize::Small),
-                   LayoutOptions::Start, paths[2]);
+                   LayoutOptions::FillAndExpand, paths[2]);
     auto bottomRightLabel =
         boundLabel(RowDetailColour, toolkit::Font::systemFontOfSize(NamedSize::Small),
-                   LayoutOptions::EndAndExpand, paths[3]);
+                   LayoutOptions::Center, paths[3]);
 
     auto topRow = std::make_unique<toolkit::StackLayout>();
     topRow->add(std::move(topLeftLabel));

@@ -96,6 +96,11 @@ TEST(RecordRowCellTest, TwoRowsOfLabelsTheFirstBoldTheTopRowLarger) {
         placements.insert({static_cast<int>(placement.alignment), placement.expands});
     }
     EXPECT_EQ(placements.size(), 4u) << "each label has its own placement";
+    for (std::size_t left : {0u, 2u}) {
+        EXPECT_TRUE(rows.labels[left]->horizontalOptions().expands)
+            << "a left label takes the spare room, keeping its right neighbour apart";
+        EXPECT_FALSE(rows.labels[left + 1]->horizontalOptions().expands);
+    }
 
     // One colour for the title, another shared by the three details.
     const auto title = rows.labels[0]->textColor();
