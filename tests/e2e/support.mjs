@@ -93,3 +93,46 @@ export async function openScreen(context, address) {
   await page.locator('body[data-connected="true"]').waitFor();
   return page;
 }
+
+// Starts the stand-in service without options, so that it listens where the application's
+// built-in base address points. While that port is still taken (another run ending) it tries
+// again for a while rather than failing at once.
+export async function startService() {
+  const serviceExecutable = join(buildDir, 'service', 'plant-service');
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const child = spawn(serviceExecutable, [], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const exited = new Promise((done) => child.once('exit', () => done()));
+    const outcome = await new Promise((done) => {
+      let output = '';
+      let errors = '';
+      const timer = setTimeout(() => done({ problem: `no start-up line; stderr: ${errors}` }), 15000);
+      child.stdout.on('data', (chunk) => {
+        output += chunk;
+        if (/listening on \S+/.test(output)) {
+          clearTimeout(timer);
+          done({ started: true });
+        }
+      });
+      child.stderr.on('data', (chunk) => (errors += chunk));
+      child.once('exit', (code) => {
+        clearTimeout(timer);
+        done({ problem: `ended with ${code}: ${errors.trim()}`, busy: /in use/i.test(errors) });
+      });
+    });
+    if (outcome.started) {
+      return {
+        async stop() {
+          if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+          await exited;
+        },
+      };
+    }
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    await exited;
+    if (!outcome.busy || Date.now() > deadline) {
+      throw new Error(`the stand-in service did not start: ${outcome.problem}`);
+    }
+    await new Promise((done) => setTimeout(done, 500));
+  }
+}
