@@ -389,25 +389,39 @@ TEST_F(DeviceScreenTest, EveryPageFollowsTheAlertAndOneAnswerClosesItForAll) {
 
 TEST_F(DeviceScreenTest, ThePagesVisibilityDrivesTheLifeCycle) {
     using State = ios::UIApplicationState;
-    PageClient first;
-    PageClient second;
-    connect(first);
-    connect(second);
     const auto visibility = [](bool visible) {
         return json{{"type", "visibility"}, {"visible", visible}};
     };
-    first.send(visibility(false));
-    first.statesBeforePong();
-    EXPECT_EQ(app.application().applicationState(), State::Active) << "the other page looks";
-
+    PageClient first;
+    PageClient second;
+    PageClient silent; // has not said whether it is shown: it does not count
+    connect(first);
+    connect(second);
+    connect(silent);
+    first.send(visibility(true));
     second.send(visibility(false));
-    auto states = second.statesBeforePong();
+    second.statesBeforePong();
+    EXPECT_EQ(app.application().applicationState(), State::Active) << "one page looks";
+
+    first.send(visibility(false));
+    auto states = first.statesBeforePong();
     EXPECT_EQ(app.application().applicationState(), State::Background);
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back()["foreground"], false);
 
-    first.send(visibility(true));
-    first.statesBeforePong();
+    {
+        PageClient late;
+        EXPECT_EQ(connect(late)["foreground"], false);
+        late.send(visibility(true));
+        late.statesBeforePong();
+        EXPECT_EQ(app.application().applicationState(), State::Active) << "a page came to look";
+    }
+    // The page that looked went away; the ones left are hidden.
+    EXPECT_TRUE(runUntil([&] { return screen.connectedPages() == 3; }));
+    EXPECT_EQ(app.application().applicationState(), State::Background);
+
+    second.send(visibility(true));
+    second.statesBeforePong();
     EXPECT_EQ(app.application().applicationState(), State::Active);
     EXPECT_EQ(app.modalDepth(), 0u) << "coming back shows the same screen";
 }

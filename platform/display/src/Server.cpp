@@ -95,18 +95,20 @@ public:
     }
 
     void accept(http::request<http::empty_body> request) {
+        request_ = std::move(request);
         ws_.set_option(websocket::stream_base::timeout{30s, 60s, true});
         ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
             response.set(http::field::server, "device-screen");
         }));
         ws_.read_message_max(Server::MaxMessageBytes);
-        ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+        ws_.async_accept(request_, [self = shared_from_this()](beast::error_code error) {
             self->onAccepted(error);
         });
     }
 
     bool isOpen() const { return open_; }
-    bool isVisible() const { return visible_; }
+    // Whether the page is shown; none until the page has said.
+    std::optional<bool> visibility() const { return visible_; }
 
     // The newest state replaces one still waiting: a slow reader gets fewer states, never more.
     void sendState(std::shared_ptr<const std::string> state) {
@@ -180,8 +182,7 @@ private:
             const auto generation = toolkit::Changes::generation();
             if (*type == "visibility") {
                 auto visible = message.find("visible");
-                if (visible != message.end() && visible->is_boolean() &&
-                    visible_ != visible->get<bool>()) {
+                if (visible != message.end() && visible->is_boolean()) {
                     visible_ = visible->get<bool>();
                     server_->visibilityChanged();
                 }
@@ -251,10 +252,11 @@ private:
 
     std::shared_ptr<Server> server_;
     websocket::stream<beast::tcp_stream> ws_;
+    http::request<http::empty_body> request_;
     beast::flat_buffer buffer_;
     bool open_ = false;
     bool left_ = false;
-    bool visible_ = true;
+    std::optional<bool> visible_;
     std::uint64_t ack_ = 0;
     bool writing_ = false;
     std::string out_;
@@ -512,17 +514,20 @@ void Server::broadcast() {
 }
 
 void Server::visibilityChanged() {
-    if (closed_) {
+    if (closed_ || !lifecycle_.isForeground) {
         return;
     }
-    bool anyOpen = false;
+    // Only pages that said whether they are shown count; with none, nobody is looking in either
+    // way and the application stays as it is.
+    bool anyTold = false;
     bool anyVisible = false;
     for (auto* session : sockets_) {
-        anyOpen = anyOpen || session->isOpen();
-        anyVisible = anyVisible || (session->isOpen() && session->isVisible());
+        if (auto visible = session->visibility(); visible && session->isOpen()) {
+            anyTold = true;
+            anyVisible = anyVisible || *visible;
+        }
     }
-    // With no page left, nobody is looking in either way: the application stays as it is.
-    if (!anyOpen || !lifecycle_.isForeground) {
+    if (!anyTold) {
         return;
     }
     try {

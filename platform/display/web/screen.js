@@ -68,6 +68,9 @@
   function setOnline(online) {
     offlineEl.hidden = online;
     linkEl.textContent = online ? 'Connected' : 'Reconnecting…';
+    if (!online && lastState) {
+      offlineEl.textContent = 'Reconnecting… If the application was started again, open the address it printed.';
+    }
     linkEl.dataset.online = String(online);
     document.body.dataset.connected = String(online);
   }
