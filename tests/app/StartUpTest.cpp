@@ -99,7 +99,9 @@ TEST(StartUpTest, AnErrorInAHandlerBecomesOneProblemAlertAndTheApplicationGoesOn
     EXPECT_NE(app.alert()->message.find("no disk"), std::string::npos);
     app.answer("OK");
     EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_NO_THROW(app.tap("shopButton"));
+    // The button's own handler ran as well: the register form is on top and takes taps.
+    EXPECT_EQ(app.modalDepth(), 1u);
+    EXPECT_NO_THROW(app.tap("homeButton"));
 }
 
 } // namespace
