@@ -1,0 +1,169 @@
+// Shopping for a plant's care on the device screen, against the stand-in plant service: a plant is
+// registered through the form, then the drill-down screen walks from it to topics, products and
+// offers. The service listens where the application's built-in base address points; it and the
+// application are ended with SIGTERM after the test.
+//
+// DRILL_DOWN_SCREENSHOT=<file.png> also saves the screen with its offers (docs/drill-down-screen.png).
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { buildDir, openScreen, startApplication, startBrowser, view } from './support.mjs';
+
+const texts = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
+);
+const serviceExecutable = join(buildDir, 'service', 'plant-service');
+const screenshot = process.env.DRILL_DOWN_SCREENSHOT ? resolve(process.env.DRILL_DOWN_SCREENSHOT) : null;
+
+// Starts the stand-in service; while its port is still taken (another run ending) it tries again
+// for a while.
+async function startService() {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const child = spawn(serviceExecutable, [], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const exited = new Promise((done) => child.once('exit', () => done()));
+    const outcome = await new Promise((done) => {
+      let output = '';
+      let errors = '';
+      const timer = setTimeout(() => done({ problem: `no start-up line; stderr: ${errors}` }), 15000);
+      child.stdout.on('data', (chunk) => {
+        output += chunk;
+        if (/listening on \S+/.test(output)) {
+          clearTimeout(timer);
+          done({ started: true });
+        }
+      });
+      child.stderr.on('data', (chunk) => (errors += chunk));
+      child.once('exit', (code) => {
+        clearTimeout(timer);
+        done({ problem: `ended with ${code}: ${errors.trim()}`, busy: /in use/i.test(errors) });
+      });
+    });
+    const stop = async () => {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      await exited;
+    };
+    if (outcome.started) return { stop };
+    await stop();
+    if (!outcome.busy || Date.now() > deadline) {
+      throw new Error(`the stand-in service did not start: ${outcome.problem}`);
+    }
+    await new Promise((done) => setTimeout(done, 500));
+  }
+}
+
+async function waitForDepth(page, wanted) {
+  await page.waitForFunction((d) => document.querySelector('#device')?.dataset.depth === String(d), wanted);
+}
+
+// Waits for the alert, checks its title and message, answers it with its one button.
+async function answerAlert(page, { title, message }) {
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('.alert-title').textContent(), title);
+  assert.equal(await dialog.locator('.alert-message').textContent(), message);
+  await dialog.getByRole('button', { name: texts.DismissText, exact: true }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+// The item texts of a picker, without its placeholder.
+const items = (page, name) => view(page, name).locator('option:not([value="-1"])').allTextContents();
+
+// Waits until a picker lists at least one item and returns its items.
+async function itemsOnceLoaded(page, name) {
+  await view(page, name).locator('option:not([value="-1"])').first().waitFor({ state: 'attached' });
+  return items(page, name);
+}
+
+const rose = { tag: 'ROSE-07', nickname: 'Climber by the gate', family: 'Rosaceae' };
+
+describe('shopping for care', () => {
+  const s = {};
+  before(async () => {
+    s.service = await startService();
+    s.app = await startApplication();
+    s.browser = await startBrowser(screenshot ? { width: 700, height: 1000 } : undefined);
+    const page = s.browser.context.pages()[0] || (await s.browser.context.newPage());
+    // The status bar's clock shows the time the platform's own pictures show.
+    if (screenshot) await page.clock.setFixedTime(new Date(2026, 0, 6, 9, 41));
+    s.page = await openScreen(s.browser.context, s.app.address);
+  });
+  after(async () => {
+    await s.browser?.close();
+    await s.app?.stop();
+    await s.service?.stop();
+  });
+
+  test('a registered plant leads to its picture, topics, products and offers, which can be cleared', async () => {
+    const { page } = s;
+    // Register the plant, then come back to the start screen.
+    await view(page, 'registerButton').click();
+    await waitForDepth(page, 1);
+    await view(page, 'keyEntry').fill(rose.tag);
+    await view(page, 'secondTextEntry').fill(rose.nickname);
+    await view(page, 'choicePicker').selectOption({ label: rose.family });
+    await view(page, 'submitButton').click();
+    await answerAlert(page, { title: texts.SuccessTitleText, message: texts.SubmitAcceptedText });
+    await view(page, 'homeButton').click();
+    await waitForDepth(page, 2);
+
+    await view(page, 'shopButton').click();
+    await waitForDepth(page, 3);
+    assert.deepEqual(await items(page, 'plantPicker'), [rose.tag]);
+    for (const name of ['topicPicker', 'productPicker', 'offerPicker']) {
+      assert.deepEqual(await items(page, name), [], name);
+    }
+
+    // The plant: its picture and its care topics.
+    await view(page, 'plantPicker').selectOption({ label: rose.tag });
+    const topics = await itemsOnceLoaded(page, 'topicPicker');
+    const image = view(page, 'recordImage');
+    await page.waitForFunction(
+      (name) => {
+        const img = document.querySelector(`[data-top] [data-name="${name}"]`);
+        return img && img.complete && img.naturalWidth > 0;
+      },
+      'recordImage',
+    );
+    const source = await image.getAttribute('src');
+    assert.ok(source.startsWith(texts.ServiceBaseAddress + rose.family + texts.ImageAddressLink), source);
+    assert.equal(await image.evaluate((img) => img.classList.contains('broken')), false);
+
+    // A topic, then a product: its offers come after the success alert.
+    await view(page, 'topicPicker').selectOption({ label: topics[0] });
+    const products = await itemsOnceLoaded(page, 'productPicker');
+    await view(page, 'productPicker').selectOption({ label: products[0] });
+    await answerAlert(page, { title: texts.SuccessTitleText, message: texts.FourthLevelLoadedText });
+    const offers = await itemsOnceLoaded(page, 'offerPicker');
+    for (const offer of offers) {
+      assert.ok(offer.includes(texts.FourthLevelSeparator), offer);
+    }
+    assert.ok(await view(page, 'actionButton').isEnabled());
+    assert.ok(await view(page, 'busyIndicator').isHidden());
+
+    if (screenshot) {
+      // An offer chosen, so that the picture shows one.
+      await view(page, 'offerPicker').selectOption({ label: offers[0] });
+      await page.evaluate(() => document.fonts.ready);
+      await view(page, 'offerPicker').blur();
+      const box = await page.locator('#device').boundingBox();
+      const margin = 24;
+      await page.screenshot({
+        path: screenshot,
+        clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
+      });
+    }
+
+    // Clearing empties the offers alone.
+    await view(page, 'actionButton').click();
+    await page.waitForFunction(
+      () => document.querySelectorAll('[data-top] [data-name="offerPicker"] option:not([value="-1"])').length === 0,
+    );
+    assert.deepEqual(await items(page, 'topicPicker'), topics);
+    assert.deepEqual(await items(page, 'productPicker'), products);
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+  });
+});
