@@ -44,9 +44,13 @@ toolkit::Flow queryInto(std::vector<Part> parts, std::optional<PlantReply>* into
 }
 
 // What a flow does with a reply: one closing alert for a problem, else it counts the items.
-toolkit::Flow queryAndAlert(std::vector<Part> parts, std::size_t* itemsApplied) {
+toolkit::Flow queryAndAlert(std::vector<Part> parts, std::size_t* itemsApplied,
+                            std::string* errorSeen = nullptr) {
     auto reply = co_await remote::query<Plant>(std::move(parts));
     if (reply.error) {
+        if (errorSeen) {
+            *errorSeen = toolkit::errorMessage(reply.error);
+        }
         co_await remote::alertRequestError(reply.error);
         co_return;
     }
@@ -166,14 +170,12 @@ TEST_F(RemoteQueryTest, ABodyThatIsNotAnArrayOfObjectsIsAnError) {
 TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
     remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + std::to_string(closedPort()) +
                                             "/");
-    auto reply = runPath("topics?tag=x");
-    ASSERT_TRUE(reply.error);
-    const auto message = messageOf(reply.error);
-    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
-
     std::size_t applied = 99;
-    queryAndAlert({Part::fixed("topics?tag=x")}, &applied);
+    std::string message;
+    queryAndAlert({Part::fixed("topics?tag=x")}, &applied, &message);
     toolkit::UiLoop::runUntilIdle(30s);
+    // The transfer layer's own words, naming the address it could not reach.
+    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
     const auto* alert = toolkit::AlertCenter::current();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, res::ProblemTitleText);

@@ -384,10 +384,14 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, PLANT_SERVICE_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+        const int failed =
+            posix_spawn(&pid_, PLANT_SERVICE_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            ::close(pipe[0]);
+            ::close(pipe[1]);
             throw std::runtime_error("cannot start the service");
         }
-        posix_spawn_file_actions_destroy(&actions);
         ::close(pipe[1]);
         output_ = ::fdopen(pipe[0], "r");
     }

@@ -9,6 +9,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <curl/curl.h>
@@ -194,8 +195,18 @@ private:
     }
 
     void schedule(long timeoutMs) {
-        timer_.cancel();
         if (timeoutMs < 0) {
+            timer_.cancel();
+            return;
+        }
+        if (timeoutMs == 0) {
+            // Due now: run it as the next piece of loop work, without a timer.
+            timer_.cancel();
+            boost::asio::post(io_, [weak = weak_from_this()] {
+                if (auto engine = weak.lock()) {
+                    engine->act(CURL_SOCKET_TIMEOUT, 0);
+                }
+            });
             return;
         }
         timer_.expires_after(std::chrono::milliseconds(timeoutMs));

@@ -132,9 +132,41 @@ private:
     int property_ = -1;
 };
 
+// The objects directly inside the outer array, counted by a quick look at the structure, so that
+// the list grows once rather than by repeated copying. Only a hint: the reader decides.
+std::size_t countItems(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '"':
+            // Skip the string; an escape hides the character after it.
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                i += text[i] == '\\';
+            }
+            break;
+        case '{':
+            count += depth == 1;
+            ++depth;
+            break;
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            depth -= depth > 0;
+            break;
+        default:
+            break;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 void readJsonArray(std::string_view text, JsonItemReceiver& receiver) {
+    receiver.expect(countItems(text));
     ArrayOfObjects events(receiver);
     Json::sax_parse(text.begin(), text.end(), &events);
 }

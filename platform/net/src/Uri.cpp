@@ -84,12 +84,12 @@ std::string removeDotSegments(std::string_view input) {
 }
 
 std::string merge(const Components& base, std::string_view referencePath) {
+    std::string merged;
     if (base.authority && base.path.empty()) {
-        return "/" + std::string(referencePath);
+        merged.push_back('/');
+    } else if (auto slash = base.path.rfind('/'); slash != std::string_view::npos) {
+        merged.append(base.path.substr(0, slash + 1));
     }
-    auto slash = base.path.rfind('/');
-    std::string merged(slash == std::string_view::npos ? std::string_view{}
-                                                       : base.path.substr(0, slash + 1));
     merged.append(referencePath);
     return merged;
 }

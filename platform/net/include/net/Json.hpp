@@ -19,6 +19,8 @@ public:
 class JsonItemReceiver {
 public:
     virtual ~JsonItemReceiver() = default;
+    // How many items the text appears to hold, before the first one is read.
+    virtual void expect(std::size_t) {}
     virtual void beginItem() = 0;
     // The index of the property that `key` names, or -1 when the key is not one of them.
     virtual int propertyIndex(std::string_view key) const = 0;
@@ -35,6 +37,7 @@ template <toolkit::Described R> std::vector<R> decodeJsonArray(std::string_view 
     class Receiver final : public JsonItemReceiver {
     public:
         std::vector<R> items;
+        void expect(std::size_t count) override { items.reserve(count); }
         void beginItem() override { items.emplace_back(); }
         int propertyIndex(std::string_view key) const override {
             const auto& properties = R::properties();
