@@ -108,6 +108,8 @@ public:
                 done = true;
                 return;
             }
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
             ws_.async_handshake(response, host, target, [&](beast::error_code error) {
                 failure = error;
                 done = true;

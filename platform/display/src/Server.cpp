@@ -449,6 +449,9 @@ void Server::accept() {
                 return;
             }
             if (self->connections_.size() < MaxConnections) {
+                // States and replies are small and often back to back: each goes out at once.
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
                 std::make_shared<HttpSession>(self, std::move(socket))->read();
             }
             self->accept();
