@@ -1,68 +1,19 @@
 // Registering and removing plants on the device screen, against the stand-in plant service.
-// The service is started without options, so it listens where the application's built-in base
-// address points; it and the application are ended with SIGTERM after the tests.
+// The service listens where the application's built-in base address points; it and the
+// application are ended with SIGTERM after the tests.
 //
 // SUBMIT_SCREENSHOT=<file.png> also saves the form with two plants listed (docs/submit-screen.png).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { buildDir, openScreen, startApplication, startBrowser, view } from './support.mjs';
+import { openScreen, startApplication, startBrowser, startService, view } from './support.mjs';
 
 const texts = JSON.parse(
   readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
 );
-const serviceExecutable = join(buildDir, 'service', 'plant-service');
 const screenshot = process.env.SUBMIT_SCREENSHOT ? resolve(process.env.SUBMIT_SCREENSHOT) : null;
-
-// Starts the stand-in service. When its port is still taken (another run ending), it tries again
-// for a while rather than failing at once.
-async function startService() {
-  const deadline = Date.now() + 30000;
-  for (;;) {
-    const child = spawn(serviceExecutable, [], { stdio: ['ignore', 'pipe', 'pipe'] });
-    const ended = () => child.kill('SIGTERM');
-    process.once('exit', ended);
-    const outcome = await new Promise((done) => {
-      let output = '';
-      let errors = '';
-      const timer = setTimeout(() => done({ problem: `no start-up line; stderr: ${errors}` }), 15000);
-      child.stdout.on('data', (chunk) => {
-        output += chunk;
-        if (/listening on \S+/.test(output)) {
-          clearTimeout(timer);
-          done({ started: true });
-        }
-      });
-      child.stderr.on('data', (chunk) => (errors += chunk));
-      child.once('exit', (code) => {
-        clearTimeout(timer);
-        done({ problem: `ended with ${code}: ${errors.trim()}`, busy: /in use/i.test(errors) });
-      });
-    });
-    if (outcome.started) {
-      const exited = new Promise((done) => {
-        if (child.exitCode !== null || child.signalCode !== null) done();
-        else child.once('exit', () => done());
-      });
-      return {
-        async stop() {
-          process.removeListener('exit', ended);
-          if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-          await exited;
-        },
-      };
-    }
-    child.kill('SIGTERM');
-    process.removeListener('exit', ended);
-    if (!outcome.busy || Date.now() > deadline) {
-      throw new Error(`the stand-in service did not start: ${outcome.problem}`);
-    }
-    await new Promise((done) => setTimeout(done, 500));
-  }
-}
 
 function session() {
   const s = {};
