@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
             server.stop();
             io.stop();
         });
-        const auto host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
-        std::cout << "plant-service: listening on http://" << host << ":" << server.port()
+        std::cout << "plant-service: listening on http://" << (address.is_v6() ? "[" : "")
+                  << address.to_string() << (address.is_v6() ? "]" : "") << ":" << server.port()
                   << settings->basePath << std::endl;
         io.run();
     } catch (const std::exception& e) {

@@ -35,7 +35,7 @@ using asio::ip::tcp;
 
 // The targets the application sends, built as it builds them.
 std::string target(std::vector<Part> parts) {
-    return "/" + remote::buildAddress(parts);
+    return std::string("/").append(remote::buildAddress(parts));
 }
 std::vector<Part> recordParts(std::string_view head, std::string tag, std::string family) {
     return {Part::fixed(head),
