@@ -5,55 +5,16 @@
 //
 // DRILL_DOWN_SCREENSHOT=<file.png> also saves the screen with its offers (docs/drill-down-screen.png).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { buildDir, openScreen, startApplication, startBrowser, view } from './support.mjs';
+import { openScreen, startApplication, startBrowser, startService, view } from './support.mjs';
 
 const texts = JSON.parse(
   readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
 );
-const serviceExecutable = join(buildDir, 'service', 'plant-service');
 const screenshot = process.env.DRILL_DOWN_SCREENSHOT ? resolve(process.env.DRILL_DOWN_SCREENSHOT) : null;
-
-// Starts the stand-in service; while its port is still taken (another run ending) it tries again
-// for a while.
-async function startService() {
-  const deadline = Date.now() + 30000;
-  for (;;) {
-    const child = spawn(serviceExecutable, [], { stdio: ['ignore', 'pipe', 'pipe'] });
-    const exited = new Promise((done) => child.once('exit', () => done()));
-    const outcome = await new Promise((done) => {
-      let output = '';
-      let errors = '';
-      const timer = setTimeout(() => done({ problem: `no start-up line; stderr: ${errors}` }), 15000);
-      child.stdout.on('data', (chunk) => {
-        output += chunk;
-        if (/listening on \S+/.test(output)) {
-          clearTimeout(timer);
-          done({ started: true });
-        }
-      });
-      child.stderr.on('data', (chunk) => (errors += chunk));
-      child.once('exit', (code) => {
-        clearTimeout(timer);
-        done({ problem: `ended with ${code}: ${errors.trim()}`, busy: /in use/i.test(errors) });
-      });
-    });
-    const stop = async () => {
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-      await exited;
-    };
-    if (outcome.started) return { stop };
-    await stop();
-    if (!outcome.busy || Date.now() > deadline) {
-      throw new Error(`the stand-in service did not start: ${outcome.problem}`);
-    }
-    await new Promise((done) => setTimeout(done, 500));
-  }
-}
 
 async function waitForDepth(page, wanted) {
   await page.waitForFunction((d) => document.querySelector('#device')?.dataset.depth === String(d), wanted);
