@@ -72,6 +72,18 @@ describe('launch', () => {
   test('switches between iPhone and iPad size and back', async () => {
     const { page } = s;
     const screen = page.locator('#screen');
+    // The frame goes round the whole screen, whatever the size and the scale.
+    const framed = async () => {
+      const frame = await page.locator('#device').boundingBox();
+      const inner = await screen.boundingBox();
+      return (
+        inner.x > frame.x &&
+        inner.y > frame.y &&
+        inner.x + inner.width < frame.x + frame.width &&
+        inner.y + inner.height < frame.y + frame.height
+      );
+    };
+    assert.ok(await framed(), 'the phone frame holds its screen');
     const phone = await screen.evaluate((el) => [el.offsetWidth, el.offsetHeight]);
     assert.deepEqual(phone, [390, 844]);
     await page.getByRole('radio', { name: 'iPad' }).click();
@@ -79,6 +91,7 @@ describe('launch', () => {
     // The tablet is larger than the window: the frame scales down to stay usable.
     const box = await page.locator('#device').boundingBox();
     assert.ok(box.height <= 960, `the tablet frame fits the window (${box.height}px)`);
+    assert.ok(await framed(), 'the tablet frame holds its screen');
     await view(page, 'registerButton').waitFor();
     await page.getByRole('radio', { name: 'iPhone' }).click();
     assert.deepEqual(await screen.evaluate((el) => [el.offsetWidth, el.offsetHeight]), phone);

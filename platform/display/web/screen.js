@@ -296,14 +296,35 @@
     view.style.flexGrow = along && along.expand ? '1' : '';
   }
 
+  // One alert after another: the first goes away before the next comes, as on the device.
+  const alertGap = 250;
+  let alertGoneAt = -Infinity;
+  let pendingAlertId = null;
+  let alertTimer = null;
+
   function drawAlert(alert) {
-    if (!alert) {
-      alertLayer.hidden = true;
-      alertLayer.replaceChildren();
-      shownAlertId = null;
+    const id = alert ? alert.id : null;
+    if (id === shownAlertId || (id !== null && id === pendingAlertId)) return;
+    clearTimeout(alertTimer);
+    pendingAlertId = null;
+    if (shownAlertId !== null) alertGoneAt = performance.now();
+    shownAlertId = null;
+    alertLayer.replaceChildren();
+    alertLayer.hidden = !alert;
+    if (!alert) return;
+    const wait = alertGoneAt + alertGap - performance.now();
+    if (wait <= 0) {
+      showAlert(alert);
       return;
     }
-    if (alert.id === shownAlertId) return;
+    pendingAlertId = id;
+    alertTimer = setTimeout(() => {
+      pendingAlertId = null;
+      showAlert(alert);
+    }, wait);
+  }
+
+  function showAlert(alert) {
     shownAlertId = alert.id;
     const dialog = el('div', 'alert');
     dialog.setAttribute('role', 'alertdialog');
@@ -334,7 +355,14 @@
     alertLayer.replaceChildren(dialog);
     alertLayer.hidden = false;
     const preferred = buttons.querySelector('[data-role="cancel"]') || buttons.lastElementChild;
-    if (preferred) preferred.focus({ preventScroll: true });
+    // The field that loses the focus to the alert is the drawing's doing, not the person's.
+    const drawing = applying;
+    applying = true;
+    try {
+      if (preferred) preferred.focus({ preventScroll: true });
+    } finally {
+      applying = drawing;
+    }
   }
 
   // ---- controls ----
