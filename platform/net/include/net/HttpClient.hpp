@@ -33,8 +33,9 @@ struct HttpResponse {
     std::string text() const;
 };
 
-// One client per exchange, with its base address; requests run on the UI loop's sockets and
-// their completions are delivered there. A request in flight does not need its client: the
+// One client per exchange, with its base address. Transfers run off the UI thread and their
+// completions are delivered on the UI loop; each keeps the loop from being idle until then, and
+// a loop reset drops what is still in flight. A request in flight does not need its client: the
 // client may be dropped once get() has been called. Only the UI thread uses clients.
 class HttpClient {
 public:
