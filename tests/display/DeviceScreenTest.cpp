@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,36 @@ int fetch(std::uint16_t port, const std::string& target, const std::optional<std
         runUntil([&] { return done; });
     }
     return failure ? 0 : response.result_int();
+}
+
+// Sends raw bytes as a request and reads until the server closes; true when it closed.
+bool closesAfter(std::uint16_t port, const std::string& bytes) {
+    tcp::socket socket(toolkit::UiLoop::context());
+    std::string reply(4096, '\0');
+    bool done = false;
+    // A refusal may come first; the connection must end after it.
+    std::function<void(beast::error_code, std::size_t)> readOn = [&](beast::error_code error,
+                                                                     std::size_t) {
+        if (error) {
+            done = true;
+            return;
+        }
+        socket.async_read_some(asio::buffer(reply), readOn);
+    };
+    socket.async_connect(loopback(port), [&](beast::error_code error) {
+        if (error) {
+            done = true;
+            return;
+        }
+        asio::async_write(socket, asio::buffer(bytes),
+                          [&](beast::error_code, std::size_t) { readOn({}, 0); });
+    });
+    if (!runUntil([&] { return done; })) {
+        socket.close();
+        runUntil([&] { return done; });
+        return false;
+    }
+    return true;
 }
 
 // A page's socket, as the browser opens it.
@@ -307,6 +338,24 @@ TEST_F(DeviceScreenTest, OnlyTheServedAddressIsAcceptedAsHost) {
     for (const auto& c : cases) {
         EXPECT_EQ(fetch(screen.port(), withToken("/"), c.host), c.status)
             << c.host.value_or("(none)");
+    }
+}
+
+TEST_F(DeviceScreenTest, MalformedRequestsEndTheirConnectionAndServingGoesOn) {
+    const std::string head = "GET /?token=" + screen.token() + " HTTP/1.1\r\nHost: " + host();
+    const struct {
+        std::string why;
+        std::string bytes;
+    } cases[] = {
+        {"no HTTP at all",
+         std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n"},
+        {"a header too long", head + "\r\nX-Filler: " + std::string(16 * 1024, 'a') + "\r\n\r\n"},
+        {"a body on a GET", head + "\r\nContent-Length: 5\r\n\r\nhello"},
+        {"a broken length", head + "\r\nContent-Length: -1\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(closesAfter(screen.port(), c.bytes)) << c.why;
+        EXPECT_EQ(fetch(screen.port(), withToken("/"), host()), 200) << "after " << c.why;
     }
 }
 
@@ -638,6 +687,48 @@ TEST_F(BoardTest, BadMessagesAreDroppedAndTheApplicationGoesOn) {
     page.send(touch("tap", "button"));
     page.statesBeforePong();
     EXPECT_EQ(board->taps, std::vector<std::string>{"button"});
+}
+
+TEST_F(BoardTest, RandomMessagesNeverHarmTheApplication) {
+    // Messages made from the pieces of good ones, put together at random (fixed seed).
+    std::mt19937 random(20260106);
+    const auto pick = [&](const auto& choices) {
+        return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
+    };
+    const std::vector<std::string> types = {"tap",    "focus",  "unfocus",    "text", "choose",
+                                            "select", "answer", "visibility", "ping", "?"};
+    const std::vector<std::string> keys = {"view", "index", "text", "alert", "visible", "seq"};
+    const std::vector<json> values = {json(id("button")),
+                                      json(id("entry")),
+                                      json(id("picker")),
+                                      json(id("list")),
+                                      json(id("lockedButton")),
+                                      json(0),
+                                      json(-1),
+                                      json(1),
+                                      json(2),
+                                      json(1e300),
+                                      json(9007199254740993ULL),
+                                      json("x"),
+                                      json(true),
+                                      json(nullptr),
+                                      json::array(),
+                                      json::object(),
+                                      json(std::string(300, '\\'))};
+    for (int round = 0; round < 400; ++round) {
+        json message = {{"type", pick(types)}};
+        for (int field = 0; field < 3; ++field) {
+            message[pick(keys)] = pick(values);
+        }
+        page.send(message);
+        if (round % 50 == 0) {
+            page.statesBeforePong();
+        }
+    }
+    page.statesBeforePong();
+    EXPECT_EQ(screen.connectedPages(), 1u);
+    EXPECT_EQ(app.modalDepth(), 1u);
+    EXPECT_TRUE(board->lockedButton->isEnabled() == false);
 }
 
 TEST_F(BoardTest, NothingUnderAnOpenAlertCanBeTouched) {
