@@ -1,5 +1,6 @@
 #include "toolkit/Page.hpp"
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -27,7 +28,7 @@ LayoutOptions layoutOptions(const pugi::xml_node& node, std::string_view value) 
             return *options;
         }
     }
-    fail(node, "unknown layout option '" + std::string(value) + "'");
+    fail(node, fmt::format("unknown layout option '{}'", value));
 }
 
 bool flag(const pugi::xml_node& node, std::string_view value) {
@@ -37,7 +38,7 @@ bool flag(const pugi::xml_node& node, std::string_view value) {
     if (value == "false") {
         return false;
     }
-    fail(node, "'" + std::string(value) + "' is neither true nor false");
+    fail(node, fmt::format("'{}' is neither true nor false", value));
 }
 
 Color color(const pugi::xml_node& node, std::string_view value) {
@@ -49,7 +50,7 @@ Color color(const pugi::xml_node& node, std::string_view value) {
                          static_cast<std::uint8_t>(rgb)};
         }
     }
-    fail(node, "colour '" + std::string(value) + "' is not #rrggbb");
+    fail(node, fmt::format("colour '{}' is not #rrggbb", value));
 }
 
 NamedSize namedSize(const pugi::xml_node& node, std::string_view value) {
@@ -63,7 +64,7 @@ NamedSize namedSize(const pugi::xml_node& node, std::string_view value) {
             return size;
         }
     }
-    fail(node, "unknown font size '" + std::string(value) + "'");
+    fail(node, fmt::format("unknown font size '{}'", value));
 }
 
 struct Builder {
@@ -136,7 +137,7 @@ struct Builder {
         } else if (button && key == "clicked") {
             auto found = handlers.find(value);
             if (found == handlers.end()) {
-                fail(node, "no handler named '" + std::string(value) + "'");
+                fail(node, fmt::format("no handler named '{}'", value));
             }
             button->clicked.connect(found->second);
         } else if (auto* picker = dynamic_cast<Picker*>(&view); picker && key == "title") {
@@ -147,7 +148,7 @@ struct Builder {
                    busy && key == "isRunning") {
             busy->setRunning(flag(node, value));
         } else {
-            fail(node, "unknown attribute '" + std::string(key) + "'");
+            fail(node, fmt::format("unknown attribute '{}'", key));
         }
     }
 
@@ -164,8 +165,7 @@ struct Builder {
             }
             stack.setSpacing(spacing);
         } else {
-            fail(node,
-                 "unknown attribute '" + std::string(key) + "' = '" + std::string(value) + "'");
+            fail(node, fmt::format("unknown attribute '{}' = '{}'", key, value));
         }
     }
 
@@ -188,8 +188,7 @@ struct Builder {
                                              : value == "center" ? TextAlignment::Center
                                                                  : TextAlignment::End);
         } else {
-            fail(node,
-                 "unknown attribute '" + std::string(key) + "' = '" + std::string(value) + "'");
+            fail(node, fmt::format("unknown attribute '{}' = '{}'", key, value));
         }
     }
 };
@@ -212,7 +211,7 @@ std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
         if (std::string_view(attribute.name()) == "title") {
             page.setTitle(attribute.value());
         } else {
-            fail(root, "unknown attribute '" + std::string(attribute.name()) + "'");
+            fail(root, fmt::format("unknown attribute '{}'", attribute.name()));
         }
     }
     std::unique_ptr<View> content;
