@@ -40,7 +40,7 @@ void check(int result, sqlite3* db) {
 }
 
 std::string databasePath() {
-    auto& service = toolkit::DependencyService::get<records::StoragePlatformService>();
+    auto& service = toolkit::DependencyLookup::get<records::StoragePlatformService>();
     return (fs::path(service.databaseFolder()) / res::DatabaseFileName).string();
 }
 
@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
     reporter.printRatios();
     benchmark::Shutdown();
 
-    toolkit::DependencyService::clear();
+    toolkit::DependencyLookup::clear();
     std::error_code ignored;
     fs::remove_all(home, ignored);
     return 0;

@@ -8,8 +8,8 @@ namespace app {
 // The iOS side's platform services, declared to the toolkit's dependency lookup; each is made
 // once, on its first lookup.
 void registerPlatformServices() {
-    toolkit::DependencyService::declare<records::StoragePlatformService,
-                                        IosStoragePlatformService>();
+    toolkit::DependencyLookup::declare<records::StoragePlatformService,
+                                       IosStoragePlatformService>();
 }
 
 } // namespace app

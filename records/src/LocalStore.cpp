@@ -11,7 +11,7 @@
 namespace records {
 
 LocalStore::LocalStore() {
-    auto& service = toolkit::DependencyService::get<StoragePlatformService>(
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(
         toolkit::DependencyFetchTarget::GlobalInstance);
     auto& platform = service.storagePlatform();
     const std::string folder = service.databaseFolder();

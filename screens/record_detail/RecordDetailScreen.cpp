@@ -35,8 +35,8 @@ void RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Even
 }
 
 toolkit::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::EventArgs&) {
-    const bool confirmed = co_await displayAlert(res::DeleteTitleText, res::DeleteQuestionText,
-                                                 res::DeleteAcceptText, res::DeleteCancelText);
+    const bool confirmed = co_await showAlert(res::DeleteTitleText, res::DeleteQuestionText,
+                                              res::DeleteAcceptText, res::DeleteCancelText);
     if (!confirmed) {
         co_return;
     }
@@ -46,7 +46,7 @@ toolkit::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit:
         store.deleteRecord(record);
         store.close();
     }
-    co_await displayAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
+    co_await showAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
     co_await navigation().pushModal(std::make_unique<SubmitRecordScreen>());
 }
 

@@ -45,7 +45,7 @@ void RecordDrillDownScreen::fillFirstLevel() {
 toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&,
                                                          const toolkit::EventArgs&) {
     if (!firstLevelPicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
         co_return;
     }
     loadRecordImage(firstLevelPicker->selectedItem());
@@ -59,7 +59,7 @@ toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&,
 
     auto firstLevelText = firstLevelPicker->selectedItem();
     if (!firstLevelText) {
-        co_await displayAlert(res::ProblemTitleText, res::FirstLevelEmptyText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::FirstLevelEmptyText, res::DismissText);
         co_return;
     }
     loadSecondLevel(std::move(firstLevelText));
@@ -68,7 +68,7 @@ toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&,
 toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&,
                                                           const toolkit::EventArgs&) {
     if (!secondLevelPicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::SecondLevelMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::SecondLevelMissingText, res::DismissText);
         co_return;
     }
 
@@ -83,15 +83,15 @@ toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&,
 toolkit::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&,
                                                          const toolkit::EventArgs&) {
     if (!firstLevelPicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
         co_return;
     }
     if (!secondLevelPicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::SecondLevelMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::SecondLevelMissingText, res::DismissText);
         co_return;
     }
     if (!thirdLevelPicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::ThirdLevelMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::ThirdLevelMissingText, res::DismissText);
         co_return;
     }
     // The offers stay until their reply arrives; the load empties the picker then.

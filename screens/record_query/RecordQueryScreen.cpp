@@ -73,17 +73,15 @@ void RecordQueryScreen::onChoiceChanged(toolkit::View&, const toolkit::EventArgs
 
 toolkit::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::EventArgs&) {
     if (!recordPicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::RecordNotChosenText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::RecordNotChosenText, res::DismissText);
         co_return;
     }
     if (!firstChoicePicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::FirstChoiceNotChosenText,
-                              res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::FirstChoiceNotChosenText, res::DismissText);
         co_return;
     }
     if (!secondChoicePicker->hasSelection()) {
-        co_await displayAlert(res::ProblemTitleText, res::SecondChoiceNotChosenText,
-                              res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::SecondChoiceNotChosenText, res::DismissText);
         co_return;
     }
     runQuery(recordPicker->selectedItem(), firstChoicePicker->selectedItem(),
@@ -104,7 +102,7 @@ toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
         co_return;
     }
     if (!found.record) {
-        co_await displayAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
         co_return;
     }
     const auto& record = *found.record;
@@ -150,7 +148,7 @@ toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text first
         co_return;
     }
     if (!found.record) {
-        co_await displayAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
         co_return;
     }
 
@@ -179,7 +177,7 @@ toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text first
 
     // By the time the alert is dismissed the member may hold a later query's reply.
     queryResultItems = reply.items;
-    co_await displayAlert(res::SuccessTitleText, res::QueryDoneText, res::DismissText);
+    co_await showAlert(res::SuccessTitleText, res::QueryDoneText, res::DismissText);
     for (const auto& item : reply.items) {
         resultPicker->addItem(shown(item.first) + std::string(res::ResultFieldSeparator) +
                               shown(item.second) + std::string(res::ResultFieldSeparator) +

@@ -79,18 +79,18 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
 toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::EventArgs&) {
     // Only an empty text is missing: blanks are a value the service may judge.
     if (firstEntry->text().empty()) {
-        co_await displayAlert(res::ProblemTitleText, res::FirstEntryMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::FirstEntryMissingText, res::DismissText);
         firstEntry->focus();
         co_return;
     }
     if (secondEntry->text().empty()) {
-        co_await displayAlert(res::ProblemTitleText, res::SecondEntryMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::SecondEntryMissingText, res::DismissText);
         secondEntry->focus();
         co_return;
     }
     const toolkit::Text choice = choicePicker->selectedItem();
     if (!choice || choice->empty()) {
-        co_await displayAlert(res::ProblemTitleText, res::ChoiceMissingText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::ChoiceMissingText, res::DismissText);
         choicePicker->focus();
         co_return;
     }
@@ -127,7 +127,7 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
     const bool accepted = !replyItems->empty() && statusText == res::AcceptedStatusValue;
     if (!accepted) {
         busyIndicator->setRunning(false);
-        co_await displayAlert(res::ProblemTitleText, res::SubmitRejectedText, res::DismissText);
+        co_await showAlert(res::ProblemTitleText, res::SubmitRejectedText, res::DismissText);
         co_return;
     }
 
@@ -139,7 +139,7 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
     firstEntry->setText("");
     secondEntry->setText("");
     busyIndicator->setRunning(false);
-    co_await displayAlert(res::SuccessTitleText, res::SubmitAcceptedText, res::DismissText);
+    co_await showAlert(res::SuccessTitleText, res::SubmitAcceptedText, res::DismissText);
 }
 
 void SubmitRecordScreen::onNavigateClicked(toolkit::View&, const toolkit::EventArgs&) {

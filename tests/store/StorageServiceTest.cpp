@@ -38,9 +38,9 @@ TEST_F(StorageServiceTest, ThePlatformObjectIsMadeOnceAndKept) {
 }
 
 TEST_F(StorageServiceTest, EveryLookupYieldsTheOneSharedIosService) {
-    auto& first = toolkit::DependencyService::get<StoragePlatformService>(
+    auto& first = toolkit::DependencyLookup::get<StoragePlatformService>(
         toolkit::DependencyFetchTarget::GlobalInstance);
-    auto& second = toolkit::DependencyService::get<StoragePlatformService>(
+    auto& second = toolkit::DependencyLookup::get<StoragePlatformService>(
         toolkit::DependencyFetchTarget::GlobalInstance);
     EXPECT_EQ(&first, &second);
     EXPECT_NE(dynamic_cast<IosStoragePlatformService*>(&first), nullptr);
@@ -54,7 +54,7 @@ TEST_F(StorageServiceTest, EveryLookupYieldsTheOneSharedIosService) {
 
 TEST(StorageServiceLaunchTest, TheLaunchDeclaresTheServiceAndTouchesNoDatabase) {
     support::AppDriver app;
-    auto& service = toolkit::DependencyService::get<StoragePlatformService>();
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>();
     EXPECT_NE(dynamic_cast<IosStoragePlatformService*>(&service), nullptr);
     const auto segments = ios::documentsFolder() / res::DatabaseFolderSegments[0];
     EXPECT_FALSE(std::filesystem::exists(segments)) << "no database work happens at launch";

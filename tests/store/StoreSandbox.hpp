@@ -23,7 +23,7 @@ protected:
         ::setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
         app::registerPlatformServices();
     }
-    void TearDown() override { toolkit::DependencyService::clear(); }
+    void TearDown() override { toolkit::DependencyLookup::clear(); }
 
     // Where the store keeps its folder and file.
     static std::filesystem::path databaseFolder() {

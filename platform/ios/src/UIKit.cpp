@@ -92,7 +92,7 @@ void LaunchControl::shutdown() {
     shared().reset();
     toolkit::AlertCenter::clear();
     toolkit::UiLoop::reset();
-    toolkit::DependencyService::clear();
+    toolkit::DependencyLookup::clear();
     toolkit::Changes::clearObservers();
     launchHooks().clear();
     pendingOptions.clear();

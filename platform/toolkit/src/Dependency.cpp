@@ -14,16 +14,16 @@ std::map<std::type_index, std::function<std::shared_ptr<void>()>>& factories() {
 }
 } // namespace
 
-void DependencyService::put(std::type_index type, std::shared_ptr<void> instance) {
+void DependencyLookup::put(std::type_index type, std::shared_ptr<void> instance) {
     registry()[type] = std::move(instance);
 }
 
-void DependencyService::declareFactory(std::type_index type,
-                                       std::function<std::shared_ptr<void>()> make) {
+void DependencyLookup::declareFactory(std::type_index type,
+                                      std::function<std::shared_ptr<void>()> make) {
     factories()[type] = std::move(make);
 }
 
-void* DependencyService::find(std::type_index type) {
+void* DependencyLookup::find(std::type_index type) {
     auto found = registry().find(type);
     if (found == registry().end()) {
         if (auto factory = factories().find(type); factory != factories().end()) {
@@ -37,7 +37,7 @@ void* DependencyService::find(std::type_index type) {
     return found->second.get();
 }
 
-void DependencyService::clear() {
+void DependencyLookup::clear() {
     registry().clear();
     factories().clear();
 }

@@ -11,7 +11,7 @@ namespace toolkit {
 
 enum class DependencyFetchTarget { GlobalInstance = 0, NewInstance = 1 };
 
-class DependencyService {
+class DependencyLookup {
 public:
     // Declares the implementation of an interface; its one shared instance is created on the
     // first lookup.

@@ -35,12 +35,12 @@ public:
     // The navigation of the window that shows this page.
     Navigation& navigation();
 
-    Wait<void> displayAlert(std::string_view title, std::string_view message,
-                            std::string_view dismiss) {
+    Wait<void> showAlert(std::string_view title, std::string_view message,
+                         std::string_view dismiss) {
         return alert(title, message, dismiss);
     }
-    Wait<bool> displayAlert(std::string_view title, std::string_view message,
-                            std::string_view accept, std::string_view cancel) {
+    Wait<bool> showAlert(std::string_view title, std::string_view message, std::string_view accept,
+                         std::string_view cancel) {
         return confirm(title, message, accept, cancel);
     }
 
