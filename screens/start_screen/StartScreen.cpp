@@ -19,7 +19,6 @@ StartScreen::StartScreen() : toolkit::Page() {
     thirdOpenButton = &child<toolkit::Button>("shopButton");
 }
 
-// The work screens join as they are built; until then their buttons present nothing.
 void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
     (void)navigation().pushModal(std::make_unique<SubmitRecordScreen>());
 }
