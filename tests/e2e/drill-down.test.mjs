@@ -5,33 +5,20 @@
 //
 // DRILL_DOWN_SCREENSHOT=<file.png> also saves the screen with its offers (docs/drill-down-screen.png).
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { openScreen, startApplication, startBrowser, startService, view } from './support.mjs';
+import { describe, test } from 'node:test';
+import {
+  answerAlert,
+  pickerItems as items,
+  register,
+  saveDeviceScreenshot,
+  screenshotPath,
+  serviceSession,
+  texts,
+  view,
+  waitForDepth,
+} from './support.mjs';
 
-const texts = JSON.parse(
-  readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
-);
-const screenshot = process.env.DRILL_DOWN_SCREENSHOT ? resolve(process.env.DRILL_DOWN_SCREENSHOT) : null;
-
-async function waitForDepth(page, wanted) {
-  await page.waitForFunction((d) => document.querySelector('#device')?.dataset.depth === String(d), wanted);
-}
-
-// Waits for the alert, checks its title and message, answers it with its one button.
-async function answerAlert(page, { title, message }) {
-  const dialog = page.getByRole('alertdialog');
-  await dialog.waitFor();
-  assert.equal(await dialog.locator('.alert-title').textContent(), title);
-  assert.equal(await dialog.locator('.alert-message').textContent(), message);
-  await dialog.getByRole('button', { name: texts.DismissText, exact: true }).click();
-  await dialog.waitFor({ state: 'detached' });
-}
-
-// The item texts of a picker, without its placeholder.
-const items = (page, name) => view(page, name).locator('option:not([value="-1"])').allTextContents();
+const screenshot = screenshotPath('DRILL_DOWN_SCREENSHOT');
 
 // Waits until a picker lists at least one item and returns its items.
 async function itemsOnceLoaded(page, name) {
@@ -42,31 +29,14 @@ async function itemsOnceLoaded(page, name) {
 const rose = { tag: 'ROSE-07', nickname: 'Climber by the gate', family: 'Rosaceae' };
 
 describe('shopping for care', () => {
-  const s = {};
-  before(async () => {
-    s.service = await startService();
-    s.app = await startApplication();
-    s.browser = await startBrowser(screenshot ? { width: 700, height: 1000 } : undefined);
-    const page = s.browser.context.pages()[0] || (await s.browser.context.newPage());
-    // The status bar's clock shows the time the platform's own pictures show.
-    if (screenshot) await page.clock.setFixedTime(new Date(2026, 0, 6, 9, 41));
-    s.page = await openScreen(s.browser.context, s.app.address);
-  });
-  after(async () => {
-    await s.browser?.close();
-    await s.app?.stop();
-    await s.service?.stop();
-  });
+  const s = serviceSession(screenshot);
 
   test('a registered plant leads to its picture, topics, products and offers, which can be cleared', async () => {
     const { page } = s;
     // Register the plant, then come back to the start screen.
     await view(page, 'registerButton').click();
     await waitForDepth(page, 1);
-    await view(page, 'keyEntry').fill(rose.tag);
-    await view(page, 'secondTextEntry').fill(rose.nickname);
-    await view(page, 'choicePicker').selectOption({ label: rose.family });
-    await view(page, 'submitButton').click();
+    await register(page, rose);
     await answerAlert(page, { title: texts.SuccessTitleText, message: texts.SubmitAcceptedText });
     await view(page, 'homeButton').click();
     await waitForDepth(page, 2);
@@ -108,14 +78,8 @@ describe('shopping for care', () => {
     if (screenshot) {
       // An offer chosen, so that the picture shows one.
       await view(page, 'offerPicker').selectOption({ label: offers[0] });
-      await page.evaluate(() => document.fonts.ready);
       await view(page, 'offerPicker').blur();
-      const box = await page.locator('#device').boundingBox();
-      const margin = 24;
-      await page.screenshot({
-        path: screenshot,
-        clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
-      });
+      await saveDeviceScreenshot(page, screenshot);
     }
 
     // Clearing empties the offers alone.

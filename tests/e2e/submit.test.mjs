@@ -4,66 +4,24 @@
 //
 // SUBMIT_SCREENSHOT=<file.png> also saves the form with two plants listed (docs/submit-screen.png).
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
-import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import { openScreen, startApplication, startBrowser, startService, view } from './support.mjs';
+import { describe, test } from 'node:test';
+import {
+  answerAlert,
+  register,
+  saveDeviceScreenshot,
+  screenshotPath,
+  serviceSession,
+  texts,
+  view,
+  waitForDepth,
+} from './support.mjs';
 
-const texts = JSON.parse(
-  readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
-);
-const screenshot = process.env.SUBMIT_SCREENSHOT ? resolve(process.env.SUBMIT_SCREENSHOT) : null;
-
-function session() {
-  const s = {};
-  before(async () => {
-    s.service = await startService();
-    s.app = await startApplication();
-    s.browser = await startBrowser(screenshot ? { width: 700, height: 1000 } : undefined);
-    if (screenshot) {
-      const page = s.browser.context.pages()[0] || (await s.browser.context.newPage());
-      // The status bar's clock shows the time the platform's own pictures show.
-      await page.clock.setFixedTime(new Date(2026, 0, 6, 9, 41));
-    }
-    s.page = await openScreen(s.browser.context, s.app.address);
-  });
-  after(async () => {
-    await s.browser?.close();
-    await s.app?.stop();
-    await s.service?.stop();
-  });
-  return s;
-}
+const screenshot = screenshotPath('SUBMIT_SCREENSHOT');
 
 const depth = async (page) => Number(await page.locator('#device').getAttribute('data-depth'));
 
-async function waitForDepth(page, wanted) {
-  await page.waitForFunction(
-    (d) => document.querySelector('#device')?.dataset.depth === String(d),
-    wanted,
-  );
-}
-
-// Waits for the alert, checks its title and message, answers it with `button`.
-async function answerAlert(page, { title, message, button }) {
-  const dialog = page.getByRole('alertdialog');
-  await dialog.waitFor();
-  assert.equal(await dialog.locator('.alert-title').textContent(), title);
-  assert.equal(await dialog.locator('.alert-message').textContent(), message);
-  await dialog.getByRole('button', { name: button, exact: true }).click();
-  await dialog.waitFor({ state: 'detached' });
-}
-
 function rows(page) {
   return view(page, 'recordList').locator('[data-kind="cell"]');
-}
-
-async function register(page, { tag, nickname, family }) {
-  await view(page, 'keyEntry').fill(tag);
-  await view(page, 'secondTextEntry').fill(nickname);
-  await view(page, 'choicePicker').selectOption({ label: family });
-  await view(page, 'submitButton').click();
 }
 
 const rose = { tag: 'ROSE-07', nickname: 'Climber by the gate', family: 'Rosaceae' };
@@ -71,7 +29,7 @@ const iris = { tag: 'IRIS-03', nickname: 'Blue flag', family: 'Iridaceae' };
 const tulip = { tag: 'TULIP-11', nickname: 'Queen of the night', family: 'Liliaceae' };
 
 describe('registering and removing plants', () => {
-  const s = session();
+  const s = serviceSession(screenshot);
 
   test('a confirmed plant is listed, opens read-only and can be removed', async () => {
     const { page } = s;
@@ -151,14 +109,8 @@ describe('registering and removing plants', () => {
     assert.ok(listed[1].includes(tulip.tag), listed[1]);
 
     if (screenshot) {
-      await page.evaluate(() => document.fonts.ready);
       await view(page, 'choicePicker').blur();
-      const box = await page.locator('#device').boundingBox();
-      const margin = 24;
-      await page.screenshot({
-        path: screenshot,
-        clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
-      });
+      await saveDeviceScreenshot(page, screenshot);
     }
   });
 });

@@ -1,8 +1,11 @@
 // Starts the built application with its device screen and a Chromium that looks at it.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const buildDir = resolve(process.env.E2E_BUILD_DIR || 'build/test');
@@ -135,4 +138,79 @@ export async function startService() {
     }
     await new Promise((done) => setTimeout(done, 500));
   }
+}
+
+// The application's named texts, as the tests compare them.
+export const texts = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
+);
+
+// The screenshot file named by an environment variable, or null.
+export function screenshotPath(variable) {
+  return process.env[variable] ? resolve(process.env[variable]) : null;
+}
+
+// One stand-in service, application and browser for the tests of a describe block; all are ended
+// whatever the outcome. With a screenshot path the window is larger and the clock fixed.
+export function serviceSession(screenshot = null) {
+  const s = {};
+  before(async () => {
+    s.service = await startService();
+    s.app = await startApplication();
+    s.browser = await startBrowser(screenshot ? { width: 700, height: 1000 } : undefined);
+    if (screenshot) {
+      const page = s.browser.context.pages()[0] || (await s.browser.context.newPage());
+      // The status bar's clock shows the time the platform's own pictures show.
+      await page.clock.setFixedTime(new Date(2026, 0, 6, 9, 41));
+    }
+    s.page = await openScreen(s.browser.context, s.app.address);
+  });
+  after(async () => {
+    await s.browser?.close();
+    await s.app?.stop();
+    await s.service?.stop();
+  });
+  return s;
+}
+
+// Waits until the modal stack holds `wanted` pages over the start screen.
+export async function waitForDepth(page, wanted) {
+  await page.waitForFunction(
+    (d) => document.querySelector('#device')?.dataset.depth === String(d),
+    wanted,
+  );
+}
+
+// Waits for the alert, checks its title and message, answers it with `button`.
+export async function answerAlert(page, { title, message, button = texts.DismissText }) {
+  const dialog = page.getByRole('alertdialog');
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('.alert-title').textContent(), title);
+  assert.equal(await dialog.locator('.alert-message').textContent(), message);
+  await dialog.getByRole('button', { name: button, exact: true }).click();
+  await dialog.waitFor({ state: 'detached' });
+}
+
+// The item texts of a picker, without the title shown while nothing is chosen.
+export function pickerItems(page, name) {
+  return view(page, name).locator('option:not([value="-1"])').allTextContents();
+}
+
+// Fills the register form on top and sends it.
+export async function register(page, { tag, nickname, family }) {
+  await view(page, 'keyEntry').fill(tag);
+  await view(page, 'secondTextEntry').fill(nickname);
+  await view(page, 'choicePicker').selectOption({ label: family });
+  await view(page, 'submitButton').click();
+}
+
+// Saves the phone frame with a margin around it, once its fonts are loaded.
+export async function saveDeviceScreenshot(page, path) {
+  await page.evaluate(() => document.fonts.ready);
+  const box = await page.locator('#device').boundingBox();
+  const margin = 24;
+  await page.screenshot({
+    path,
+    clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
+  });
 }
