@@ -3,6 +3,7 @@
 #include "markup/Markup.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/LocalStore.hpp>
 #include <records/RequestConstant.hpp>
 #include <remote/RecordLookup.hpp>
 #include <remote/RemoteQuery.hpp>
@@ -96,16 +97,11 @@ toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
     // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
     const auto lookup = recordChanges;
 
-    auto found = remote::lookUpRecord(key);
-    if (found.error) {
-        co_await remote::alertRequestError(found.error);
+    const auto found = co_await remote::recordForRequest(key);
+    if (!found) {
         co_return;
     }
-    if (!found.record) {
-        co_await showAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
-        co_return;
-    }
-    const auto& record = *found.record;
+    const auto& record = *found;
 
     const records::RequestConstant constant;
     std::vector<Part> address{
@@ -142,13 +138,8 @@ toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text first
     const auto askedRecord = recordChanges;
     const auto askedChoices = choiceChanges;
 
-    auto found = remote::lookUpRecord(key);
-    if (found.error) {
-        co_await remote::alertRequestError(found.error);
-        co_return;
-    }
-    if (!found.record) {
-        co_await showAlert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
+    const auto found = co_await remote::recordForRequest(key);
+    if (!found) {
         co_return;
     }
 
@@ -156,7 +147,7 @@ toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text first
     const records::RequestConstant constant;
     std::vector<Part> address{
         Part::fixed(res::QueryAddressHead),      Part::value(key),
-        Part::fixed(res::AddressJoinText),       Part::value(found.record->choiceText),
+        Part::fixed(res::AddressJoinText),       Part::value(found->choiceText),
         Part::fixed(res::ConstantLinkText),      Part::fixed(constant.value),
         Part::fixed(res::QueryFirstChoiceLink),  Part::value(firstChoice),
         Part::fixed(res::QuerySecondChoiceLink), Part::value(secondChoice),
