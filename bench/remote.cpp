@@ -69,7 +69,7 @@ support::TestServer& server() {
     return instance;
 }
 
-toolkit::Flow queryOnce(std::vector<remote::Part> parts, std::size_t* items) {
+toolkit::Flow queryOnce(std::vector<remote::AddressPart> parts, std::size_t* items) {
     auto reply = co_await remote::query<Offer>(std::move(parts));
     *items += reply.items.size();
 }
@@ -78,7 +78,9 @@ void RemoteQuery(benchmark::State& state) {
     server();
     std::size_t items = 0;
     for (auto _ : state) {
-        queryOnce({remote::Part::fixed("offers?tag="), remote::Part::value("Rose & Co")}, &items);
+        queryOnce(
+            {remote::AddressPart::fixed("offers?tag="), remote::AddressPart::value("Rose & Co")},
+            &items);
         toolkit::UiLoop::runUntilIdle();
     }
     if (items != static_cast<std::size_t>(state.iterations()) * 9) {
@@ -125,7 +127,9 @@ void QueryBesideBareGet(benchmark::State& state) {
     std::size_t items = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        queryOnce({remote::Part::fixed("offers?tag="), remote::Part::value("Rose & Co")}, &items);
+        queryOnce(
+            {remote::AddressPart::fixed("offers?tag="), remote::AddressPart::value("Rose & Co")},
+            &items);
         toolkit::UiLoop::runUntilIdle();
         const auto middle = Clock::now();
         if (!bareGet(bareAddress())) {
@@ -210,7 +214,8 @@ void TimerWhileHundredInFlight(benchmark::State& state) {
         TimerProbe probe;
         probe.arm();
         for (int i = 0; i < 100; ++i) {
-            queryOnce({remote::Part::fixed("slow?n="), remote::Part::value(std::to_string(i))},
+            queryOnce({remote::AddressPart::fixed("slow?n="),
+                       remote::AddressPart::value(std::to_string(i))},
                       &items);
         }
         toolkit::UiLoop::runUntilIdle();

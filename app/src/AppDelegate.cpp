@@ -12,8 +12,8 @@ ios::NSObject* AppDelegate::init() {
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(ios::UIApplication& application,
                                                            const ios::NSDictionary& options) {
-    toolkit::Forms::init();
-    loadApplication(std::make_unique<ApplicationRoot>());
+    toolkit::initialize();
+    start(std::make_unique<ApplicationRoot>());
     return toolkit::ApplicationDelegate::applicationDidFinishLaunchingWithOptions(application,
                                                                                   options);
 }

@@ -9,8 +9,8 @@ ApplicationRoot::ApplicationRoot() : toolkit::Application() {
     setMainPage(std::move(startScreen));
 }
 
-void ApplicationRoot::onStart() {}
-void ApplicationRoot::onSleep() {}
-void ApplicationRoot::onResume() {}
+void ApplicationRoot::onStarted() {}
+void ApplicationRoot::onBackground() {}
+void ApplicationRoot::onForeground() {}
 
 } // namespace app

@@ -11,8 +11,7 @@
 namespace records {
 
 LocalStore::LocalStore() {
-    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(
-        toolkit::DependencyFetchTarget::GlobalInstance);
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
     auto& platform = service.storagePlatform();
     const std::string folder = service.databaseFolder();
     const auto path = std::filesystem::path(folder) / res::DatabaseFileName;

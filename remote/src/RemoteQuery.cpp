@@ -16,7 +16,7 @@ std::optional<std::string>& baseAddressForTesting() {
     return address;
 }
 
-toolkit::Flow fetchInto(toolkit::Completer<detail::Body> done, std::vector<Part> parts) {
+toolkit::Flow fetchInto(toolkit::Completer<detail::Body> done, std::vector<AddressPart> parts) {
     detail::Body body;
     try {
         const net::HttpClient client(serviceBaseAddress());
@@ -35,19 +35,19 @@ toolkit::Flow fetchInto(toolkit::Completer<detail::Body> done, std::vector<Part>
 
 } // namespace
 
-Part Part::fixed(std::string_view text) {
-    return Part{false, std::string(text)};
+AddressPart AddressPart::fixed(std::string_view text) {
+    return AddressPart{false, std::string(text)};
 }
 
-Part Part::value(const toolkit::Text& value) {
-    return Part{true, value};
+AddressPart AddressPart::value(const toolkit::Text& value) {
+    return AddressPart{true, value};
 }
 
 std::string escapeData(std::string_view value) {
     return net::escapeData(value);
 }
 
-std::string buildAddress(const std::vector<Part>& parts) {
+std::string buildAddress(const std::vector<AddressPart>& parts) {
     std::string address;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const auto& part = parts[i];
@@ -69,7 +69,7 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
 }
 
 namespace detail {
-toolkit::Wait<Body> fetch(std::vector<Part> parts) {
+toolkit::Wait<Body> fetch(std::vector<AddressPart> parts) {
     toolkit::Completer<Body> completer;
     auto wait = completer.wait();
     fetchInto(std::move(completer), std::move(parts));

@@ -18,8 +18,8 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
 
     record = std::move(shown);
 
-    firstActionButton->clicked.connect(this, &RecordDetailScreen::onDeleteClicked);
-    secondActionButton->clicked.connect(this, &RecordDetailScreen::onOpenScreenClicked);
+    firstActionButton->tapped.connect(this, &RecordDetailScreen::onDeleteClicked);
+    secondActionButton->tapped.connect(this, &RecordDetailScreen::onOpenScreenClicked);
 
     keyEntry->setText(record.keyText.value_or(""));
     secondTextEntry->setText(record.secondText.value_or(""));
@@ -30,11 +30,11 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
     choiceEntry->setEnabled(false);
 }
 
-void RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::EventArgs&) {
-    (void)navigation().pushModal(std::make_unique<SubmitRecordScreen>());
+void RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&) {
+    (void)modalStack().present(std::make_unique<SubmitRecordScreen>());
 }
 
-toolkit::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::EventArgs&) {
+toolkit::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
     const bool confirmed = co_await showAlert(res::DeleteTitleText, res::DeleteQuestionText,
                                               res::DeleteAcceptText, res::DeleteCancelText);
     if (!confirmed) {
@@ -47,7 +47,7 @@ toolkit::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit:
         store.close();
     }
     co_await showAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
-    co_await navigation().pushModal(std::make_unique<SubmitRecordScreen>());
+    co_await modalStack().present(std::make_unique<SubmitRecordScreen>());
 }
 
 } // namespace screens

@@ -9,9 +9,9 @@ class RecordDetailScreen : public toolkit::Page {
 public:
     explicit RecordDetailScreen(records::StoredRecord shown);
 
-    void onOpenScreenClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    void onOpenScreenClicked(toolkit::View& sender, const toolkit::Tap& args);
     // Store failures are left to the application's handler of unhandled errors.
-    toolkit::Flow onDeleteClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    toolkit::Flow onDeleteClicked(toolkit::View& sender, const toolkit::Tap& args);
 
     const records::StoredRecord& shownRecord() const { return record; }
 

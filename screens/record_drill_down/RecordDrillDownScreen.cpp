@@ -17,20 +17,17 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
     thirdLevelPicker = &child<toolkit::Picker>("productPicker");
     firstButton = &child<toolkit::Button>("actionButton");
     secondButton = &child<toolkit::Button>("homeButton");
-    busyIndicator = &child<toolkit::ActivityIndicator>("busyIndicator");
+    busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     fourthLevelPicker = &child<toolkit::Picker>("offerPicker");
 
     // Filled before its handler is attached, so that building the screen starts no load.
     fillFirstLevel();
 
-    firstLevelPicker->selectedIndexChanged.connect(this,
-                                                   &RecordDrillDownScreen::onFirstLevelChanged);
-    secondLevelPicker->selectedIndexChanged.connect(this,
-                                                    &RecordDrillDownScreen::onSecondLevelChanged);
-    thirdLevelPicker->selectedIndexChanged.connect(this,
-                                                   &RecordDrillDownScreen::onThirdLevelChanged);
-    firstButton->clicked.connect(this, &RecordDrillDownScreen::onClearFourthClicked);
-    secondButton->clicked.connect(this, &RecordDrillDownScreen::onNavigateClicked);
+    firstLevelPicker->choiceChanged.connect(this, &RecordDrillDownScreen::onFirstLevelChanged);
+    secondLevelPicker->choiceChanged.connect(this, &RecordDrillDownScreen::onSecondLevelChanged);
+    thirdLevelPicker->choiceChanged.connect(this, &RecordDrillDownScreen::onThirdLevelChanged);
+    firstButton->tapped.connect(this, &RecordDrillDownScreen::onClearFourthClicked);
+    secondButton->tapped.connect(this, &RecordDrillDownScreen::onNavigateClicked);
 }
 
 void RecordDrillDownScreen::fillFirstLevel() {
@@ -42,8 +39,7 @@ void RecordDrillDownScreen::fillFirstLevel() {
     }
 }
 
-toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&,
-                                                         const toolkit::EventArgs&) {
+toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const toolkit::Choice&) {
     if (!firstLevelPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
         co_return;
@@ -65,8 +61,7 @@ toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&,
     loadSecondLevel(std::move(firstLevelText));
 }
 
-toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&,
-                                                          const toolkit::EventArgs&) {
+toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const toolkit::Choice&) {
     if (!secondLevelPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::SecondLevelMissingText, res::DismissText);
         co_return;
@@ -80,8 +75,7 @@ toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&,
     loadThirdLevel(secondLevelPicker->selectedItem(), firstLevelPicker->selectedItem());
 }
 
-toolkit::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&,
-                                                         const toolkit::EventArgs&) {
+toolkit::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&, const toolkit::Choice&) {
     if (!firstLevelPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
         co_return;
@@ -99,12 +93,12 @@ toolkit::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&,
                     firstLevelPicker->selectedItem());
 }
 
-void RecordDrillDownScreen::onClearFourthClicked(toolkit::View&, const toolkit::EventArgs&) {
+void RecordDrillDownScreen::onClearFourthClicked(toolkit::View&, const toolkit::Tap&) {
     fourthLevelPicker->clearItems();
 }
 
-void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::EventArgs&) {
-    (void)navigation().pushModal(std::make_unique<StartScreen>());
+void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
+    (void)modalStack().present(std::make_unique<StartScreen>());
 }
 
 } // namespace screens

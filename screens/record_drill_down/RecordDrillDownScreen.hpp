@@ -18,11 +18,11 @@ public:
 
     void fillFirstLevel();
 
-    toolkit::Flow onFirstLevelChanged(toolkit::View& sender, const toolkit::EventArgs& args);
-    toolkit::Flow onSecondLevelChanged(toolkit::View& sender, const toolkit::EventArgs& args);
-    toolkit::Flow onThirdLevelChanged(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onClearFourthClicked(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onNavigateClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    toolkit::Flow onFirstLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
+    toolkit::Flow onSecondLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
+    toolkit::Flow onThirdLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
+    void onClearFourthClicked(toolkit::View& sender, const toolkit::Tap& args);
+    void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
     // The loads; each runs to its first wait and reports every outcome on the screen.
     toolkit::Flow loadRecordImage(toolkit::Text firstLevelText);
@@ -43,7 +43,7 @@ private:
     toolkit::Picker* thirdLevelPicker = nullptr;
     toolkit::Button* firstButton = nullptr;
     toolkit::Button* secondButton = nullptr;
-    toolkit::ActivityIndicator* busyIndicator = nullptr;
+    toolkit::BusyIndicator* busyIndicator = nullptr;
     toolkit::Picker* fourthLevelPicker = nullptr;
 
     // Bumped when a level's load starts or a choice above it changes: a reply is applied only

@@ -12,7 +12,7 @@
 namespace screens {
 namespace {
 
-using remote::Part;
+using remote::AddressPart;
 
 // A reply item's field as shown; an absent field shows as the empty text.
 std::string shown(const toolkit::Text& field) {
@@ -29,7 +29,7 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
     secondChoicePicker = &child<toolkit::Picker>("monthPicker");
     firstButton = &child<toolkit::Button>("queryButton");
     secondButton = &child<toolkit::Button>("homeButton");
-    busyIndicator = &child<toolkit::ActivityIndicator>("busyIndicator");
+    busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     resultPicker = &child<toolkit::Picker>("resultPicker");
 
     fillRecordPicker();
@@ -41,11 +41,11 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
         secondChoicePicker->addItem(std::string(text));
     }
 
-    recordPicker->selectedIndexChanged.connect(this, &RecordQueryScreen::onRecordChanged);
-    firstChoicePicker->selectedIndexChanged.connect(this, &RecordQueryScreen::onChoiceChanged);
-    secondChoicePicker->selectedIndexChanged.connect(this, &RecordQueryScreen::onChoiceChanged);
-    firstButton->clicked.connect(this, &RecordQueryScreen::onQueryClicked);
-    secondButton->clicked.connect(this, &RecordQueryScreen::onNavigateClicked);
+    recordPicker->choiceChanged.connect(this, &RecordQueryScreen::onRecordChanged);
+    firstChoicePicker->choiceChanged.connect(this, &RecordQueryScreen::onChoiceChanged);
+    secondChoicePicker->choiceChanged.connect(this, &RecordQueryScreen::onChoiceChanged);
+    firstButton->tapped.connect(this, &RecordQueryScreen::onQueryClicked);
+    secondButton->tapped.connect(this, &RecordQueryScreen::onNavigateClicked);
 }
 
 void RecordQueryScreen::fillRecordPicker() {
@@ -61,18 +61,18 @@ void RecordQueryScreen::fillRecordPicker() {
     firstButton->setEnabled(true);
 }
 
-void RecordQueryScreen::onRecordChanged(toolkit::View&, const toolkit::EventArgs&) {
+void RecordQueryScreen::onRecordChanged(toolkit::View&, const toolkit::Choice&) {
     ++recordChanges;
     loadRecordImage(recordPicker->selectedItem());
     resultPicker->clearItems();
 }
 
-void RecordQueryScreen::onChoiceChanged(toolkit::View&, const toolkit::EventArgs&) {
+void RecordQueryScreen::onChoiceChanged(toolkit::View&, const toolkit::Choice&) {
     ++choiceChanges;
     resultPicker->clearItems();
 }
 
-toolkit::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::EventArgs&) {
+toolkit::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&) {
     if (!recordPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::RecordNotChosenText, res::DismissText);
         co_return;
@@ -89,8 +89,8 @@ toolkit::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::E
              secondChoicePicker->selectedItem());
 }
 
-void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::EventArgs&) {
-    (void)navigation().pushModal(std::make_unique<StartScreen>());
+void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
+    (void)modalStack().present(std::make_unique<StartScreen>());
 }
 
 toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
@@ -104,10 +104,10 @@ toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
     const auto& record = *found;
 
     const records::RequestConstant constant;
-    std::vector<Part> address{
-        Part::fixed(res::ImageLookupHead),  Part::value(key),
-        Part::fixed(res::AddressJoinText),  Part::value(record.choiceText),
-        Part::fixed(res::ConstantLinkText), Part::fixed(constant.value),
+    std::vector<AddressPart> address{
+        AddressPart::fixed(res::ImageLookupHead),  AddressPart::value(key),
+        AddressPart::fixed(res::AddressJoinText),  AddressPart::value(record.choiceText),
+        AddressPart::fixed(res::ConstantLinkText), AddressPart::fixed(constant.value),
     };
     auto reply = co_await remote::query<records::ImageLookupItem>(std::move(address));
     if (reply.error) {
@@ -143,17 +143,17 @@ toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text first
         co_return;
     }
 
-    busyIndicator->setRunning(true);
+    busyIndicator->setBusy(true);
     const records::RequestConstant constant;
-    std::vector<Part> address{
-        Part::fixed(res::QueryAddressHead),      Part::value(key),
-        Part::fixed(res::AddressJoinText),       Part::value(found->choiceText),
-        Part::fixed(res::ConstantLinkText),      Part::fixed(constant.value),
-        Part::fixed(res::QueryFirstChoiceLink),  Part::value(firstChoice),
-        Part::fixed(res::QuerySecondChoiceLink), Part::value(secondChoice),
+    std::vector<AddressPart> address{
+        AddressPart::fixed(res::QueryAddressHead),      AddressPart::value(key),
+        AddressPart::fixed(res::AddressJoinText),       AddressPart::value(found->choiceText),
+        AddressPart::fixed(res::ConstantLinkText),      AddressPart::fixed(constant.value),
+        AddressPart::fixed(res::QueryFirstChoiceLink),  AddressPart::value(firstChoice),
+        AddressPart::fixed(res::QuerySecondChoiceLink), AddressPart::value(secondChoice),
     };
     auto reply = co_await remote::query<records::QueryResultItem>(std::move(address));
-    busyIndicator->setRunning(false);
+    busyIndicator->setBusy(false);
     if (reply.error) {
         co_await remote::alertRequestError(reply.error);
         co_return;

@@ -18,10 +18,10 @@ public:
 
     void fillRecordPicker();
 
-    void onRecordChanged(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onChoiceChanged(toolkit::View& sender, const toolkit::EventArgs& args);
-    toolkit::Flow onQueryClicked(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onNavigateClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    void onRecordChanged(toolkit::View& sender, const toolkit::Choice& args);
+    void onChoiceChanged(toolkit::View& sender, const toolkit::Choice& args);
+    toolkit::Flow onQueryClicked(toolkit::View& sender, const toolkit::Tap& args);
+    void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
     toolkit::Flow loadRecordImage(toolkit::Text key);
     toolkit::Flow runQuery(toolkit::Text key, toolkit::Text firstChoice,
@@ -37,7 +37,7 @@ private:
     toolkit::Picker* secondChoicePicker = nullptr;
     toolkit::Button* firstButton = nullptr;
     toolkit::Button* secondButton = nullptr;
-    toolkit::ActivityIndicator* busyIndicator = nullptr;
+    toolkit::BusyIndicator* busyIndicator = nullptr;
     toolkit::Picker* resultPicker = nullptr;
 
     // Bumped on every change of an input, so that a late reply can tell whether the choices it

@@ -8,54 +8,48 @@ namespace {
 const toolkit::Color RowTitleColour = toolkit::Color::DarkGreen;
 const toolkit::Color RowDetailColour = toolkit::Color::SlateGray;
 
-std::unique_ptr<toolkit::Label> boundLabel(toolkit::Color colour, toolkit::Font font,
-                                           toolkit::LayoutOptions placement,
-                                           std::string_view path) {
+std::unique_ptr<toolkit::Label> boundLabel(toolkit::Color colour, toolkit::TextStyle style,
+                                           toolkit::Placement placement, std::string_view path) {
     auto label = std::make_unique<toolkit::Label>();
     label->setTextColor(colour);
-    label->setFont(font);
-    label->setHorizontalOptions(placement);
+    label->setTextStyle(style);
+    label->setPlacementX(placement);
     label->bindText(std::string(path));
     return label;
 }
 
 } // namespace
 
-RecordRowCell::RecordRowCell() : toolkit::ViewCell() {
-    using toolkit::FontAttributes;
-    using toolkit::LayoutOptions;
-    using toolkit::NamedSize;
+RecordRowCell::RecordRowCell() : toolkit::RowView() {
+    using toolkit::Align;
+    using toolkit::TextSize;
     const auto& paths = res::RowBindingPaths;
     // In each row the left label takes the spare room, so the right one keeps to the row's end
     // and never reads as part of the left label's text.
 
-    auto topLeftLabel = boundLabel(
-        RowTitleColour, toolkit::Font::systemFontOfSize(NamedSize::Medium, FontAttributes::Bold),
-        LayoutOptions::StartAndExpand, paths[0]);
+    auto topLeftLabel =
+        boundLabel(RowTitleColour, {TextSize::Medium, true}, {Align::Start, true}, paths[0]);
     auto topRightLabel =
-        boundLabel(RowDetailColour, toolkit::Font::systemFontOfSize(NamedSize::Medium),
-                   LayoutOptions::End, paths[1]);
+        boundLabel(RowDetailColour, {TextSize::Medium}, {Align::End, false}, paths[1]);
     auto bottomLeftLabel =
-        boundLabel(RowDetailColour, toolkit::Font::systemFontOfSize(NamedSize::Small),
-                   LayoutOptions::FillAndExpand, paths[2]);
+        boundLabel(RowDetailColour, {TextSize::Small}, {Align::Fill, true}, paths[2]);
     auto bottomRightLabel =
-        boundLabel(RowDetailColour, toolkit::Font::systemFontOfSize(NamedSize::Small),
-                   LayoutOptions::Center, paths[3]);
+        boundLabel(RowDetailColour, {TextSize::Small}, {Align::Center, false}, paths[3]);
 
-    auto topRow = std::make_unique<toolkit::StackLayout>();
+    auto topRow = std::make_unique<toolkit::Stack>();
     topRow->add(std::move(topLeftLabel));
     topRow->add(std::move(topRightLabel));
-    topRow->setOrientation(toolkit::StackOrientation::Horizontal);
+    topRow->setAxis(toolkit::Axis::Horizontal);
 
-    auto bottomRow = std::make_unique<toolkit::StackLayout>();
+    auto bottomRow = std::make_unique<toolkit::Stack>();
     bottomRow->add(std::move(bottomLeftLabel));
     bottomRow->add(std::move(bottomRightLabel));
-    bottomRow->setOrientation(toolkit::StackOrientation::Horizontal);
+    bottomRow->setAxis(toolkit::Axis::Horizontal);
 
-    auto column = std::make_unique<toolkit::StackLayout>();
+    auto column = std::make_unique<toolkit::Stack>();
     column->add(std::move(topRow));
     column->add(std::move(bottomRow));
-    column->setOrientation(toolkit::StackOrientation::Vertical);
+    column->setAxis(toolkit::Axis::Vertical);
 
     setView(std::move(column));
 }

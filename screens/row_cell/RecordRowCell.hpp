@@ -4,7 +4,7 @@
 namespace screens {
 
 // A row of the stored records list: four labels in two rows, bound to the row's record.
-class RecordRowCell : public toolkit::ViewCell {
+class RecordRowCell : public toolkit::RowView {
 public:
     RecordRowCell();
 };

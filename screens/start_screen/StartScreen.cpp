@@ -19,16 +19,16 @@ StartScreen::StartScreen() : toolkit::Page() {
     thirdOpenButton = &child<toolkit::Button>("shopButton");
 }
 
-void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
-    (void)navigation().pushModal(std::make_unique<SubmitRecordScreen>());
+void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::Tap&) {
+    (void)modalStack().present(std::make_unique<SubmitRecordScreen>());
 }
 
-void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
-    (void)navigation().pushModal(std::make_unique<RecordQueryScreen>());
+void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::Tap&) {
+    (void)modalStack().present(std::make_unique<RecordQueryScreen>());
 }
 
-void StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::EventArgs&) {
-    (void)navigation().pushModal(std::make_unique<RecordDrillDownScreen>());
+void StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::Tap&) {
+    (void)modalStack().present(std::make_unique<RecordDrillDownScreen>());
 }
 
 } // namespace screens

@@ -8,9 +8,9 @@ class StartScreen : public toolkit::Page {
 public:
     StartScreen();
 
-    void onFirstOpenClicked(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onSecondOpenClicked(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onThirdOpenClicked(toolkit::View& sender, const toolkit::EventArgs& args);
+    void onFirstOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
+    void onSecondOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
+    void onThirdOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
 
 private:
     toolkit::Button* firstOpenButton = nullptr;

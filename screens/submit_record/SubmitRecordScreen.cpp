@@ -15,12 +15,13 @@ namespace screens {
 namespace {
 
 // Built outside the flow: a braced list inside a coroutine's co_await trips the compiler.
-std::vector<remote::Part> submitAddress(const toolkit::Text& key, const toolkit::Text& choice,
-                                        const toolkit::Text& nickname) {
+std::vector<remote::AddressPart> submitAddress(const toolkit::Text& key,
+                                               const toolkit::Text& choice,
+                                               const toolkit::Text& nickname) {
     return {
-        remote::Part::fixed(res::SubmitAddressHead), remote::Part::value(key),
-        remote::Part::fixed(res::AddressJoinText),   remote::Part::value(choice),
-        remote::Part::fixed(res::SubmitAddressLink), remote::Part::value(nickname),
+        remote::AddressPart::fixed(res::SubmitAddressHead), remote::AddressPart::value(key),
+        remote::AddressPart::fixed(res::AddressJoinText),   remote::AddressPart::value(choice),
+        remote::AddressPart::fixed(res::SubmitAddressLink), remote::AddressPart::value(nickname),
     };
 }
 
@@ -37,11 +38,11 @@ std::exception_ptr unusableReply(const std::vector<records::SubmitReplyItem>& it
 }
 
 // Stores the confirmed record and shows the list as the store now has it.
-std::exception_ptr storeRecord(records::StoredRecord& record, toolkit::ListView& list) {
+std::exception_ptr storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
     try {
         records::LocalStore store;
         store.insertRecord(record);
-        list.setItemsSource(toolkit::itemsOf(store.listRecords()));
+        list.setItems(toolkit::itemsOf(store.listRecords()));
         store.close();
     } catch (...) {
         return std::current_exception();
@@ -56,27 +57,27 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     firstEntry = &child<toolkit::Entry>("keyEntry");
     secondEntry = &child<toolkit::Entry>("secondTextEntry");
     choicePicker = &child<toolkit::Picker>("choicePicker");
-    busyIndicator = &child<toolkit::ActivityIndicator>("busyIndicator");
+    busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     firstButton = &child<toolkit::Button>("submitButton");
     secondButton = &child<toolkit::Button>("homeButton");
-    recordList = &child<toolkit::ListView>("recordList");
+    recordList = &child<toolkit::RowList>("recordList");
 
     for (auto choice : res::ChoiceItemTexts) {
         choicePicker->addItem(std::string(choice));
     }
 
-    firstButton->clicked.connect(this, &SubmitRecordScreen::onSubmitClicked);
-    secondButton->clicked.connect(this, &SubmitRecordScreen::onNavigateClicked);
-    recordList->itemSelected.connect(this, &SubmitRecordScreen::onRecordSelected);
+    firstButton->tapped.connect(this, &SubmitRecordScreen::onSubmitClicked);
+    secondButton->tapped.connect(this, &SubmitRecordScreen::onNavigateClicked);
+    recordList->rowSelected.connect(this, &SubmitRecordScreen::onRecordSelected);
 
-    recordList->setItemTemplate(toolkit::templateOf<RecordRowCell>());
+    recordList->setRowMaker(toolkit::rowMaker<RecordRowCell>());
 
     records::LocalStore store;
-    recordList->setItemsSource(toolkit::itemsOf(store.listRecords()));
+    recordList->setItems(toolkit::itemsOf(store.listRecords()));
     store.close();
 }
 
-toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::EventArgs&) {
+toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {
     // Only an empty text is missing: blanks are a value the service may judge.
     if (firstEntry->text().empty()) {
         co_await showAlert(res::ProblemTitleText, res::FirstEntryMissingText, res::DismissText);
@@ -95,7 +96,7 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
         co_return;
     }
 
-    busyIndicator->setRunning(true);
+    busyIndicator->setBusy(true);
 
     records::StoredRecord record;
     record.keyText = firstEntry->text();
@@ -106,7 +107,7 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
     auto reply = co_await remote::query<records::SubmitReplyItem>(
         submitAddress(record.keyText, record.choiceText, record.secondText));
     if (reply.empty) {
-        busyIndicator->setRunning(false);
+        busyIndicator->setBusy(false);
         co_await remote::alertEmptyReply();
         co_return;
     }
@@ -114,7 +115,7 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
         reply.error = unusableReply(reply.items);
     }
     if (reply.error) {
-        busyIndicator->setRunning(false);
+        busyIndicator->setBusy(false);
         co_await remote::alertRequestError(reply.error);
         co_return;
     }
@@ -126,36 +127,35 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
     // An empty reply keeps the earlier status, but only this reply can confirm this plant.
     const bool accepted = !replyItems->empty() && statusText == res::AcceptedStatusValue;
     if (!accepted) {
-        busyIndicator->setRunning(false);
+        busyIndicator->setBusy(false);
         co_await showAlert(res::ProblemTitleText, res::SubmitRejectedText, res::DismissText);
         co_return;
     }
 
     if (auto failure = storeRecord(record, *recordList)) {
-        busyIndicator->setRunning(false);
+        busyIndicator->setBusy(false);
         co_await remote::alertRequestError(failure);
         co_return;
     }
     firstEntry->setText("");
     secondEntry->setText("");
-    busyIndicator->setRunning(false);
+    busyIndicator->setBusy(false);
     co_await showAlert(res::SuccessTitleText, res::SubmitAcceptedText, res::DismissText);
 }
 
-void SubmitRecordScreen::onNavigateClicked(toolkit::View&, const toolkit::EventArgs&) {
-    (void)navigation().pushModal(std::make_unique<StartScreen>());
+void SubmitRecordScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
+    (void)modalStack().present(std::make_unique<StartScreen>());
 }
 
-void SubmitRecordScreen::onRecordSelected(toolkit::View&,
-                                          const toolkit::SelectedItemChangedEventArgs& args) {
-    if (!args.selectedItem) {
+void SubmitRecordScreen::onRecordSelected(toolkit::View&, const toolkit::RowSelection& args) {
+    if (!args.item) {
         return;
     }
-    const auto* record = args.selectedItem.as<records::StoredRecord>();
+    const auto* record = args.item.as<records::StoredRecord>();
     if (!record) {
         throw std::logic_error("a row of the plant list holds no stored plant");
     }
-    (void)navigation().pushModal(std::make_unique<RecordDetailScreen>(*record));
+    (void)modalStack().present(std::make_unique<RecordDetailScreen>(*record));
 }
 
 } // namespace screens

@@ -15,9 +15,9 @@ class SubmitRecordScreen : public toolkit::Page {
 public:
     SubmitRecordScreen();
 
-    toolkit::Flow onSubmitClicked(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onNavigateClicked(toolkit::View& sender, const toolkit::EventArgs& args);
-    void onRecordSelected(toolkit::View& sender, const toolkit::SelectedItemChangedEventArgs& args);
+    toolkit::Flow onSubmitClicked(toolkit::View& sender, const toolkit::Tap& args);
+    void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
+    void onRecordSelected(toolkit::View& sender, const toolkit::RowSelection& args);
 
     // The status of the last reply that had items; kept across submissions.
     const std::string& lastStatus() const { return statusText; }
@@ -32,10 +32,10 @@ private:
     toolkit::Entry* firstEntry = nullptr;
     toolkit::Entry* secondEntry = nullptr;
     toolkit::Picker* choicePicker = nullptr;
-    toolkit::ActivityIndicator* busyIndicator = nullptr;
+    toolkit::BusyIndicator* busyIndicator = nullptr;
     toolkit::Button* firstButton = nullptr;
     toolkit::Button* secondButton = nullptr;
-    toolkit::ListView* recordList = nullptr;
+    toolkit::RowList* recordList = nullptr;
 };
 
 } // namespace screens

@@ -91,8 +91,8 @@ TEST(StartUpTest, ANewLaunchStartsFreshAfterTheLastEnded) {
 TEST(StartUpTest, AnErrorInAHandlerBecomesOneProblemAlertAndTheApplicationGoesOn) {
     AppDriver app;
     auto& button = app.find<toolkit::Button>("registerButton");
-    button.clicked.connect(
-        [](toolkit::View&, const toolkit::EventArgs&) { throw std::runtime_error("no disk"); });
+    button.tapped.connect(
+        [](toolkit::View&, const toolkit::Tap&) { throw std::runtime_error("no disk"); });
     app.tap("registerButton");
     ASSERT_NE(app.alert(), nullptr);
     EXPECT_EQ(app.alert()->title, "Problem");

@@ -513,7 +513,7 @@ struct Plant {
 class Board : public toolkit::Page {
 public:
     Board() {
-        auto stack = std::make_unique<toolkit::StackLayout>();
+        auto stack = std::make_unique<toolkit::Stack>();
         entry = &named<toolkit::Entry>(*stack, "entry");
         lockedEntry = &named<toolkit::Entry>(*stack, "lockedEntry");
         lockedEntry->setEnabled(false);
@@ -529,24 +529,23 @@ public:
         lockedButton = &named<toolkit::Button>(*stack, "lockedButton");
         lockedButton->setEnabled(false);
         label = &named<toolkit::Label>(*stack, "label");
-        list = &named<toolkit::ListView>(*stack, "list");
-        list->setItemTemplate([] {
-            auto cell = std::make_unique<toolkit::ViewCell>();
+        list = &named<toolkit::RowList>(*stack, "list");
+        list->setRowMaker([] {
+            auto cell = std::make_unique<toolkit::RowView>();
             auto tag = std::make_unique<toolkit::Label>();
             tag->bindText("tag");
             cell->setView(std::move(tag));
             return cell;
         });
-        list->setItemsSource(toolkit::itemsOf(std::vector<Plant>{{"rose-01"}, {"mint-02"}}));
+        list->setItems(toolkit::itemsOf(std::vector<Plant>{{"rose-01"}, {"mint-02"}}));
         for (auto* each : {button, lockedButton}) {
-            each->clicked.connect([this](toolkit::View& sender, const toolkit::EventArgs&) {
+            each->tapped.connect([this](toolkit::View& sender, const toolkit::Tap&) {
                 taps.push_back(sender.name());
             });
         }
-        list->itemSelected.connect(
-            [this](toolkit::View&, const toolkit::SelectedItemChangedEventArgs& args) {
-                rows.push_back(args.selectedItemIndex);
-            });
+        list->rowSelected.connect([this](toolkit::View&, const toolkit::RowSelection& args) {
+            rows.push_back(args.index);
+        });
         setContent(std::move(stack));
     }
 
@@ -557,12 +556,12 @@ public:
     toolkit::Button* button;
     toolkit::Button* lockedButton;
     toolkit::Label* label;
-    toolkit::ListView* list;
+    toolkit::RowList* list;
     std::vector<std::string> taps;
     std::vector<int> rows;
 
 private:
-    template <class V> V& named(toolkit::StackLayout& stack, std::string name) {
+    template <class V> V& named(toolkit::Stack& stack, std::string name) {
         auto& view = stack.add(std::make_unique<V>());
         view.setName(std::move(name));
         return view;
@@ -575,7 +574,7 @@ protected:
         startScreen = connect(page);
         auto presented = std::make_unique<Board>();
         board = presented.get();
-        auto shown = app.window().navigation().pushModal(std::move(presented));
+        auto shown = app.window().modalStack().present(std::move(presented));
         app.runUntilIdle();
         ASSERT_TRUE(shown.isDone());
         state = page.stateWhere([](const json& s) { return s["depth"] == 1; });
@@ -603,7 +602,7 @@ TEST_F(BoardTest, ThePageShowsEachControlWithItsState) {
     EXPECT_EQ(picker["items"], json({"Rosaceae", "Poaceae", "Lamiaceae"}));
     const json& list = *findNamed(state["page"], "list");
     ASSERT_EQ(list["children"].size(), 2u);
-    EXPECT_EQ(list["children"][1]["kind"], "cell");
+    EXPECT_EQ(list["children"][1]["kind"], "row");
     EXPECT_EQ(list["children"][1]["children"][0]["kind"], "label");
     EXPECT_EQ(list["children"][1]["children"][0]["text"], "mint-02");
 }
@@ -728,7 +727,7 @@ TEST_F(BoardTest, RandomMessagesNeverHarmTheApplication) {
     page.statesBeforePong();
     EXPECT_EQ(screen.connectedPages(), 1u);
     EXPECT_EQ(app.modalDepth(), 1u);
-    EXPECT_TRUE(board->lockedButton->isEnabled() == false);
+    EXPECT_TRUE(board->lockedButton->enabled() == false);
 }
 
 TEST_F(BoardTest, NothingUnderAnOpenAlertCanBeTouched) {

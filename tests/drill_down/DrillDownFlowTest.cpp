@@ -162,8 +162,8 @@ protected:
         }
         return texts;
     }
-    bool busy() { return app.find<toolkit::ActivityIndicator>("busyIndicator").isRunning(); }
-    bool firstButtonEnabled() { return app.find<toolkit::Button>("actionButton").isEnabled(); }
+    bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
+    bool firstButtonEnabled() { return app.find<toolkit::Button>("actionButton").enabled(); }
     std::string imageSource() { return app.find<toolkit::Image>("recordImage").source(); }
     std::string picture(std::string_view family, std::string_view name) {
         return server.baseAddress() + net::escapeData(family) + str(res::ImageAddressLink) +
@@ -206,7 +206,7 @@ TEST_F(DrillDownFlowTest, EmptyStoreLeavesEveryPickerEmptyAndAsksNothing) {
     EXPECT_EQ(imageSource(), "");
     EXPECT_FALSE(busy());
     EXPECT_TRUE(firstButtonEnabled());
-    EXPECT_TRUE(app.find<toolkit::Button>("homeButton").isEnabled());
+    EXPECT_TRUE(app.find<toolkit::Button>("homeButton").enabled());
     EXPECT_EQ(app.alert(), nullptr);
     EXPECT_EQ(server.requestCount(), 0u);
 }
@@ -351,7 +351,7 @@ TEST_F(DrillDownFlowTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
 
 TEST_F(DrillDownFlowTest, HandlersWithoutTheirSelectionShowOneAlertAndAskNothing) {
     using Handler =
-        toolkit::Flow (RecordDrillDownScreen::*)(toolkit::View&, const toolkit::EventArgs&);
+        toolkit::Flow (RecordDrillDownScreen::*)(toolkit::View&, const toolkit::Choice&);
     struct Case {
         const char* name;
         int levelsChosen; // plant, then topic

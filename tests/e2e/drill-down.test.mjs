@@ -72,7 +72,7 @@ describe('shopping for care', () => {
     for (const offer of offers) {
       assert.ok(offer.includes(texts.FourthLevelSeparator), offer);
     }
-    assert.ok(await view(page, 'actionButton').isEnabled());
+    assert.ok(!(await view(page, 'actionButton').isDisabled()));
     assert.ok(await view(page, 'busyIndicator').isHidden());
 
     if (screenshot) {

@@ -37,7 +37,7 @@ describe('care advice', () => {
     await waitForDepth(page, 3);
 
     const query = view(page, 'queryButton');
-    assert.ok(await query.isEnabled());
+    assert.ok(!(await query.isDisabled()));
     assert.deepEqual(await pickerItems(page, 'resultPicker'), []);
     await view(page, 'recordPicker').selectOption({ label: plant.tag });
     const picture = view(page, 'recordImage');

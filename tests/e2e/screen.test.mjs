@@ -63,7 +63,7 @@ describe('launch', () => {
       assert.equal(await button.count(), 1, name);
       assert.equal(await button.getAttribute('data-kind'), 'button');
       assert.ok(await button.isVisible(), `${name} is visible`);
-      assert.ok(await button.isEnabled(), `${name} is enabled`);
+      assert.ok(!(await button.isDisabled()), `${name} is enabled`);
       assert.notEqual((await button.textContent()).trim(), '');
     }
     assert.equal(await page.getByRole('alertdialog').count(), 0);

@@ -21,7 +21,7 @@ const screenshot = screenshotPath('SUBMIT_SCREENSHOT');
 const depth = async (page) => Number(await page.locator('#device').getAttribute('data-depth'));
 
 function rows(page) {
-  return view(page, 'recordList').locator('[data-kind="cell"]');
+  return view(page, 'recordList').locator('[data-kind="row"]');
 }
 
 const rose = { tag: 'ROSE-07', nickname: 'Climber by the gate', family: 'Rosaceae' };

@@ -103,7 +103,7 @@ protected:
         }
         return texts;
     }
-    bool busy() { return app.find<toolkit::ActivityIndicator>("busyIndicator").isRunning(); }
+    bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     std::string imageSource() { return app.find<toolkit::Image>("recordImage").source(); }
 
     // The request targets whose relative address starts with `head`.
@@ -172,7 +172,7 @@ TEST_F(QueryScreenTest, FreshScreenListsStoredPlantsInIdOrderAndTheFixedChoices)
     for (auto name : {"recordPicker", "taskPicker", "monthPicker", "resultPicker"}) {
         EXPECT_EQ(picker(name).selectedIndex(), -1) << name;
     }
-    EXPECT_TRUE(app.find<toolkit::Button>("queryButton").isEnabled());
+    EXPECT_TRUE(app.find<toolkit::Button>("queryButton").enabled());
     EXPECT_FALSE(busy());
     EXPECT_EQ(imageSource(), "");
     EXPECT_EQ(server.requestCount(), 0u);
@@ -182,7 +182,7 @@ TEST_F(QueryScreenTest, FreshScreenListsStoredPlantsInIdOrderAndTheFixedChoices)
 TEST_F(QueryScreenTest, QueryButtonIsEnabledEvenWithNoStoredPlants) {
     openScreen();
     EXPECT_TRUE(itemsOf("recordPicker").empty());
-    EXPECT_TRUE(app.find<toolkit::Button>("queryButton").isEnabled());
+    EXPECT_TRUE(app.find<toolkit::Button>("queryButton").enabled());
 }
 
 TEST_F(QueryScreenTest, QueryCheckNamesTheFirstMissingChoiceAndSendsNothing) {

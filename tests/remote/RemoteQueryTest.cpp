@@ -23,7 +23,7 @@
 
 namespace {
 
-using remote::Part;
+using remote::AddressPart;
 using support::ScriptedReply;
 using namespace std::chrono_literals;
 
@@ -39,12 +39,12 @@ struct Plant {
 
 using PlantReply = remote::Reply<Plant>;
 
-toolkit::Flow queryInto(std::vector<Part> parts, std::optional<PlantReply>* into) {
+toolkit::Flow queryInto(std::vector<AddressPart> parts, std::optional<PlantReply>* into) {
     *into = co_await remote::query<Plant>(std::move(parts));
 }
 
 // What a flow does with a reply: one closing alert for a problem, else it counts the items.
-toolkit::Flow queryAndAlert(std::vector<Part> parts, std::size_t* itemsApplied,
+toolkit::Flow queryAndAlert(std::vector<AddressPart> parts, std::size_t* itemsApplied,
                             std::string* errorSeen = nullptr) {
     auto reply = co_await remote::query<Plant>(std::move(parts));
     if (reply.error) {
@@ -83,7 +83,7 @@ protected:
     }
 
     // Runs one query to its end and checks that it has exactly one outcome.
-    PlantReply run(std::vector<Part> parts) {
+    PlantReply run(std::vector<AddressPart> parts) {
         std::optional<PlantReply> reply;
         queryInto(std::move(parts), &reply);
         EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(30s));
@@ -100,16 +100,17 @@ protected:
         }
         return std::move(*reply);
     }
-    PlantReply runPath(const std::string& path) { return run({Part::fixed(path)}); }
+    PlantReply runPath(const std::string& path) { return run({AddressPart::fixed(path)}); }
 
     support::TestServer server;
 };
 
 TEST_F(RemoteQueryTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
     server.on("register", ScriptedReply::json(R"([{"name":"Rose","family":"Rosaceae"}])"));
-    auto reply = run({Part::fixed(res::SubmitAddressHead), Part::value("Rose & Co?#/{x} y%+é"),
-                      Part::fixed(res::AddressJoinText), Part::value("Rosaceae"),
-                      Part::fixed(res::SubmitAddressLink), Part::value("")});
+    auto reply =
+        run({AddressPart::fixed(res::SubmitAddressHead), AddressPart::value("Rose & Co?#/{x} y%+é"),
+             AddressPart::fixed(res::AddressJoinText), AddressPart::value("Rosaceae"),
+             AddressPart::fixed(res::SubmitAddressLink), AddressPart::value("")});
     ASSERT_FALSE(reply.error) << messageOf(reply.error);
     ASSERT_EQ(reply.items.size(), 1u);
     EXPECT_EQ(reply.items[0].name, "Rose");
@@ -172,7 +173,7 @@ TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) 
                                             "/");
     std::size_t applied = 99;
     std::string message;
-    queryAndAlert({Part::fixed("topics?tag=x")}, &applied, &message);
+    queryAndAlert({AddressPart::fixed("topics?tag=x")}, &applied, &message);
     toolkit::UiLoop::runUntilIdle(30s);
     // The transfer layer's own words, naming the address it could not reach.
     EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
@@ -189,7 +190,7 @@ TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) 
 TEST_F(RemoteQueryTest, AnEmptyReplyEndsInTheEmptyReplyAlert) {
     server.on("", ScriptedReply::json(""));
     std::size_t applied = 99;
-    queryAndAlert({Part::fixed("topics?tag="), Part::value("x")}, &applied);
+    queryAndAlert({AddressPart::fixed("topics?tag="), AddressPart::value("x")}, &applied);
     toolkit::UiLoop::runUntilIdle(30s);
     const auto* alert = toolkit::AlertCenter::current();
     ASSERT_NE(alert, nullptr);
@@ -291,9 +292,10 @@ TEST_F(RemoteQueryTest, RedirectsAreFollowedUpToABound) {
 }
 
 TEST_F(RemoteQueryTest, AnAbsentValueFailsBeforeAnythingIsSent) {
-    auto reply = run({Part::fixed(res::SecondLevelHead), Part::value("Rose"),
-                      Part::fixed(res::AddressJoinText), Part::value(std::nullopt),
-                      Part::fixed(res::ConstantLinkText), Part::fixed(res::RequestConstantText)});
+    auto reply = run({AddressPart::fixed(res::SecondLevelHead), AddressPart::value("Rose"),
+                      AddressPart::fixed(res::AddressJoinText), AddressPart::value(std::nullopt),
+                      AddressPart::fixed(res::ConstantLinkText),
+                      AddressPart::fixed(res::RequestConstantText)});
     ASSERT_TRUE(reply.error);
     EXPECT_THROW(std::rethrow_exception(reply.error), remote::MissingValueError);
     EXPECT_EQ(server.requestCount(), 0u);
@@ -318,8 +320,8 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
     std::vector<std::optional<PlantReply>> replies(count);
     std::vector<std::thread::id> resumedOn(count);
     auto flow = [](int n, std::optional<PlantReply>* into, std::thread::id* on) -> toolkit::Flow {
-        *into =
-            co_await remote::query<Plant>(Part::fixed("count?n="), Part::value(std::to_string(n)));
+        *into = co_await remote::query<Plant>(AddressPart::fixed("count?n="),
+                                              AddressPart::value(std::to_string(n)));
         *on = std::this_thread::get_id();
     };
     for (int n = 0; n < count; ++n) {
@@ -350,7 +352,7 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
     bool resumed = false;
     [](bool* ended, bool* resumed) -> toolkit::Flow {
         Sentinel sentinel{ended};
-        (void)co_await remote::query<Plant>(Part::fixed("slow"));
+        (void)co_await remote::query<Plant>(AddressPart::fixed("slow"));
         *resumed = true;
     }(&ended, &resumed);
     // Let the request reach the server before the reset.

@@ -28,31 +28,33 @@
 
 namespace {
 
-using remote::Part;
+using remote::AddressPart;
 using Json = nlohmann::json;
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
 // The targets the application sends, built as it builds them.
-std::string target(std::vector<Part> parts) {
+std::string target(std::vector<AddressPart> parts) {
     return std::string("/").append(remote::buildAddress(parts));
 }
-std::vector<Part> recordParts(std::string_view head, std::string tag, std::string family) {
-    return {Part::fixed(head),
-            Part::value(std::move(tag)),
-            Part::fixed(res::AddressJoinText),
-            Part::value(std::move(family)),
-            Part::fixed(res::ConstantLinkText),
-            Part::fixed(res::RequestConstantText)};
+std::vector<AddressPart> recordParts(std::string_view head, std::string tag, std::string family) {
+    return {AddressPart::fixed(head),
+            AddressPart::value(std::move(tag)),
+            AddressPart::fixed(res::AddressJoinText),
+            AddressPart::value(std::move(family)),
+            AddressPart::fixed(res::ConstantLinkText),
+            AddressPart::fixed(res::RequestConstantText)};
 }
 std::string registerTarget(std::string tag, std::string family, std::string nickname) {
-    return target({Part::fixed(res::SubmitAddressHead), Part::value(std::move(tag)),
-                   Part::fixed(res::AddressJoinText), Part::value(std::move(family)),
-                   Part::fixed(res::SubmitAddressLink), Part::value(std::move(nickname))});
+    return target({AddressPart::fixed(res::SubmitAddressHead), AddressPart::value(std::move(tag)),
+                   AddressPart::fixed(res::AddressJoinText), AddressPart::value(std::move(family)),
+                   AddressPart::fixed(res::SubmitAddressLink),
+                   AddressPart::value(std::move(nickname))});
 }
-std::vector<Part> with(std::vector<Part> parts, std::string_view link, std::string value) {
-    parts.push_back(Part::fixed(link));
-    parts.push_back(Part::value(std::move(value)));
+std::vector<AddressPart> with(std::vector<AddressPart> parts, std::string_view link,
+                              std::string value) {
+    parts.push_back(AddressPart::fixed(link));
+    parts.push_back(AddressPart::value(std::move(value)));
     return parts;
 }
 std::string key(const auto& keys, std::size_t index) {
@@ -166,10 +168,10 @@ TEST_F(PlantServiceTest, AnUnknownTopicOrProductHasNothingToOffer) {
 
 TEST_F(PlantServiceTest, RefusesBadRequestsWithAStatusAndAJsonBody) {
     auto wrongClient = recordParts(res::SecondLevelHead, "Rose", "Rosaceae");
-    wrongClient.back() = Part::fixed("someone-else");
-    auto noFamily = std::vector<Part>{Part::fixed(res::SecondLevelHead), Part::value("Rose"),
-                                      Part::fixed(res::ConstantLinkText),
-                                      Part::fixed(res::RequestConstantText)};
+    wrongClient.back() = AddressPart::fixed("someone-else");
+    auto noFamily = std::vector<AddressPart>{
+        AddressPart::fixed(res::SecondLevelHead), AddressPart::value("Rose"),
+        AddressPart::fixed(res::ConstantLinkText), AddressPart::fixed(res::RequestConstantText)};
     const struct {
         std::string target;
         int status;
@@ -342,7 +344,7 @@ struct AdviceItem {
     }
 };
 
-toolkit::Flow askForAdvice(std::vector<Part> parts,
+toolkit::Flow askForAdvice(std::vector<AddressPart> parts,
                            std::optional<remote::Reply<AdviceItem>>* into) {
     *into = co_await remote::query<AdviceItem>(std::move(parts));
 }

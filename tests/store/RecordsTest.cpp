@@ -121,7 +121,7 @@ TYPED_TEST(ValueRecordTest, StartsWithEveryTextMissingAndKeepsNullAndEmptyApart)
     EXPECT_EQ(properties.back().get(record), "last");
 }
 
-TEST(RequestConstantTest, EveryNewInstanceHoldsTheFixedText) {
+TEST(RequestConstantTest, EveryFreshConstantHoldsTheFixedText) {
     records::RequestConstant first;
     EXPECT_EQ(first.value, res::RequestConstantText);
     first.value = "changed";

@@ -38,10 +38,8 @@ TEST_F(StorageServiceTest, ThePlatformObjectIsMadeOnceAndKept) {
 }
 
 TEST_F(StorageServiceTest, EveryLookupYieldsTheOneSharedIosService) {
-    auto& first = toolkit::DependencyLookup::get<StoragePlatformService>(
-        toolkit::DependencyFetchTarget::GlobalInstance);
-    auto& second = toolkit::DependencyLookup::get<StoragePlatformService>(
-        toolkit::DependencyFetchTarget::GlobalInstance);
+    auto& first = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
+    auto& second = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
     EXPECT_EQ(&first, &second);
     EXPECT_NE(dynamic_cast<IosStoragePlatformService*>(&first), nullptr);
 

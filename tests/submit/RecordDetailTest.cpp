@@ -54,7 +54,7 @@ TEST_F(RecordDetailTest, ShowsThePlantsTextsInEntriesThatCannotBeEdited) {
         for (const auto& [name, text] : shown) {
             const auto& entry = app.find<toolkit::Entry>(name);
             EXPECT_EQ(entry.text(), text.value_or("")) << name;
-            EXPECT_FALSE(entry.isEnabled()) << name;
+            EXPECT_FALSE(entry.enabled()) << name;
             EXPECT_THROW(app.type(name, "edited"), std::logic_error) << name;
         }
         EXPECT_EQ(app.alert(), nullptr);

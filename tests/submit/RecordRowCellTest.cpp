@@ -9,11 +9,10 @@
 
 namespace {
 
-using toolkit::FontAttributes;
+using toolkit::Axis;
 using toolkit::Label;
-using toolkit::NamedSize;
-using toolkit::StackLayout;
-using toolkit::StackOrientation;
+using toolkit::Stack;
+using toolkit::TextSize;
 
 records::StoredRecord plant(std::int32_t id, toolkit::Text key, toolkit::Text nickname,
                             toolkit::Text family) {
@@ -27,21 +26,21 @@ records::StoredRecord plant(std::int32_t id, toolkit::Text key, toolkit::Text ni
 
 // The cell's view tree: a column of two rows of two labels each.
 struct Rows {
-    StackLayout* column = nullptr;
-    StackLayout* top = nullptr;
-    StackLayout* bottom = nullptr;
+    Stack* column = nullptr;
+    Stack* top = nullptr;
+    Stack* bottom = nullptr;
     std::vector<Label*> labels; // top left, top right, bottom left, bottom right
 };
 
-Rows rowsOf(const toolkit::ViewCell& cell) {
+Rows rowsOf(const toolkit::RowView& cell) {
     Rows rows;
-    rows.column = dynamic_cast<StackLayout*>(cell.view());
+    rows.column = dynamic_cast<Stack*>(cell.view());
     if (!rows.column || rows.column->children().size() != 2) {
         ADD_FAILURE() << "the cell's view is not a column of two rows";
         return rows;
     }
-    rows.top = dynamic_cast<StackLayout*>(rows.column->children()[0]);
-    rows.bottom = dynamic_cast<StackLayout*>(rows.column->children()[1]);
+    rows.top = dynamic_cast<Stack*>(rows.column->children()[0]);
+    rows.bottom = dynamic_cast<Stack*>(rows.column->children()[1]);
     for (auto* row : {rows.top, rows.bottom}) {
         if (!row || row->children().size() != 2) {
             ADD_FAILURE() << "a row is not a stack of two views";
@@ -77,37 +76,36 @@ TEST(RecordRowCellTest, TwoRowsOfLabelsTheFirstBoldTheTopRowLarger) {
     screens::RecordRowCell cell;
     const auto rows = rowsOf(cell);
     ASSERT_EQ(rows.labels.size(), 4u);
-    EXPECT_EQ(rows.column->orientation(), StackOrientation::Vertical);
-    EXPECT_EQ(rows.top->orientation(), StackOrientation::Horizontal);
-    EXPECT_EQ(rows.bottom->orientation(), StackOrientation::Horizontal);
+    EXPECT_EQ(rows.column->axis(), Axis::Vertical);
+    EXPECT_EQ(rows.top->axis(), Axis::Horizontal);
+    EXPECT_EQ(rows.bottom->axis(), Axis::Horizontal);
 
-    const std::pair<NamedSize, FontAttributes> fonts[] = {
-        {NamedSize::Medium, FontAttributes::Bold},
-        {NamedSize::Medium, FontAttributes::None},
-        {NamedSize::Small, FontAttributes::None},
-        {NamedSize::Small, FontAttributes::None},
+    const toolkit::TextStyle styles[] = {
+        {TextSize::Medium, true},
+        {TextSize::Medium},
+        {TextSize::Small},
+        {TextSize::Small},
     };
     std::set<std::pair<int, bool>> placements;
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(rows.labels[i]->font(),
-                  toolkit::Font::systemFontOfSize(fonts[i].first, fonts[i].second));
-        const auto placement = rows.labels[i]->horizontalOptions();
-        placements.insert({static_cast<int>(placement.alignment), placement.expands});
+        EXPECT_EQ(rows.labels[i]->textStyle(), styles[i]);
+        const auto placement = rows.labels[i]->placementX();
+        placements.insert({static_cast<int>(placement.align), placement.grows});
     }
     EXPECT_EQ(placements.size(), 4u) << "each label has its own placement";
     for (std::size_t left : {0u, 2u}) {
-        EXPECT_TRUE(rows.labels[left]->horizontalOptions().expands)
+        EXPECT_TRUE(rows.labels[left]->placementX().grows)
             << "a left label takes the spare room, keeping its right neighbour apart";
-        EXPECT_FALSE(rows.labels[left + 1]->horizontalOptions().expands);
+        EXPECT_FALSE(rows.labels[left + 1]->placementX().grows);
     }
 
     // One colour for the title, another shared by the three details.
     const auto title = rows.labels[0]->textColor();
     const auto detail = rows.labels[1]->textColor();
     EXPECT_NE(title, detail);
-    EXPECT_NE(title, toolkit::Color::Default);
-    EXPECT_NE(detail, toolkit::Color::Default);
+    EXPECT_NE(title, toolkit::Color::Inherit);
+    EXPECT_NE(detail, toolkit::Color::Inherit);
     EXPECT_EQ(rows.labels[2]->textColor(), detail);
     EXPECT_EQ(rows.labels[3]->textColor(), detail);
 }
@@ -125,32 +123,32 @@ TEST(RecordRowCellTest, EachLabelShowsItsPropertyOfTheRowsRecordAndFollowsItsCha
     const auto rows = rowsOf(cell);
     EXPECT_EQ(textsOf(rows), (std::vector<std::string>(4, "")));
 
-    cell.setBindingContext(toolkit::Item::of(rose));
+    cell.setItem(toolkit::Item::of(rose));
     EXPECT_EQ(textsOf(rows), boundTexts(rose));
 
-    cell.setBindingContext(toolkit::Item::of(lily));
+    cell.setItem(toolkit::Item::of(lily));
     EXPECT_EQ(textsOf(rows), boundTexts(lily));
 
     // Missing texts show as empty labels; the row keeps its shape.
-    cell.setBindingContext(toolkit::Item::of(bare));
+    cell.setItem(toolkit::Item::of(bare));
     EXPECT_EQ(textsOf(rows), boundTexts(bare));
     EXPECT_EQ(rowsOf(cell).labels.size(), 4u);
 }
 
 TEST(RecordRowCellTest, AListBuildsOneBoundCellPerRecordFromTheTemplate) {
-    toolkit::ListView list;
-    list.setItemTemplate(toolkit::templateOf<screens::RecordRowCell>());
-    list.setItemsSource(toolkit::itemsOf(std::vector<records::StoredRecord>{
+    toolkit::RowList list;
+    list.setRowMaker(toolkit::rowMaker<screens::RecordRowCell>());
+    list.setItems(toolkit::itemsOf(std::vector<records::StoredRecord>{
         plant(1, "ROSE-1", "Gloria", "Rosaceae"), plant(2, "LILY-2", "Stargazer", "Liliaceae")}));
-    ASSERT_EQ(list.cells().size(), 2u);
-    EXPECT_NE(dynamic_cast<screens::RecordRowCell*>(list.cells()[0].get()), nullptr);
-    EXPECT_EQ(textsOf(rowsOf(*list.cells()[1])),
+    ASSERT_EQ(list.rows().size(), 2u);
+    EXPECT_NE(dynamic_cast<screens::RecordRowCell*>(list.rows()[0].get()), nullptr);
+    EXPECT_EQ(textsOf(rowsOf(*list.rows()[1])),
               boundTexts(plant(2, "LILY-2", "Stargazer", "Liliaceae")));
 
-    list.setItemsSource(toolkit::itemsOf(
+    list.setItems(toolkit::itemsOf(
         std::vector<records::StoredRecord>{plant(5, "IRIS-5", std::nullopt, "Iridaceae")}));
-    ASSERT_EQ(list.cells().size(), 1u);
-    EXPECT_EQ(textsOf(rowsOf(*list.cells()[0])),
+    ASSERT_EQ(list.rows().size(), 1u);
+    EXPECT_EQ(textsOf(rowsOf(*list.rows()[0])),
               boundTexts(plant(5, "IRIS-5", std::nullopt, "Iridaceae")));
 }
 

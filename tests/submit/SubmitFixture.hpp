@@ -93,14 +93,14 @@ protected:
     // The key texts of the rows the list on the top page shows.
     std::vector<std::string> listedKeys() {
         std::vector<std::string> keys;
-        for (const auto& item : app.find<toolkit::ListView>("recordList").itemsSource()) {
+        for (const auto& item : app.find<toolkit::RowList>("recordList").items()) {
             keys.push_back(item.property("keyText").value_or("<missing>"));
         }
         return keys;
     }
 
     std::string entryText(std::string_view name) { return app.find<toolkit::Entry>(name).text(); }
-    bool busy() { return app.find<toolkit::ActivityIndicator>("busyIndicator").isRunning(); }
+    bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
 
     static std::filesystem::path databasePath() {
         return ios::documentsFolder() / res::DatabaseFolderSegments[0] /

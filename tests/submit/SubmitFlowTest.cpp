@@ -70,7 +70,7 @@ TEST_F(SubmitFlowTest, TheHomeButtonPresentsANewStartScreenAboveTheForm) {
     app.tap("homeButton");
     EXPECT_EQ(app.modalDepth(), 2u);
     EXPECT_NO_THROW(app.top<screens::StartScreen>());
-    EXPECT_EQ(app.window().navigation().modalStack()[0].get(), &screen);
+    EXPECT_EQ(app.window().modalStack().pages()[0].get(), &screen);
     app.tap("registerButton");
     EXPECT_EQ(app.modalDepth(), 3u);
     EXPECT_NE(&app.top<SubmitRecordScreen>(), &screen);
@@ -447,8 +447,8 @@ TEST_F(SubmitFlowTest, SelectingARowOpensThatPlantAndAnEmptiedSelectionOpensNoth
     app.dismissAlert(res::SubmitAcceptedText);
     EXPECT_EQ(app.modalDepth(), 4u);
     EXPECT_EQ(app.top<screens::RecordDetailScreen>().shownRecord().keyText, "ROSE-1");
-    const auto& list = *dynamic_cast<toolkit::ListView*>(form.findByName("recordList"));
-    EXPECT_EQ(list.itemsSource().size(), 3u);
+    const auto& list = *dynamic_cast<toolkit::RowList*>(form.findByName("recordList"));
+    EXPECT_EQ(list.items().size(), 3u);
     EXPECT_EQ(list.selectedIndex(), -1);
     EXPECT_EQ(app.alert(), nullptr);
 }

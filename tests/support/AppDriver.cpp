@@ -67,7 +67,7 @@ toolkit::Page& AppDriver::topPage() const {
 }
 
 std::size_t AppDriver::modalDepth() const {
-    return window().navigation().modalStack().size();
+    return window().modalStack().pages().size();
 }
 
 toolkit::View& AppDriver::findView(std::string_view name) const {
@@ -90,7 +90,7 @@ void AppDriver::tap(std::string_view button) {
 
 void AppDriver::type(std::string_view entry, std::string text) {
     auto& view = find<toolkit::Entry>(entry);
-    if (!view.isEnabled()) {
+    if (!view.enabled()) {
         throw std::logic_error("entry '" + std::string(entry) + "' is disabled");
     }
     view.focus();
@@ -119,7 +119,7 @@ void AppDriver::chooseText(std::string_view picker, std::string_view itemText) {
 }
 
 void AppDriver::selectRow(std::string_view list, int row) {
-    if (!find<toolkit::ListView>(list).selectRow(row)) {
+    if (!find<toolkit::RowList>(list).selectRow(row)) {
         throw std::logic_error("list '" + std::string(list) + "' has no row " +
                                std::to_string(row));
     }

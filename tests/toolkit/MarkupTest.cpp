@@ -9,29 +9,28 @@ public:
     explicit SamplePage(std::string_view markup) {
         loadMarkup(markup, {{"onGo", handler(this, &SamplePage::onGo)}});
     }
-    void onGo(toolkit::View&, const toolkit::EventArgs&) { ++clicks; }
+    void onGo(toolkit::View&, const toolkit::Tap&) { ++clicks; }
     template <class V> V& get(std::string_view name) { return child<V>(name); }
     int clicks = 0;
 };
 
 TEST(MarkupTest, BuildsNamedViewsWithTheirSettingsAndHandlers) {
     SamplePage page(R"(<Page title="Garden">
-        <StackLayout orientation="horizontal" spacing="4">
-          <Label name="heading" text="Hello" textColor="#1b5e20" fontSize="large"
-                 fontAttributes="bold" horizontalOptions="centerAndExpand"/>
-          <Entry name="tag" placeholder="Tag" isEnabled="false"/>
+        <Stack axis="horizontal" spacing="4">
+          <Label name="heading" text="Hello" textColor="#1b5e20" textSize="large"
+                 bold="true" alignX="center" growX="true"/>
+          <Entry name="tag" placeholder="Tag" enabled="false"/>
           <Picker name="family" title="Family"/>
-          <Button name="go" text="Go" clicked="onGo"/>
-          <Image name="photo"/><ActivityIndicator name="busy"/><ListView name="rows"/>
-        </StackLayout></Page>)");
+          <Button name="go" text="Go" onTap="onGo"/>
+          <Image name="photo"/><BusyIndicator name="busy"/><RowList name="rows"/>
+        </Stack></Page>)");
     EXPECT_EQ(page.title(), "Garden");
     auto& heading = page.get<toolkit::Label>("heading");
     EXPECT_EQ(heading.text(), "Hello");
     EXPECT_EQ(heading.textColor().hex(), "#1b5e20");
-    EXPECT_EQ(heading.font(),
-              (toolkit::Font{toolkit::NamedSize::Large, toolkit::FontAttributes::Bold}));
-    EXPECT_EQ(heading.horizontalOptions(), toolkit::LayoutOptions::CenterAndExpand);
-    EXPECT_FALSE(page.get<toolkit::Entry>("tag").isEnabled());
+    EXPECT_EQ(heading.textStyle(), (toolkit::TextStyle{toolkit::TextSize::Large, true}));
+    EXPECT_EQ(heading.placementX(), (toolkit::Placement{toolkit::Align::Center, true}));
+    EXPECT_FALSE(page.get<toolkit::Entry>("tag").enabled());
     EXPECT_EQ(page.get<toolkit::Picker>("family").title(), "Family");
     page.get<toolkit::Button>("go").tap();
     EXPECT_EQ(page.clicks, 1);
@@ -45,9 +44,11 @@ TEST(MarkupTest, RejectsWhatItDoesNotKnow) {
         "<Window/>",
         "<Page><Slider/></Page>",
         "<Page><Label colour='red'/></Page>",
-        "<Page><Button clicked='onMissing'/></Page>",
+        "<Page><Button onTap='onMissing'/></Page>",
         "<Page><Label textColor='green'/></Page>",
-        "<Page><StackLayout orientation='diagonal'/></Page>",
+        "<Page><Stack axis='diagonal'/></Page>",
+        "<Page><Label alignX='middle'/></Page>",
+        "<Page><Label bold='yes'/></Page>",
         "<Page><Label/><Label/></Page>",
         "<Page><Label><Label/></Label></Page>",
     };

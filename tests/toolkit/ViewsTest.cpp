@@ -23,7 +23,7 @@ struct Plant {
 TEST(PickerTest, ReportsChoicesButNotClearing) {
     toolkit::Picker picker;
     std::vector<int> reported;
-    picker.selectedIndexChanged.connect([&](toolkit::View& sender, const toolkit::EventArgs&) {
+    picker.choiceChanged.connect([&](toolkit::View& sender, const toolkit::Choice&) {
         reported.push_back(static_cast<toolkit::Picker&>(sender).selectedIndex());
     });
     for (auto item : {"Rose", "Tulip", "Fern"}) {
@@ -60,7 +60,7 @@ TEST(PickerTest, AMissingItemIsNoneWhileSelected) {
 TEST(ControlTest, DisabledControlsIgnoreThePerson) {
     toolkit::Button button;
     int clicks = 0;
-    button.clicked.connect([&](toolkit::View&, const toolkit::EventArgs&) { ++clicks; });
+    button.tapped.connect([&](toolkit::View&, const toolkit::Tap&) { ++clicks; });
     button.setEnabled(false);
     EXPECT_FALSE(button.tap());
     button.setEnabled(true);
@@ -81,9 +81,9 @@ TEST(ControlTest, AFailingHandlerDoesNotStopTheOthers) {
         [&](std::exception_ptr error) { errors.push_back(toolkit::errorMessage(error)); });
     toolkit::Button button;
     bool secondRan = false;
-    button.clicked.connect(
-        [](toolkit::View&, const toolkit::EventArgs&) { throw std::runtime_error("first"); });
-    button.clicked.connect([&](toolkit::View&, const toolkit::EventArgs&) { secondRan = true; });
+    button.tapped.connect(
+        [](toolkit::View&, const toolkit::Tap&) { throw std::runtime_error("first"); });
+    button.tapped.connect([&](toolkit::View&, const toolkit::Tap&) { secondRan = true; });
     button.tap();
     toolkit::setUnhandledErrorHandler(nullptr);
     EXPECT_EQ(errors, (std::vector<std::string>{"first"}));
@@ -91,48 +91,47 @@ TEST(ControlTest, AFailingHandlerDoesNotStopTheOthers) {
 }
 
 // A row cell with one label bound to "tag".
-class TagCell : public toolkit::ViewCell {
+class TagCell : public toolkit::RowView {
 public:
     TagCell() {
         auto label = std::make_unique<toolkit::Label>();
         label->bindText("tag");
-        auto row = std::make_unique<toolkit::StackLayout>();
+        auto row = std::make_unique<toolkit::Stack>();
         row->add(std::move(label));
         setView(std::move(row));
     }
 };
 
-const toolkit::Label& firstLabel(const toolkit::ViewCell& cell) {
+const toolkit::Label& firstLabel(const toolkit::RowView& cell) {
     return static_cast<const toolkit::Label&>(*cell.view()->children().at(0));
 }
 
 TEST(ListViewTest, CellsFollowTheirItemsAndBindByPropertyName) {
-    toolkit::ListView list;
-    list.setItemTemplate(toolkit::templateOf<TagCell>());
-    list.setItemsSource(toolkit::itemsOf(
+    toolkit::RowList list;
+    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setItems(toolkit::itemsOf(
         std::vector<Plant>{{1, "rose-01", "Rosaceae"}, {2, std::nullopt, "Poaceae"}}));
-    ASSERT_EQ(list.cells().size(), 2u);
-    EXPECT_EQ(firstLabel(*list.cells()[0]).text(), "rose-01");
-    EXPECT_EQ(firstLabel(*list.cells()[1]).text(), "") << "a missing value shows empty";
+    ASSERT_EQ(list.rows().size(), 2u);
+    EXPECT_EQ(firstLabel(*list.rows()[0]).text(), "rose-01");
+    EXPECT_EQ(firstLabel(*list.rows()[1]).text(), "") << "a missing value shows empty";
 
-    // A cell given another context shows the new record.
-    list.cells()[0]->setBindingContext(toolkit::Item::of(Plant{3, "fern-07", std::nullopt}));
-    EXPECT_EQ(firstLabel(*list.cells()[0]).text(), "fern-07");
+    // A row given another item shows the new record.
+    list.rows()[0]->setItem(toolkit::Item::of(Plant{3, "fern-07", std::nullopt}));
+    EXPECT_EQ(firstLabel(*list.rows()[0]).text(), "fern-07");
 }
 
 TEST(ListViewTest, SelectionGivesTheRecordAndReplacingTheRowsEmptiesIt) {
-    toolkit::ListView list;
-    list.setItemsSource(toolkit::itemsOf(std::vector<Plant>{{1, "rose-01", "Rosaceae"}}));
+    toolkit::RowList list;
+    list.setItems(toolkit::itemsOf(std::vector<Plant>{{1, "rose-01", "Rosaceae"}}));
     std::vector<std::optional<std::string>> selected;
-    list.itemSelected.connect(
-        [&](toolkit::View&, const toolkit::SelectedItemChangedEventArgs& args) {
-            const Plant* plant = args.selectedItem.as<Plant>();
-            selected.push_back(plant ? plant->tag : std::nullopt);
-        });
+    list.rowSelected.connect([&](toolkit::View&, const toolkit::RowSelection& args) {
+        const Plant* plant = args.item.as<Plant>();
+        selected.push_back(plant ? plant->tag : std::nullopt);
+    });
     EXPECT_FALSE(list.selectRow(1));
     EXPECT_TRUE(list.selectRow(0));
-    list.setItemsSource({});
-    list.setItemsSource({}); // nothing selected any more: nothing reported
+    list.setItems({});
+    list.setItems({}); // nothing selected any more: nothing reported
     EXPECT_EQ(selected, (std::vector<std::optional<std::string>>{"rose-01", std::nullopt}));
 }
 
@@ -161,7 +160,7 @@ TEST(ChangesTest, ObserversHearOnceAfterTheTurnThatChangedViews) {
     toolkit::Changes::observe([&] { ++heard; });
     toolkit::Label label;
     label.setText("a");
-    label.setTextColor(toolkit::Color::Red);
+    label.setTextColor(toolkit::Color{220, 38, 38});
     EXPECT_EQ(heard, 0);
     toolkit::UiLoop::runUntilIdle();
     EXPECT_EQ(heard, 1);

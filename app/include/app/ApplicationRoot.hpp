@@ -9,9 +9,9 @@ public:
     ApplicationRoot();
 
 protected:
-    void onStart() override;
-    void onSleep() override;
-    void onResume() override;
+    void onStarted() override;
+    void onBackground() override;
+    void onForeground() override;
 };
 
 } // namespace app

@@ -74,7 +74,7 @@ bool applyToView(const std::string& type, const json& message, View& view) {
         return picker && index && picker->choose(*index);
     }
     if (type == "select") {
-        auto* list = dynamic_cast<ListView*>(&view);
+        auto* list = dynamic_cast<RowList*>(&view);
         auto index = indexField(message);
         return list && index && list->selectRow(*index);
     }
@@ -94,7 +94,7 @@ bool applyToView(const std::string& type, const json& message, View& view) {
     }
     if (type == "text") {
         auto text = message.find("text");
-        if (text == message.end() || !text->is_string() || !entry->isEnabled()) {
+        if (text == message.end() || !text->is_string() || !entry->enabled()) {
             return false;
         }
         // A person types only into the field that has the focus.

@@ -9,46 +9,46 @@ namespace {
 using nlohmann::json;
 using namespace toolkit;
 
-std::string_view alignmentName(LayoutAlignment alignment) {
-    switch (alignment) {
-    case LayoutAlignment::Start:
+std::string_view alignName(Align align) {
+    switch (align) {
+    case Align::Start:
         return "start";
-    case LayoutAlignment::Center:
+    case Align::Center:
         return "center";
-    case LayoutAlignment::End:
+    case Align::End:
         return "end";
-    case LayoutAlignment::Fill:
+    case Align::Fill:
         break;
     }
     return "fill";
 }
 
-std::string_view textAlignmentName(TextAlignment alignment) {
-    switch (alignment) {
-    case TextAlignment::Center:
+std::string_view textAlignName(TextAlign align) {
+    switch (align) {
+    case TextAlign::Center:
         return "center";
-    case TextAlignment::End:
+    case TextAlign::End:
         return "end";
-    case TextAlignment::Start:
+    case TextAlign::Start:
         break;
     }
     return "start";
 }
 
-std::string_view sizeName(NamedSize size) {
+std::string_view sizeName(TextSize size) {
     switch (size) {
-    case NamedSize::Micro:
-        return "micro";
-    case NamedSize::Small:
+    case TextSize::Tiny:
+        return "tiny";
+    case TextSize::Small:
         return "small";
-    case NamedSize::Medium:
+    case TextSize::Medium:
         return "medium";
-    case NamedSize::Large:
+    case TextSize::Large:
         return "large";
-    case NamedSize::Default:
+    case TextSize::Normal:
         break;
     }
-    return "default";
+    return "normal";
 }
 
 std::string_view roleName(AlertButtonRole role) {
@@ -63,8 +63,8 @@ std::string_view roleName(AlertButtonRole role) {
     return "dismiss";
 }
 
-json layout(LayoutOptions options) {
-    return {{"align", alignmentName(options.alignment)}, {"expand", options.expands}};
+json placement(Placement placement) {
+    return {{"align", alignName(placement.align)}, {"grow", placement.grows}};
 }
 
 json text(const Text& value) {
@@ -74,28 +74,26 @@ json text(const Text& value) {
 void addKindState(const View& view, json& node) {
     if (auto* page = dynamic_cast<const Page*>(&view)) {
         node["title"] = page->title();
-    } else if (auto* stack = dynamic_cast<const StackLayout*>(&view)) {
-        node["orientation"] =
-            stack->orientation() == StackOrientation::Horizontal ? "horizontal" : "vertical";
+    } else if (auto* stack = dynamic_cast<const Stack*>(&view)) {
+        node["axis"] = stack->axis() == Axis::Horizontal ? "horizontal" : "vertical";
         node["spacing"] = stack->spacing();
     } else if (auto* label = dynamic_cast<const Label*>(&view)) {
-        const auto font = label->font();
-        const auto attributes = static_cast<int>(font.attributes);
+        const auto style = label->textStyle();
         node["text"] = label->text();
         node["color"] =
-            label->textColor() == Color::Default ? json(nullptr) : json(label->textColor().hex());
-        node["size"] = sizeName(font.size);
-        node["bold"] = (attributes & static_cast<int>(FontAttributes::Bold)) != 0;
-        node["italic"] = (attributes & static_cast<int>(FontAttributes::Italic)) != 0;
-        node["textAlign"] = textAlignmentName(label->horizontalTextAlignment());
+            label->textColor() == Color::Inherit ? json(nullptr) : json(label->textColor().hex());
+        node["size"] = sizeName(style.size);
+        node["bold"] = style.bold;
+        node["italic"] = style.italic;
+        node["textAlign"] = textAlignName(label->textAlign());
     } else if (auto* entry = dynamic_cast<const Entry*>(&view)) {
         node["text"] = entry->text();
         node["placeholder"] = entry->placeholder();
-        node["enabled"] = entry->isEnabled();
+        node["enabled"] = entry->enabled();
         node["focused"] = entry->isFocused();
     } else if (auto* button = dynamic_cast<const Button*>(&view)) {
         node["text"] = button->text();
-        node["enabled"] = button->isEnabled();
+        node["enabled"] = button->enabled();
     } else if (auto* picker = dynamic_cast<const Picker*>(&view)) {
         json items = json::array();
         for (const auto& item : picker->items()) {
@@ -104,13 +102,13 @@ void addKindState(const View& view, json& node) {
         node["title"] = picker->title();
         node["items"] = std::move(items);
         node["selected"] = picker->selectedIndex();
-        node["enabled"] = picker->isEnabled();
+        node["enabled"] = picker->enabled();
         node["focused"] = picker->isFocused();
     } else if (auto* image = dynamic_cast<const Image*>(&view)) {
         node["source"] = image->source();
-    } else if (auto* busy = dynamic_cast<const ActivityIndicator*>(&view)) {
-        node["running"] = busy->isRunning();
-    } else if (auto* list = dynamic_cast<const ListView*>(&view)) {
+    } else if (auto* busy = dynamic_cast<const BusyIndicator*>(&view)) {
+        node["busy"] = busy->busy();
+    } else if (auto* list = dynamic_cast<const RowList*>(&view)) {
         node["selected"] = list->selectedIndex();
     }
 }
@@ -120,8 +118,8 @@ json viewState(const View& view) {
     if (!view.name().empty()) {
         node["name"] = view.name();
     }
-    node["h"] = layout(view.horizontalOptions());
-    node["v"] = layout(view.verticalOptions());
+    node["x"] = placement(view.placementX());
+    node["y"] = placement(view.placementY());
     addKindState(view, node);
     json children = json::array();
     for (const View* child : view.children()) {
@@ -152,7 +150,7 @@ json windowState() {
         if (const Page* page = window->topPage()) {
             state["page"] = viewState(*page);
         }
-        state["depth"] = window->navigation().modalStack().size();
+        state["depth"] = window->modalStack().pages().size();
     }
     if (const AlertRequest* alert = AlertCenter::current()) {
         state["alert"] = alertState(*alert);

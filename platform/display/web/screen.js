@@ -177,7 +177,7 @@
       list.setAttribute('role', 'listbox');
       return list;
     },
-    cell: createCell,
+    row: createRow,
   };
 
   const updaters = {
@@ -186,9 +186,9 @@
       drawChildren(view, node, seen, 'vertical');
     },
     stack(view, node, seen) {
-      view.classList.toggle('horizontal', node.orientation === 'horizontal');
+      view.classList.toggle('horizontal', node.axis === 'horizontal');
       view.style.gap = `${Math.max(0, Number(node.spacing) || 0)}px`;
-      drawChildren(view, node, seen, node.orientation);
+      drawChildren(view, node, seen, node.axis);
     },
     label(view, node) {
       if (view.textContent !== node.text) view.textContent = node.text;
@@ -241,25 +241,25 @@
       view.hidden = !source;
     },
     busy(view, node) {
-      view.hidden = !node.running;
-      view.setAttribute('aria-busy', String(!!node.running));
+      view.hidden = !node.busy;
+      view.setAttribute('aria-busy', String(!!node.busy));
     },
     list(view, node, seen) {
       drawChildren(view, node, seen, 'vertical');
-      [...view.children].forEach((cell, index) => {
-        cell.dataset.index = String(index);
-        cell.listId = node.id;
+      [...view.children].forEach((row, index) => {
+        row.dataset.index = String(index);
+        row.listId = node.id;
         const selected = index === node.selected;
-        cell.classList.toggle('selected', selected);
-        cell.setAttribute('aria-selected', String(selected));
+        row.classList.toggle('selected', selected);
+        row.setAttribute('aria-selected', String(selected));
       });
     },
-    cell(view, node, seen) {
+    row(view, node, seen) {
       drawChildren(view, node, seen, 'vertical');
     },
   };
 
-  function draw(node, seen, parentOrientation) {
+  function draw(node, seen, parentAxis) {
     seen.add(node.id);
     let known = views.get(node.id);
     if (!known || known.kind !== node.kind) {
@@ -272,28 +272,28 @@
     view.dataset.kind = node.kind;
     if (node.name) view.dataset.name = node.name;
     else delete view.dataset.name;
-    layout(view, node, parentOrientation);
+    layout(view, node, parentAxis);
     const update = updaters[node.kind];
     if (update) update(view, node, seen);
     return view;
   }
 
-  function drawChildren(container, node, seen, orientation) {
-    const wanted = (node.children || []).map((child) => draw(child, seen, orientation));
+  function drawChildren(container, node, seen, axis) {
+    const wanted = (node.children || []).map((child) => draw(child, seen, axis));
     wanted.forEach((child, index) => {
       if (container.children[index] !== child) container.insertBefore(child, container.children[index] || null);
     });
     while (container.children.length > wanted.length) container.lastElementChild.remove();
   }
 
-  // Layout options: the alignment across the stack and whether the view takes spare room along it.
-  function layout(view, node, orientation) {
-    if (!orientation) return;
-    const across = orientation === 'horizontal' ? node.v : node.h;
-    const along = orientation === 'horizontal' ? node.h : node.v;
+  // Placement: the alignment across the stack and whether the view takes spare room along it.
+  function layout(view, node, axis) {
+    if (!axis) return;
+    const across = axis === 'horizontal' ? node.y : node.x;
+    const along = axis === 'horizontal' ? node.x : node.y;
     const align = { start: 'flex-start', center: 'center', end: 'flex-end', fill: 'stretch' };
     view.style.alignSelf = (across && align[across.align]) || 'stretch';
-    view.style.flexGrow = along && along.expand ? '1' : '';
+    view.style.flexGrow = along && along.grow ? '1' : '';
   }
 
   // One alert after another: the first goes away before the next comes, as on the device.
@@ -441,21 +441,21 @@
     return busy;
   }
 
-  function createCell() {
-    const cell = el('div', 'cell');
-    cell.setAttribute('role', 'option');
-    cell.tabIndex = 0;
+  function createRow() {
+    const row = el('div', 'row');
+    row.setAttribute('role', 'option');
+    row.tabIndex = 0;
     const choose = () => {
-      if (!applying && cell.listId) send({ type: 'select', view: cell.listId, index: Number(cell.dataset.index) });
+      if (!applying && row.listId) send({ type: 'select', view: row.listId, index: Number(row.dataset.index) });
     };
-    cell.addEventListener('click', choose);
-    cell.addEventListener('keydown', (event) => {
+    row.addEventListener('click', choose);
+    row.addEventListener('keydown', (event) => {
       if (event.key === 'Enter' || event.key === ' ') {
         event.preventDefault();
         choose();
       }
     });
-    return cell;
+    return row;
   }
 
   // ---- the frame around the screen ----

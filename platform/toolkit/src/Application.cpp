@@ -7,16 +7,12 @@ Application* currentApplication = nullptr;
 Window* keyWindow = nullptr;
 } // namespace
 
-void Forms::init() {
+void initialize() {
     initialized = true;
 }
-bool Forms::isInitialized() {
+bool isInitialized() {
     return initialized;
 }
-void Forms::reset() {
-    initialized = false;
-}
-
 Application::Application() {
     currentApplication = this;
 }
@@ -49,14 +45,14 @@ void Window::setRootPage(Page* page) {
     Changes::mark();
 }
 
-void Window::makeKeyAndVisible() {
+void Window::showAsKey() {
     keyWindow = this;
     visible_ = true;
     Changes::mark();
 }
 
 Page* Window::topPage() const {
-    const auto& stack = navigation_.modalStack();
+    const auto& stack = modalStack_.pages();
     return stack.empty() ? root_ : stack.back().get();
 }
 

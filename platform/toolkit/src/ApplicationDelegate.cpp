@@ -10,8 +10,8 @@ ApplicationDelegate::~ApplicationDelegate() {
     application_.reset();
 }
 
-void ApplicationDelegate::loadApplication(std::unique_ptr<Application> application) {
-    if (!Forms::isInitialized()) {
+void ApplicationDelegate::start(std::unique_ptr<Application> application) {
+    if (!isInitialized()) {
         throw std::logic_error("the toolkit is not initialised");
     }
     application_ = std::move(application);
@@ -24,8 +24,8 @@ bool ApplicationDelegate::applicationDidFinishLaunchingWithOptions(ios::UIApplic
     }
     window_ = std::make_unique<Window>();
     window_->setRootPage(application_->mainPage());
-    window_->makeKeyAndVisible();
-    application_->sendStart();
+    window_->showAsKey();
+    application_->sendStarted();
     return true;
 }
 
@@ -34,13 +34,13 @@ void ApplicationDelegate::applicationWillResignActive(ios::UIApplication&) {}
 
 void ApplicationDelegate::applicationDidEnterBackground(ios::UIApplication&) {
     if (application_) {
-        application_->sendSleep();
+        application_->sendToBackground();
     }
 }
 
 void ApplicationDelegate::applicationWillEnterForeground(ios::UIApplication&) {
     if (application_) {
-        application_->sendResume();
+        application_->sendToForeground();
     }
 }
 

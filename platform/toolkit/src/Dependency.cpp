@@ -14,10 +14,6 @@ std::map<std::type_index, std::function<std::shared_ptr<void>()>>& factories() {
 }
 } // namespace
 
-void DependencyLookup::put(std::type_index type, std::shared_ptr<void> instance) {
-    registry()[type] = std::move(instance);
-}
-
 void DependencyLookup::declareFactory(std::type_index type,
                                       std::function<std::shared_ptr<void>()> make) {
     factories()[type] = std::move(make);

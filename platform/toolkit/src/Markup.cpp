@@ -13,22 +13,17 @@ namespace {
     throw std::runtime_error("markup <" + std::string(node.name()) + ">: " + what);
 }
 
-LayoutOptions layoutOptions(const pugi::xml_node& node, std::string_view value) {
-    static const std::pair<std::string_view, const LayoutOptions*> known[] = {
-        {"start", &LayoutOptions::Start},
-        {"center", &LayoutOptions::Center},
-        {"end", &LayoutOptions::End},
-        {"fill", &LayoutOptions::Fill},
-        {"startAndExpand", &LayoutOptions::StartAndExpand},
-        {"centerAndExpand", &LayoutOptions::CenterAndExpand},
-        {"endAndExpand", &LayoutOptions::EndAndExpand},
-        {"fillAndExpand", &LayoutOptions::FillAndExpand}};
-    for (auto [name, options] : known) {
+Align alignment(const pugi::xml_node& node, std::string_view value) {
+    static const std::pair<std::string_view, Align> known[] = {{"start", Align::Start},
+                                                               {"center", Align::Center},
+                                                               {"end", Align::End},
+                                                               {"fill", Align::Fill}};
+    for (auto [name, align] : known) {
         if (name == value) {
-            return *options;
+            return align;
         }
     }
-    fail(node, fmt::format("unknown layout option '{}'", value));
+    fail(node, fmt::format("unknown alignment '{}'", value));
 }
 
 bool flag(const pugi::xml_node& node, std::string_view value) {
@@ -53,29 +48,28 @@ Color color(const pugi::xml_node& node, std::string_view value) {
     fail(node, fmt::format("colour '{}' is not #rrggbb", value));
 }
 
-NamedSize namedSize(const pugi::xml_node& node, std::string_view value) {
-    static const std::pair<std::string_view, NamedSize> known[] = {{"default", NamedSize::Default},
-                                                                   {"micro", NamedSize::Micro},
-                                                                   {"small", NamedSize::Small},
-                                                                   {"medium", NamedSize::Medium},
-                                                                   {"large", NamedSize::Large}};
+TextSize textSize(const pugi::xml_node& node, std::string_view value) {
+    static const std::pair<std::string_view, TextSize> known[] = {{"normal", TextSize::Normal},
+                                                                  {"tiny", TextSize::Tiny},
+                                                                  {"small", TextSize::Small},
+                                                                  {"medium", TextSize::Medium},
+                                                                  {"large", TextSize::Large}};
     for (auto [name, size] : known) {
         if (name == value) {
             return size;
         }
     }
-    fail(node, fmt::format("unknown font size '{}'", value));
+    fail(node, fmt::format("unknown text size '{}'", value));
 }
 
 struct Builder {
-    Page& page;
     const MarkupHandlers& handlers;
 
     std::unique_ptr<View> build(const pugi::xml_node& node) {
         std::string_view kind = node.name();
         std::unique_ptr<View> view;
-        if (kind == "StackLayout") {
-            auto stack = std::make_unique<StackLayout>();
+        if (kind == "Stack") {
+            auto stack = std::make_unique<Stack>();
             for (auto child : node.children()) {
                 if (child.type() == pugi::node_element) {
                     stack->add(build(child));
@@ -92,14 +86,14 @@ struct Builder {
             view = std::make_unique<Picker>();
         } else if (kind == "Image") {
             view = std::make_unique<Image>();
-        } else if (kind == "ActivityIndicator") {
-            view = std::make_unique<ActivityIndicator>();
-        } else if (kind == "ListView") {
-            view = std::make_unique<ListView>();
+        } else if (kind == "BusyIndicator") {
+            view = std::make_unique<BusyIndicator>();
+        } else if (kind == "RowList") {
+            view = std::make_unique<RowList>();
         } else {
             fail(node, "unknown view kind");
         }
-        if (kind != "StackLayout") {
+        if (kind != "Stack") {
             for (auto child : node.children()) {
                 if (child.type() == pugi::node_element) {
                     fail(node, "this view holds no child views");
@@ -116,11 +110,15 @@ struct Builder {
                std::string_view value) {
         if (key == "name") {
             view.setName(std::string(value));
-        } else if (key == "horizontalOptions") {
-            view.setHorizontalOptions(layoutOptions(node, value));
-        } else if (key == "verticalOptions") {
-            view.setVerticalOptions(layoutOptions(node, value));
-        } else if (auto* stack = dynamic_cast<StackLayout*>(&view)) {
+        } else if (key == "alignX") {
+            view.setPlacementX({alignment(node, value), view.placementX().grows});
+        } else if (key == "growX") {
+            view.setPlacementX({view.placementX().align, flag(node, value)});
+        } else if (key == "alignY") {
+            view.setPlacementY({alignment(node, value), view.placementY().grows});
+        } else if (key == "growY") {
+            view.setPlacementY({view.placementY().align, flag(node, value)});
+        } else if (auto* stack = dynamic_cast<Stack*>(&view)) {
             applyStack(node, *stack, key, value);
         } else if (auto* label = dynamic_cast<Label*>(&view)) {
             applyLabel(node, *label, key, value);
@@ -128,35 +126,33 @@ struct Builder {
             entry->setText(std::string(value));
         } else if (entry && key == "placeholder") {
             entry->setPlaceholder(std::string(value));
-        } else if (entry && key == "isEnabled") {
+        } else if (entry && key == "enabled") {
             entry->setEnabled(flag(node, value));
         } else if (auto* button = dynamic_cast<Button*>(&view); button && key == "text") {
             button->setText(std::string(value));
-        } else if (button && key == "isEnabled") {
+        } else if (button && key == "enabled") {
             button->setEnabled(flag(node, value));
-        } else if (button && key == "clicked") {
+        } else if (button && key == "onTap") {
             auto found = handlers.find(value);
             if (found == handlers.end()) {
                 fail(node, fmt::format("no handler named '{}'", value));
             }
-            button->clicked.connect(found->second);
+            button->tapped.connect(found->second);
         } else if (auto* picker = dynamic_cast<Picker*>(&view); picker && key == "title") {
             picker->setTitle(std::string(value));
         } else if (auto* image = dynamic_cast<Image*>(&view); image && key == "source") {
             image->setSource(std::string(value));
-        } else if (auto* busy = dynamic_cast<ActivityIndicator*>(&view);
-                   busy && key == "isRunning") {
-            busy->setRunning(flag(node, value));
+        } else if (auto* busy = dynamic_cast<BusyIndicator*>(&view); busy && key == "busy") {
+            busy->setBusy(flag(node, value));
         } else {
             fail(node, fmt::format("unknown attribute '{}'", key));
         }
     }
 
-    void applyStack(const pugi::xml_node& node, StackLayout& stack, std::string_view key,
+    void applyStack(const pugi::xml_node& node, Stack& stack, std::string_view key,
                     std::string_view value) {
-        if (key == "orientation" && (value == "vertical" || value == "horizontal")) {
-            stack.setOrientation(value == "vertical" ? StackOrientation::Vertical
-                                                     : StackOrientation::Horizontal);
+        if (key == "axis" && (value == "vertical" || value == "horizontal")) {
+            stack.setAxis(value == "vertical" ? Axis::Vertical : Axis::Horizontal);
         } else if (key == "spacing") {
             double spacing = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), spacing);
@@ -175,18 +171,23 @@ struct Builder {
             label.setText(std::string(value));
         } else if (key == "textColor") {
             label.setTextColor(color(node, value));
-        } else if (key == "fontSize") {
-            label.setFont(Font{namedSize(node, value), label.font().attributes});
-        } else if (key == "fontAttributes" &&
-                   (value == "bold" || value == "none" || value == "italic")) {
-            label.setFont(Font{label.font().size, value == "bold"     ? FontAttributes::Bold
-                                                  : value == "italic" ? FontAttributes::Italic
-                                                                      : FontAttributes::None});
-        } else if (key == "horizontalTextAlignment" &&
+        } else if (key == "textSize") {
+            auto style = label.textStyle();
+            style.size = textSize(node, value);
+            label.setTextStyle(style);
+        } else if (key == "bold") {
+            auto style = label.textStyle();
+            style.bold = flag(node, value);
+            label.setTextStyle(style);
+        } else if (key == "italic") {
+            auto style = label.textStyle();
+            style.italic = flag(node, value);
+            label.setTextStyle(style);
+        } else if (key == "textAlign" &&
                    (value == "start" || value == "center" || value == "end")) {
-            label.setHorizontalTextAlignment(value == "start"    ? TextAlignment::Start
-                                             : value == "center" ? TextAlignment::Center
-                                                                 : TextAlignment::End);
+            label.setTextAlign(value == "start"    ? TextAlign::Start
+                               : value == "center" ? TextAlign::Center
+                                                   : TextAlign::End);
         } else {
             fail(node, fmt::format("unknown attribute '{}' = '{}'", key, value));
         }
@@ -222,7 +223,7 @@ std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
         if (content) {
             fail(root, "a page holds one content view");
         }
-        content = Builder{page, handlers}.build(child);
+        content = Builder{handlers}.build(child);
     }
     return content;
 }

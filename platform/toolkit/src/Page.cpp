@@ -23,19 +23,19 @@ std::vector<View*> Page::children() const {
     return content_ ? std::vector<View*>{content_.get()} : std::vector<View*>{};
 }
 
-Navigation& Page::navigation() {
+ModalStack& Page::modalStack() {
     auto* window = Window::key();
     if (!window) {
         throw std::logic_error("there is no window to present on");
     }
-    return window->navigation();
+    return window->modalStack();
 }
 
 void Page::loadMarkup(std::string_view markup, const MarkupHandlers& handlers) {
     setContent(loadViewTree(markup, *this, handlers));
 }
 
-Wait<void> Navigation::pushModal(std::unique_ptr<Page> page) {
+Wait<void> ModalStack::present(std::unique_ptr<Page> page) {
     if (!page) {
         throw std::invalid_argument("no page to present");
     }

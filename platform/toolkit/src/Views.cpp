@@ -10,7 +10,7 @@ std::string_view kindName(ViewKind kind) {
     switch (kind) {
     case ViewKind::Page:
         return "page";
-    case ViewKind::StackLayout:
+    case ViewKind::Stack:
         return "stack";
     case ViewKind::Label:
         return "label";
@@ -22,12 +22,12 @@ std::string_view kindName(ViewKind kind) {
         return "picker";
     case ViewKind::Image:
         return "image";
-    case ViewKind::ActivityIndicator:
+    case ViewKind::BusyIndicator:
         return "busy";
-    case ViewKind::ListView:
+    case ViewKind::RowList:
         return "list";
-    case ViewKind::ViewCell:
-        return "cell";
+    case ViewKind::RowView:
+        return "row";
     }
     return "view";
 }
@@ -37,24 +37,9 @@ std::string Color::hex() const {
                     : fmt::format("#{:02x}{:02x}{:02x}{:02x}", r, g, b, a);
 }
 
-const Color Color::Default{0, 0, 0, 0};
-const Color Color::Black{0, 0, 0};
-const Color Color::White{255, 255, 255};
-const Color Color::Gray{128, 128, 128};
+const Color Color::Inherit{0, 0, 0, 0};
 const Color Color::DarkGreen{0, 100, 0};
-const Color Color::ForestGreen{34, 139, 34};
-const Color Color::SaddleBrown{139, 69, 19};
 const Color Color::SlateGray{112, 128, 144};
-const Color Color::Red{220, 38, 38};
-
-const LayoutOptions LayoutOptions::Start{LayoutAlignment::Start, false};
-const LayoutOptions LayoutOptions::Center{LayoutAlignment::Center, false};
-const LayoutOptions LayoutOptions::End{LayoutAlignment::End, false};
-const LayoutOptions LayoutOptions::Fill{LayoutAlignment::Fill, false};
-const LayoutOptions LayoutOptions::StartAndExpand{LayoutAlignment::Start, true};
-const LayoutOptions LayoutOptions::CenterAndExpand{LayoutAlignment::Center, true};
-const LayoutOptions LayoutOptions::EndAndExpand{LayoutAlignment::End, true};
-const LayoutOptions LayoutOptions::FillAndExpand{LayoutAlignment::Fill, true};
 
 // ---- change notification ----
 
@@ -103,31 +88,31 @@ void View::setName(std::string name) {
     name_ = std::move(name);
     changed();
 }
-void View::setHorizontalOptions(LayoutOptions options) {
-    horizontalOptions_ = options;
+void View::setPlacementX(Placement placement) {
+    placementX_ = placement;
     changed();
 }
-void View::setVerticalOptions(LayoutOptions options) {
-    verticalOptions_ = options;
+void View::setPlacementY(Placement placement) {
+    placementY_ = placement;
     changed();
 }
 
-const Item& View::bindingContext() const {
-    if (ownContext_ || !parent_) {
-        return bindingContext_;
+const Item& View::item() const {
+    if (ownItem_ || !parent_) {
+        return item_;
     }
-    return parent_->bindingContext();
+    return parent_->item();
 }
 
-void View::setBindingContext(Item context) {
-    bindingContext_ = std::move(context);
-    ownContext_ = static_cast<bool>(bindingContext_);
-    onBindingContextChanged();
+void View::setItem(Item item) {
+    item_ = std::move(item);
+    ownItem_ = static_cast<bool>(item_);
+    onItemChanged();
 }
 
-void View::onBindingContextChanged() {
+void View::onItemChanged() {
     for (View* child : children()) {
-        child->onBindingContextChanged();
+        child->onItemChanged();
     }
 }
 
@@ -155,24 +140,24 @@ View* View::findById(std::uint64_t id) {
     return nullptr;
 }
 
-// ---- StackLayout ----
+// ---- Stack ----
 
-void StackLayout::setOrientation(StackOrientation orientation) {
-    orientation_ = orientation;
+void Stack::setAxis(Axis axis) {
+    axis_ = axis;
     changed();
 }
-void StackLayout::setSpacing(double spacing) {
+void Stack::setSpacing(double spacing) {
     spacing_ = spacing;
     changed();
 }
-View& StackLayout::add(std::unique_ptr<View> child) {
+View& Stack::add(std::unique_ptr<View> child) {
     adopt(*child);
     children_.push_back(std::move(child));
     children_.back()->refreshBindings();
     changed();
     return *children_.back();
 }
-std::vector<View*> StackLayout::children() const {
+std::vector<View*> Stack::children() const {
     std::vector<View*> list;
     for (const auto& child : children_) {
         list.push_back(child.get());
@@ -190,21 +175,21 @@ void Label::setTextColor(Color color) {
     textColor_ = color;
     changed();
 }
-void Label::setFont(Font font) {
-    font_ = font;
+void Label::setTextStyle(TextStyle style) {
+    style_ = style;
     changed();
 }
-void Label::setHorizontalTextAlignment(TextAlignment alignment) {
+void Label::setTextAlign(TextAlign alignment) {
     alignment_ = alignment;
     changed();
 }
 void Label::bindText(std::string path) {
     textPath_ = std::move(path);
-    onBindingContextChanged();
+    onItemChanged();
 }
-void Label::onBindingContextChanged() {
+void Label::onItemChanged() {
     if (!textPath_.empty()) {
-        setText(bindingContext().property(textPath_).value_or(""));
+        setText(item().property(textPath_).value_or(""));
     }
 }
 
@@ -214,10 +199,10 @@ void Entry::setText(std::string text) {
     if (text == text_) {
         return;
     }
-    TextChangedEventArgs args{std::move(text_), text};
+    TextEdited args{std::move(text_), text};
     text_ = std::move(text);
     changed();
-    textChanged.raise(*this, args);
+    edited.raise(*this, args);
 }
 void Entry::setPlaceholder(std::string placeholder) {
     placeholder_ = std::move(placeholder);
@@ -262,7 +247,7 @@ bool Button::tap() {
     if (!enabled_) {
         return false;
     }
-    clicked.raise(*this);
+    tapped.raise(*this, Tap{});
     return true;
 }
 
@@ -290,7 +275,7 @@ void Picker::setSelectedIndex(int index) {
     }
     selectedIndex_ = index;
     changed();
-    selectedIndexChanged.raise(*this);
+    choiceChanged.raise(*this, Choice{index});
 }
 Text Picker::selectedItem() const {
     return hasSelection() ? items_[static_cast<std::size_t>(selectedIndex_)] : std::nullopt;
@@ -318,20 +303,20 @@ bool Picker::choose(int index) {
     return true;
 }
 
-// ---- Image, ActivityIndicator ----
+// ---- Image, BusyIndicator ----
 
 void Image::setSource(std::string address) {
     source_ = std::move(address);
     changed();
 }
-void ActivityIndicator::setRunning(bool running) {
-    running_ = running;
+void BusyIndicator::setBusy(bool busy) {
+    busy_ = busy;
     changed();
 }
 
-// ---- ViewCell, ListView ----
+// ---- RowView, RowList ----
 
-void ViewCell::setView(std::unique_ptr<View> view) {
+void RowView::setView(std::unique_ptr<View> view) {
     view_ = std::move(view);
     if (view_) {
         adopt(*view_);
@@ -339,51 +324,50 @@ void ViewCell::setView(std::unique_ptr<View> view) {
     }
     changed();
 }
-std::vector<View*> ViewCell::children() const {
+std::vector<View*> RowView::children() const {
     return view_ ? std::vector<View*>{view_.get()} : std::vector<View*>{};
 }
 
-void ListView::setItemTemplate(DataTemplate itemTemplate) {
-    template_ = std::move(itemTemplate);
-    rebuildCells();
+void RowList::setRowMaker(RowMaker maker) {
+    maker_ = std::move(maker);
+    rebuildRows();
 }
 
-void ListView::setItemsSource(std::vector<Item> items) {
+void RowList::setItems(std::vector<Item> items) {
     items_ = std::move(items);
-    rebuildCells();
+    rebuildRows();
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
-        itemSelected.raise(*this, SelectedItemChangedEventArgs{});
+        rowSelected.raise(*this, RowSelection{});
     }
 }
 
-void ListView::rebuildCells() {
-    cells_.clear();
+void RowList::rebuildRows() {
+    rows_.clear();
     for (const auto& item : items_) {
-        auto cell = template_ ? template_() : std::make_unique<ViewCell>();
-        adopt(*cell);
-        cell->setBindingContext(item);
-        cells_.push_back(std::move(cell));
+        auto row = maker_ ? maker_() : std::make_unique<RowView>();
+        adopt(*row);
+        row->setItem(item);
+        rows_.push_back(std::move(row));
     }
     changed();
 }
 
-std::vector<View*> ListView::children() const {
+std::vector<View*> RowList::children() const {
     std::vector<View*> list;
-    for (const auto& cell : cells_) {
-        list.push_back(cell.get());
+    for (const auto& row : rows_) {
+        list.push_back(row.get());
     }
     return list;
 }
 
-bool ListView::selectRow(int index) {
+bool RowList::selectRow(int index) {
     if (index < 0 || index >= static_cast<int>(items_.size())) {
         return false;
     }
     selectedIndex_ = index;
     changed();
-    itemSelected.raise(
-        *this, SelectedItemChangedEventArgs{items_[static_cast<std::size_t>(index)], index});
+    rowSelected.raise(*this, RowSelection{items_[static_cast<std::size_t>(index)], index});
     return true;
 }
 

@@ -17,10 +17,10 @@
 namespace remote {
 
 // One part of a request address: fixed texts go in as they are, values percent-encoded.
-struct Part {
-    static Part fixed(std::string_view text);
+struct AddressPart {
+    static AddressPart fixed(std::string_view text);
     // An absent value makes the address fail to build.
-    static Part value(const toolkit::Text& value);
+    static AddressPart value(const toolkit::Text& value);
 
     bool isValue = false;
     toolkit::Text text;
@@ -35,7 +35,7 @@ public:
 std::string escapeData(std::string_view value);
 
 // The relative request address: the parts in order, values escaped. Throws MissingValueError.
-std::string buildAddress(const std::vector<Part>& parts);
+std::string buildAddress(const std::vector<AddressPart>& parts);
 
 // ServiceBaseAddress, unless a test has put its own server in its place.
 std::string serviceBaseAddress();
@@ -58,7 +58,7 @@ struct Body {
     int status = 0;
 };
 // Creates the client, builds the address, sends and takes the body as text; never fails.
-toolkit::Wait<Body> fetch(std::vector<Part> parts);
+toolkit::Wait<Body> fetch(std::vector<AddressPart> parts);
 
 template <toolkit::Described Item>
 toolkit::Flow decodeWhenFetched(toolkit::Completer<Reply<Item>> done, toolkit::Wait<Body> fetched) {
@@ -83,7 +83,8 @@ toolkit::Flow decodeWhenFetched(toolkit::Completer<Reply<Item>> done, toolkit::W
 // Creates a new client for serviceBaseAddress(), builds the relative address from the parts,
 // sends one GET, takes the body as text and decodes it. Never throws: every error lands in
 // Reply::error. Resumes the awaiting flow on the UI loop.
-template <toolkit::Described Item> toolkit::Wait<Reply<Item>> query(std::vector<Part> parts) {
+template <toolkit::Described Item>
+toolkit::Wait<Reply<Item>> query(std::vector<AddressPart> parts) {
     toolkit::Completer<Reply<Item>> completer;
     auto wait = completer.wait();
     detail::decodeWhenFetched<Item>(std::move(completer), detail::fetch(std::move(parts)));
@@ -91,10 +92,11 @@ template <toolkit::Described Item> toolkit::Wait<Reply<Item>> query(std::vector<
 }
 
 // The same with the parts as arguments, in order. Inside a co_await expression GCC 12 rejects a
-// braced list ("array used as initializer"), so flows write query<Item>(Part::fixed(...), ...).
-template <toolkit::Described Item, std::same_as<Part>... More>
-toolkit::Wait<Reply<Item>> query(Part first, More... more) {
-    std::vector<Part> parts;
+// braced list ("array used as initializer"), so flows write query<Item>(AddressPart::fixed(...),
+// ...).
+template <toolkit::Described Item, std::same_as<AddressPart>... More>
+toolkit::Wait<Reply<Item>> query(AddressPart first, More... more) {
+    std::vector<AddressPart> parts;
     parts.reserve(1 + sizeof...(more));
     parts.push_back(std::move(first));
     (parts.push_back(std::move(more)), ...);

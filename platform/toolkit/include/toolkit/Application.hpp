@@ -4,12 +4,8 @@
 namespace toolkit {
 
 // The toolkit's one-time initialisation.
-class Forms {
-public:
-    static void init();
-    static bool isInitialized();
-    static void reset();
-};
+void initialize();
+bool isInitialized();
 
 // The application object: it chooses the main page and hears the life-cycle.
 class Application {
@@ -22,14 +18,14 @@ public:
     void setMainPage(std::unique_ptr<Page> page);
 
     // Called by the platform side.
-    void sendStart() { onStart(); }
-    void sendSleep() { onSleep(); }
-    void sendResume() { onResume(); }
+    void sendStarted() { onStarted(); }
+    void sendToBackground() { onBackground(); }
+    void sendToForeground() { onForeground(); }
 
 protected:
-    virtual void onStart() {}
-    virtual void onSleep() {}
-    virtual void onResume() {}
+    virtual void onStarted() {}
+    virtual void onBackground() {}
+    virtual void onForeground() {}
 
 private:
     std::unique_ptr<Page> mainPage_;
@@ -43,17 +39,17 @@ public:
     static Window* key(); // null before launch
     void setRootPage(Page* page);
     Page* rootPage() const { return root_; }
-    void makeKeyAndVisible();
+    void showAsKey();
     bool isVisible() const { return visible_; }
-    Navigation& navigation() { return navigation_; }
-    const Navigation& navigation() const { return navigation_; }
+    ModalStack& modalStack() { return modalStack_; }
+    const ModalStack& modalStack() const { return modalStack_; }
     // The page on top of the modal stack, else the root page.
     Page* topPage() const;
 
 private:
     Page* root_ = nullptr;
     bool visible_ = false;
-    Navigation navigation_;
+    ModalStack modalStack_;
 };
 
 } // namespace toolkit

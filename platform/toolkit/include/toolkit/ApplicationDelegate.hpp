@@ -13,7 +13,7 @@ public:
     ~ApplicationDelegate() override;
 
     // Keeps the application object for the life of the process.
-    void loadApplication(std::unique_ptr<Application> application);
+    void start(std::unique_ptr<Application> application);
     Application* application() const { return application_.get(); }
     Window* window() const { return window_.get(); }
 

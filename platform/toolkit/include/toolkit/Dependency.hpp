@@ -9,7 +9,8 @@
 
 namespace toolkit {
 
-enum class DependencyFetchTarget { GlobalInstance = 0, NewInstance = 1 };
+// Which instance a lookup asks for: the one shared instance, or a fresh one of its own.
+enum class Lookup { shared = 0, fresh = 1 };
 
 class DependencyLookup {
 public:
@@ -21,13 +22,9 @@ public:
                 std::shared_ptr<Interface>(std::make_shared<Implementation>()));
         });
     }
-    template <class Interface> static void registerGlobal(std::shared_ptr<Interface> instance) {
-        put(typeid(Interface), std::move(instance));
-    }
     // The shared instance of `Interface`; throws when none is registered.
-    template <class Interface>
-    static Interface& get(DependencyFetchTarget target = DependencyFetchTarget::GlobalInstance) {
-        if (target != DependencyFetchTarget::GlobalInstance) {
+    template <class Interface> static Interface& get(Lookup which = Lookup::shared) {
+        if (which != Lookup::shared) {
             throw std::logic_error("only shared instances are registered");
         }
         return *static_cast<Interface*>(find(typeid(Interface)));
@@ -37,7 +34,6 @@ public:
 
 private:
     static void declareFactory(std::type_index type, std::function<std::shared_ptr<void>()> make);
-    static void put(std::type_index type, std::shared_ptr<void> instance);
     static void* find(std::type_index type);
 };
 

@@ -9,11 +9,15 @@ namespace toolkit {
 
 class View;
 
-struct EventArgs {};
+// What an event carries: a tap carries nothing, a picker's choice its new index.
+struct Tap {};
+struct Choice {
+    int index = -1;
+};
 
 // A multicast event. An error leaving a handler goes to the application's handler of unhandled
 // errors and the other handlers still run.
-template <class Args = EventArgs> class Event {
+template <class Args> class Event {
 public:
     using Handler = std::function<void(View& sender, const Args& args)>;
 

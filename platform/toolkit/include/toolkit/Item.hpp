@@ -1,5 +1,5 @@
 #pragma once
-// A data item of a list or a binding context: any described record, typed on the way out.
+// The record a list row or a bound view shows: any described record, typed on the way out.
 #include "toolkit/Property.hpp"
 
 #include <memory>
@@ -36,8 +36,6 @@ public:
     Text property(std::string_view name) const {
         return object_ ? lookup_(object_.get(), name) : std::nullopt;
     }
-
-    bool sameAs(const Item& other) const { return object_ == other.object_; }
 
 private:
     std::shared_ptr<const void> object_;

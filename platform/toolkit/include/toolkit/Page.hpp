@@ -9,11 +9,11 @@
 
 namespace toolkit {
 
-class Navigation;
+class ModalStack;
 class Page;
 
 // Handlers that markup may attach by name.
-using MarkupHandler = std::function<void(View& sender, const EventArgs& args)>;
+using MarkupHandler = std::function<void(View& sender, const Tap& args)>;
 using MarkupHandlers = std::map<std::string, MarkupHandler, std::less<>>;
 
 // Builds a view tree from markup: element kinds, names, texts, layout and click handlers.
@@ -32,8 +32,8 @@ public:
     void setContent(std::unique_ptr<View> content);
     std::vector<View*> children() const override;
 
-    // The navigation of the window that shows this page.
-    Navigation& navigation();
+    // The modal stack of the window that shows this page.
+    ModalStack& modalStack();
 
     Wait<void> showAlert(std::string_view title, std::string_view message,
                          std::string_view dismiss) {
@@ -50,8 +50,7 @@ protected:
 
     // A method of the page as a markup handler (plain handler or flow).
     template <class P, class Method> MarkupHandler handler(P* page, Method method) {
-        return
-            [page, method](View& sender, const EventArgs& args) { (page->*method)(sender, args); };
+        return [page, method](View& sender, const Tap& args) { (page->*method)(sender, args); };
     }
 
     // The named child, looked up once after loading; fails loudly when the markup lacks it.
@@ -69,17 +68,16 @@ protected:
     }
 
 private:
-    friend std::unique_ptr<View> loadViewTree(std::string_view, Page&, const MarkupHandlers&);
     std::string title_;
     std::unique_ptr<View> content_;
 };
 
 // The modal stack of the window. Pages are presented on top and never dismissed.
-class Navigation {
+class ModalStack {
 public:
     // Puts the page on top at once; the wait completes once it is shown.
-    Wait<void> pushModal(std::unique_ptr<Page> page);
-    const std::vector<std::unique_ptr<Page>>& modalStack() const { return stack_; }
+    Wait<void> present(std::unique_ptr<Page> page);
+    const std::vector<std::unique_ptr<Page>>& pages() const { return stack_; }
 
 private:
     std::vector<std::unique_ptr<Page>> stack_;

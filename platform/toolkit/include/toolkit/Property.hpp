@@ -78,9 +78,4 @@ template <Described R> const Property<R>* findProperty(std::string_view name) {
     return nullptr;
 }
 
-// The property at position `index` (0-based) as text; none when the text is missing.
-template <Described R> Text propertyAt(const R& record, std::size_t index) {
-    return R::properties().at(index).get(record);
-}
-
 } // namespace toolkit

@@ -16,15 +16,15 @@ namespace toolkit {
 
 enum class ViewKind {
     Page,
-    StackLayout,
+    Stack,
     Label,
     Entry,
     Button,
     Picker,
     Image,
-    ActivityIndicator,
-    ListView,
-    ViewCell
+    BusyIndicator,
+    RowList,
+    RowView
 };
 std::string_view kindName(ViewKind kind);
 
@@ -33,29 +33,25 @@ struct Color {
     std::string hex() const; // "#rrggbb" or "#rrggbbaa"
     bool operator==(const Color&) const = default;
 
-    static const Color Default; // transparent: the drawing's own colour
-    static const Color Black, White, Gray, DarkGreen, ForestGreen, SaddleBrown, SlateGray, Red;
+    static const Color Inherit; // transparent: the drawing's own colour
+    static const Color DarkGreen, SlateGray;
 };
 
-enum class NamedSize { Default = 0, Micro = 1, Small = 2, Medium = 3, Large = 4 };
-enum class FontAttributes { None = 0, Bold = 1, Italic = 2 };
-struct Font {
-    NamedSize size = NamedSize::Default;
-    FontAttributes attributes = FontAttributes::None;
-    static Font systemFontOfSize(NamedSize size, FontAttributes attributes = FontAttributes::None) {
-        return Font{size, attributes};
-    }
-    bool operator==(const Font&) const = default;
+// The look of a label's text. The sizes keep the platform's numbering (normal 0 .. large 4).
+enum class TextSize { Normal = 0, Tiny = 1, Small = 2, Medium = 3, Large = 4 };
+struct TextStyle {
+    TextSize size = TextSize::Normal;
+    bool bold = false;
+    bool italic = false;
+    bool operator==(const TextStyle&) const = default;
 };
 
-enum class LayoutAlignment { Start, Center, End, Fill };
-struct LayoutOptions {
-    LayoutAlignment alignment = LayoutAlignment::Fill;
-    bool expands = false;
-    bool operator==(const LayoutOptions&) const = default;
-
-    static const LayoutOptions Start, Center, End, Fill;
-    static const LayoutOptions StartAndExpand, CenterAndExpand, EndAndExpand, FillAndExpand;
+// Where a view sits along one axis of its stack, and whether it takes the spare room.
+enum class Align { Start, Center, End, Fill };
+struct Placement {
+    Align align = Align::Fill;
+    bool grows = false;
+    bool operator==(const Placement&) const = default;
 };
 
 // Marks the window as changed; observers hear of it once, after the loop turn that made it.
@@ -81,16 +77,17 @@ public:
     View* parent() const { return parent_; }
     virtual std::vector<View*> children() const { return {}; }
 
-    LayoutOptions horizontalOptions() const { return horizontalOptions_; }
-    void setHorizontalOptions(LayoutOptions options);
-    LayoutOptions verticalOptions() const { return verticalOptions_; }
-    void setVerticalOptions(LayoutOptions options);
+    Placement placementX() const { return placementX_; }
+    void setPlacementX(Placement placement);
+    Placement placementY() const { return placementY_; }
+    void setPlacementY(Placement placement);
 
-    // The binding context flows down to children that have none of their own.
-    const Item& bindingContext() const;
-    void setBindingContext(Item context);
+    // The record the view shows; it flows down to children that have none of their own, and
+    // bound labels read their texts from it.
+    const Item& item() const;
+    void setItem(Item item);
     // Re-reads bound values (after the view moved under another parent).
-    void refreshBindings() { onBindingContextChanged(); }
+    void refreshBindings() { onItemChanged(); }
 
     // The first view named `name` in this tree (this view included), or null.
     View* findByName(std::string_view name);
@@ -99,26 +96,26 @@ public:
 protected:
     void changed() { Changes::mark(); }
     void adopt(View& child) { child.parent_ = this; }
-    virtual void onBindingContextChanged();
+    virtual void onItemChanged();
 
 private:
     ViewKind kind_;
     std::uint64_t id_;
     std::string name_;
     View* parent_ = nullptr;
-    LayoutOptions horizontalOptions_ = LayoutOptions::Fill;
-    LayoutOptions verticalOptions_ = LayoutOptions::Fill;
-    Item bindingContext_;
-    bool ownContext_ = false;
+    Placement placementX_;
+    Placement placementY_;
+    Item item_;
+    bool ownItem_ = false;
 };
 
-enum class StackOrientation { Vertical = 0, Horizontal = 1 };
+enum class Axis { Vertical = 0, Horizontal = 1 };
 
-class StackLayout : public View {
+class Stack : public View {
 public:
-    StackLayout() : View(ViewKind::StackLayout) {}
-    StackOrientation orientation() const { return orientation_; }
-    void setOrientation(StackOrientation orientation);
+    Stack() : View(ViewKind::Stack) {}
+    Axis axis() const { return axis_; }
+    void setAxis(Axis axis);
     double spacing() const { return spacing_; }
     void setSpacing(double spacing);
     // Adds a child at the end and returns it.
@@ -130,12 +127,12 @@ public:
     std::vector<View*> children() const override;
 
 private:
-    StackOrientation orientation_ = StackOrientation::Vertical;
+    Axis axis_ = Axis::Vertical;
     double spacing_ = 6;
     std::vector<std::unique_ptr<View>> children_;
 };
 
-enum class TextAlignment { Start, Center, End };
+enum class TextAlign { Start, Center, End };
 
 class Label : public View {
 public:
@@ -144,27 +141,26 @@ public:
     void setText(std::string text);
     Color textColor() const { return textColor_; }
     void setTextColor(Color color);
-    Font font() const { return font_; }
-    void setFont(Font font);
-    TextAlignment horizontalTextAlignment() const { return alignment_; }
-    void setHorizontalTextAlignment(TextAlignment alignment);
-    // Binds the text to a property of the binding context, by name. A missing value shows as
-    // the empty text; the label follows the context when it changes.
+    TextStyle textStyle() const { return style_; }
+    void setTextStyle(TextStyle style);
+    TextAlign textAlign() const { return alignment_; }
+    void setTextAlign(TextAlign alignment);
+    // Binds the text to a property of the view's item, by name. A missing value shows as
+    // the empty text; the label follows the item when it changes.
     void bindText(std::string path);
-    const std::string& textBinding() const { return textPath_; }
 
 protected:
-    void onBindingContextChanged() override;
+    void onItemChanged() override;
 
 private:
     std::string text_;
-    Color textColor_ = Color::Default;
-    Font font_;
-    TextAlignment alignment_ = TextAlignment::Start;
+    Color textColor_ = Color::Inherit;
+    TextStyle style_;
+    TextAlign alignment_ = TextAlign::Start;
     std::string textPath_;
 };
 
-struct TextChangedEventArgs {
+struct TextEdited {
     std::string oldText;
     std::string newText;
 };
@@ -176,13 +172,13 @@ public:
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder);
-    bool isEnabled() const { return enabled_; }
+    bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
     bool isFocused() const { return focused_; }
     // Asks for the input focus; false when the entry cannot take it (disabled).
     bool focus();
     void unfocus();
-    Event<TextChangedEventArgs> textChanged;
+    Event<TextEdited> edited;
 
     // A person typed: ignored while disabled.
     void typeText(std::string text);
@@ -199,9 +195,9 @@ public:
     Button() : View(ViewKind::Button) {}
     const std::string& text() const { return text_; }
     void setText(std::string text);
-    bool isEnabled() const { return enabled_; }
+    bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    Event<> clicked;
+    Event<Tap> tapped;
 
     // A person tapped: ignored while disabled. Returns whether the tap was taken.
     bool tap();
@@ -226,12 +222,12 @@ public:
     bool hasSelection() const { return selectedIndex_ >= 0; }
     // The item at the selected index; none when nothing is selected or the item is missing.
     Text selectedItem() const;
-    bool isEnabled() const { return enabled_; }
+    bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
     bool isFocused() const { return focused_; }
     // Asks for the input focus; false when the picker cannot take it (disabled).
     bool focus();
-    Event<> selectedIndexChanged;
+    Event<Choice> choiceChanged;
 
     // A person chose an item: ignored while disabled or out of range.
     bool choose(int index);
@@ -255,20 +251,20 @@ private:
     std::string source_;
 };
 
-class ActivityIndicator : public View {
+class BusyIndicator : public View {
 public:
-    ActivityIndicator() : View(ViewKind::ActivityIndicator) {}
-    bool isRunning() const { return running_; }
-    void setRunning(bool running);
+    BusyIndicator() : View(ViewKind::BusyIndicator) {}
+    bool busy() const { return busy_; }
+    void setBusy(bool busy);
 
 private:
-    bool running_ = false;
+    bool busy_ = false;
 };
 
-// A list row whose content is any view tree; the list sets its binding context to the row item.
-class ViewCell : public View {
+// A list row whose content is any view tree; the list sets its item to the row's record.
+class RowView : public View {
 public:
-    ViewCell() : View(ViewKind::ViewCell) {}
+    RowView() : View(ViewKind::RowView) {}
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> view);
     std::vector<View*> children() const override;
@@ -277,38 +273,38 @@ private:
     std::unique_ptr<View> view_;
 };
 
-// Creates one cell per row.
-using DataTemplate = std::function<std::unique_ptr<ViewCell>()>;
+// Makes the view of one row.
+using RowMaker = std::function<std::unique_ptr<RowView>()>;
 
-template <class Cell> DataTemplate templateOf() {
-    return [] { return std::make_unique<Cell>(); };
+template <class Row> RowMaker rowMaker() {
+    return [] { return std::make_unique<Row>(); };
 }
 
-struct SelectedItemChangedEventArgs {
-    Item selectedItem; // empty when the selection became empty
-    int selectedItemIndex = -1;
+struct RowSelection {
+    Item item; // empty when the selection became empty
+    int index = -1;
 };
 
-class ListView : public View {
+class RowList : public View {
 public:
-    ListView() : View(ViewKind::ListView) {}
-    void setItemTemplate(DataTemplate itemTemplate);
+    RowList() : View(ViewKind::RowList) {}
+    void setRowMaker(RowMaker maker);
     // Replaces the rows. A selection is dropped, which is reported as an empty selection.
-    void setItemsSource(std::vector<Item> items);
-    const std::vector<Item>& itemsSource() const { return items_; }
-    const std::vector<std::unique_ptr<ViewCell>>& cells() const { return cells_; }
+    void setItems(std::vector<Item> items);
+    const std::vector<Item>& items() const { return items_; }
+    const std::vector<std::unique_ptr<RowView>>& rows() const { return rows_; }
     int selectedIndex() const { return selectedIndex_; }
-    Event<SelectedItemChangedEventArgs> itemSelected;
+    Event<RowSelection> rowSelected;
     std::vector<View*> children() const override;
 
     // A person chose a row: ignored when out of range.
     bool selectRow(int index);
 
 private:
-    void rebuildCells();
-    DataTemplate template_;
+    void rebuildRows();
+    RowMaker maker_;
     std::vector<Item> items_;
-    std::vector<std::unique_ptr<ViewCell>> cells_;
+    std::vector<std::unique_ptr<RowView>> rows_;
     int selectedIndex_ = -1;
 };
 
