@@ -20,24 +20,14 @@ FoundRecord lookUpRecord(const toolkit::Text& key) {
     return found;
 }
 
-namespace {
-toolkit::Flow findOrReport(toolkit::Completer<std::optional<records::StoredRecord>> done,
-                           toolkit::Text key) {
+toolkit::Task<std::optional<records::StoredRecord>> recordForRequest(toolkit::Text key) {
     auto found = lookUpRecord(key);
     if (found.error) {
         co_await alertRequestError(found.error);
     } else if (!found.record) {
         co_await toolkit::alert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
     }
-    done.complete(std::move(found.record));
-}
-} // namespace
-
-toolkit::Wait<std::optional<records::StoredRecord>> recordForRequest(toolkit::Text key) {
-    toolkit::Completer<std::optional<records::StoredRecord>> done;
-    auto wait = done.wait();
-    findOrReport(std::move(done), std::move(key));
-    return wait;
+    co_return std::move(found.record);
 }
 
 } // namespace remote

@@ -16,23 +16,6 @@ std::optional<std::string>& baseAddressForTesting() {
     return address;
 }
 
-toolkit::Flow fetchInto(toolkit::Completer<detail::Body> done, std::vector<AddressPart> parts) {
-    detail::Body body;
-    try {
-        const net::HttpClient client(serviceBaseAddress());
-        const auto address = buildAddress(parts);
-        const auto response = co_await client.get(address);
-        body.status = response.status;
-        if (!response.body.empty()) {
-            body.text = response.text();
-        }
-        body.empty = body.text.empty();
-    } catch (...) {
-        body.error = std::current_exception();
-    }
-    done.complete(std::move(body));
-}
-
 } // namespace
 
 AddressPart AddressPart::fixed(std::string_view text) {
@@ -41,10 +24,6 @@ AddressPart AddressPart::fixed(std::string_view text) {
 
 AddressPart AddressPart::value(const toolkit::Text& value) {
     return AddressPart{true, value};
-}
-
-std::string escapeData(std::string_view value) {
-    return net::escapeData(value);
 }
 
 std::string buildAddress(const std::vector<AddressPart>& parts) {
@@ -69,11 +48,21 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
 }
 
 namespace detail {
-toolkit::Wait<Body> fetch(std::vector<AddressPart> parts) {
-    toolkit::Completer<Body> completer;
-    auto wait = completer.wait();
-    fetchInto(std::move(completer), std::move(parts));
-    return wait;
+toolkit::Task<Body> fetch(std::vector<AddressPart> parts) {
+    Body body;
+    try {
+        const net::HttpClient client(serviceBaseAddress());
+        const auto address = buildAddress(parts);
+        const auto response = co_await client.get(address);
+        body.status = response.status;
+        if (!response.body.empty()) {
+            body.text = response.text();
+        }
+        body.empty = body.text.empty();
+    } catch (...) {
+        body.error = std::current_exception();
+    }
+    co_return body;
 }
 } // namespace detail
 
@@ -81,11 +70,12 @@ toolkit::Wait<void> alertEmptyReply() {
     return toolkit::alert(res::ProblemTitleText, res::EmptyReplyText, res::DismissText);
 }
 
+std::string requestErrorText(const std::exception_ptr& error) {
+    return fmt::format(fmt::runtime(res::RequestErrorFormat), toolkit::errorMessage(error));
+}
+
 toolkit::Wait<void> alertRequestError(std::exception_ptr error) {
-    return toolkit::alert(
-        res::ProblemTitleText,
-        fmt::format(fmt::runtime(res::RequestErrorFormat), toolkit::errorMessage(error)),
-        res::DismissText);
+    return toolkit::alert(res::ProblemTitleText, requestErrorText(error), res::DismissText);
 }
 
 std::string pictureAddress(const toolkit::Text& choiceText, const std::string& imageName) {

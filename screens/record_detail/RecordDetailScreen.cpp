@@ -21,9 +21,9 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
     firstActionButton->tapped.connect(this, &RecordDetailScreen::onDeleteClicked);
     secondActionButton->tapped.connect(this, &RecordDetailScreen::onOpenScreenClicked);
 
-    keyEntry->setText(record.keyText.value_or(""));
-    secondTextEntry->setText(record.secondText.value_or(""));
-    choiceEntry->setText(record.choiceText.value_or(""));
+    keyEntry->setText(toolkit::shown(record.keyText));
+    secondTextEntry->setText(toolkit::shown(record.secondText));
+    choiceEntry->setText(toolkit::shown(record.choiceText));
 
     keyEntry->setEnabled(false);
     secondTextEntry->setEnabled(false);

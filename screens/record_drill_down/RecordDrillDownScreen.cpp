@@ -4,6 +4,7 @@
 #include "start_screen/StartScreen.hpp"
 
 #include <records/LocalStore.hpp>
+#include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
 
 namespace screens {
@@ -49,9 +50,9 @@ toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const t
     secondLevelPicker->clearItems();
     thirdLevelPicker->clearItems();
     fourthLevelPicker->clearItems();
-    ++turns.secondLevel;
-    ++turns.thirdLevel;
-    ++turns.fourthLevel;
+    secondLevelTurn.pass();
+    thirdLevelTurn.pass();
+    fourthLevelTurn.pass();
 
     auto firstLevelText = firstLevelPicker->selectedItem();
     if (!firstLevelText) {
@@ -69,8 +70,8 @@ toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const 
 
     thirdLevelPicker->clearItems();
     fourthLevelPicker->clearItems();
-    ++turns.thirdLevel;
-    ++turns.fourthLevel;
+    thirdLevelTurn.pass();
+    fourthLevelTurn.pass();
 
     loadThirdLevel(secondLevelPicker->selectedItem(), firstLevelPicker->selectedItem());
 }
@@ -99,6 +100,83 @@ void RecordDrillDownScreen::onClearFourthClicked(toolkit::View&, const toolkit::
 
 void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
     (void)modalStack().present(std::make_unique<StartScreen>());
+}
+
+// ---- The four loads: one request procedure, differing in the address they ask for, in whether
+// they show the busy state, and in what they do with the reply. ----
+
+toolkit::Flow RecordDrillDownScreen::loadRecordImage(toolkit::Text firstLevelText) {
+    const auto asked = pictureTurn.next();
+    auto reply = co_await remote::askAboutRecord<records::ImageLookupItem>(
+        remote::RecordRequest(res::ImageLookupHead, std::move(firstLevelText)));
+    if (!reply || !pictureTurn.isNow(asked)) {
+        co_return;
+    }
+
+    imageLookupItems = std::move(reply->items);
+    imageNameText = remote::pictureNameOf(*imageLookupItems);
+    recordImage->setSource(remote::pictureAddress(reply->record.choiceText, *imageNameText));
+}
+
+toolkit::Flow RecordDrillDownScreen::loadSecondLevel(toolkit::Text firstLevelText) {
+    const auto asked = secondLevelTurn.next();
+    auto reply = co_await remote::askAboutRecord<records::SecondLevelItem>(
+        remote::RecordRequest(res::SecondLevelHead, std::move(firstLevelText))
+            .showingBusy(*busyIndicator, firstButton)
+            .needingFirstFields());
+    if (!reply || !secondLevelTurn.isNow(asked)) {
+        co_return;
+    }
+
+    secondLevelItems = std::move(reply->items);
+    for (const auto& item : *secondLevelItems) {
+        secondLevelPicker->addItem(item.first);
+    }
+}
+
+toolkit::Flow RecordDrillDownScreen::loadThirdLevel(toolkit::Text secondLevelText,
+                                                    toolkit::Text firstLevelText) {
+    const auto asked = thirdLevelTurn.next();
+    auto reply = co_await remote::askAboutRecord<records::ThirdLevelItem>(
+        remote::RecordRequest(res::ThirdLevelHead, std::move(firstLevelText))
+            .then(res::SecondLevelLink, std::move(secondLevelText))
+            .showingBusy(*busyIndicator, firstButton)
+            .needingFirstFields());
+    if (!reply || !thirdLevelTurn.isNow(asked)) {
+        co_return;
+    }
+
+    thirdLevelItems = std::move(reply->items);
+    for (const auto& item : *thirdLevelItems) {
+        thirdLevelPicker->addItem(item.first);
+    }
+}
+
+toolkit::Flow RecordDrillDownScreen::loadFourthLevel(toolkit::Text secondLevelText,
+                                                     toolkit::Text thirdLevelText,
+                                                     toolkit::Text firstLevelText) {
+    const auto asked = fourthLevelTurn.next();
+    auto reply = co_await remote::askAboutRecord<records::FourthLevelItem>(
+        remote::RecordRequest(res::FourthLevelHead, std::move(firstLevelText))
+            .then(res::SecondLevelLink, std::move(secondLevelText))
+            .then(res::ThirdLevelLink, std::move(thirdLevelText))
+            .showingBusy(*busyIndicator, firstButton)
+            .needingFirstFields());
+    if (!reply || !fourthLevelTurn.isNow(asked)) {
+        co_return;
+    }
+
+    fourthLevelItems = std::move(reply->items);
+    co_await showAlert(res::SuccessTitleText, res::FourthLevelLoadedText, res::DismissText);
+    if (!fourthLevelTurn.isNow(asked)) {
+        co_return;
+    }
+    fourthLevelPicker->clearItems();
+    for (const auto& item : *fourthLevelItems) {
+        fourthLevelPicker->addItem(toolkit::shown(item.first) +
+                                   std::string(res::FourthLevelSeparator) +
+                                   toolkit::shown(item.fourth));
+    }
 }
 
 } // namespace screens

@@ -1,9 +1,9 @@
 #pragma once
 #include <records/ReplyItems.hpp>
+#include <remote/RecordRequest.hpp>
 #include <toolkit/Flow.hpp>
 #include <toolkit/Page.hpp>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -46,15 +46,13 @@ private:
     toolkit::BusyIndicator* busyIndicator = nullptr;
     toolkit::Picker* fourthLevelPicker = nullptr;
 
-    // Bumped when a level's load starts or a choice above it changes: a reply is applied only
-    // while the turn it was asked in is still current, so a late reply cannot mix the items of
-    // an old choice into the list of a new one.
-    struct Turns {
-        std::uint64_t picture = 0;
-        std::uint64_t secondLevel = 0;
-        std::uint64_t thirdLevel = 0;
-        std::uint64_t fourthLevel = 0;
-    } turns;
+    // A level's turn passes when its load starts or a choice above it changes: a reply is applied
+    // only in the turn it was asked in, so a late reply cannot mix the items of an old choice
+    // into the list of a new one.
+    remote::Turn pictureTurn;
+    remote::Turn secondLevelTurn;
+    remote::Turn thirdLevelTurn;
+    remote::Turn fourthLevelTurn;
 };
 
 } // namespace screens

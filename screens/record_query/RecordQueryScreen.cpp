@@ -4,22 +4,10 @@
 #include "start_screen/StartScreen.hpp"
 
 #include <records/LocalStore.hpp>
-#include <records/RequestConstant.hpp>
-#include <remote/RecordLookup.hpp>
-#include <remote/RemoteQuery.hpp>
+#include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
 
 namespace screens {
-namespace {
-
-using remote::AddressPart;
-
-// A reply item's field as shown; an absent field shows as the empty text.
-std::string shown(const toolkit::Text& field) {
-    return field.value_or(std::string());
-}
-
-} // namespace
 
 RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::string()) {
     loadMarkup(markup::RecordQueryScreen);
@@ -62,13 +50,13 @@ void RecordQueryScreen::fillRecordPicker() {
 }
 
 void RecordQueryScreen::onRecordChanged(toolkit::View&, const toolkit::Choice&) {
-    ++recordChanges;
+    recordTurn.pass();
     loadRecordImage(recordPicker->selectedItem());
     resultPicker->clearItems();
 }
 
 void RecordQueryScreen::onChoiceChanged(toolkit::View&, const toolkit::Choice&) {
-    ++choiceChanges;
+    choiceTurn.pass();
     resultPicker->clearItems();
 }
 
@@ -95,85 +83,40 @@ void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
 
 toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
     // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
-    const auto lookup = recordChanges;
-
-    const auto found = co_await remote::recordForRequest(key);
-    if (!found) {
-        co_return;
-    }
-    const auto& record = *found;
-
-    const records::RequestConstant constant;
-    std::vector<AddressPart> address{
-        AddressPart::fixed(res::ImageLookupHead),  AddressPart::value(key),
-        AddressPart::fixed(res::AddressJoinText),  AddressPart::value(record.choiceText),
-        AddressPart::fixed(res::ConstantLinkText), AddressPart::fixed(constant.value),
-    };
-    auto reply = co_await remote::query<records::ImageLookupItem>(std::move(address));
-    if (reply.error) {
-        co_await remote::alertRequestError(reply.error);
-        co_return;
-    }
-    if (reply.empty) {
-        co_await remote::alertEmptyReply();
-        co_return;
-    }
-    if (recordChanges != lookup) {
+    const auto asked = recordTurn.now();
+    auto reply = co_await remote::askAboutRecord<records::ImageLookupItem>(
+        remote::RecordRequest(res::ImageLookupHead, std::move(key)));
+    if (!reply || !recordTurn.isNow(asked)) {
         co_return;
     }
 
-    imageLookupItems = std::move(reply.items);
-    // The name belongs to this plant alone: a reply without items leaves none, not the last
-    // plant's.
-    imageNameText = std::string();
-    for (const auto& item : *imageLookupItems) {
-        imageNameText = shown(item.first);
-    }
-    recordImage->setSource(remote::pictureAddress(record.choiceText, *imageNameText));
+    imageLookupItems = std::move(reply->items);
+    imageNameText = remote::pictureNameOf(*imageLookupItems);
+    recordImage->setSource(remote::pictureAddress(reply->record.choiceText, *imageNameText));
 }
 
 toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text firstChoice,
                                           toolkit::Text secondChoice) {
     // Results are listed only under the choices they were asked for.
-    const auto askedRecord = recordChanges;
-    const auto askedChoices = choiceChanges;
-
-    const auto found = co_await remote::recordForRequest(key);
-    if (!found) {
-        co_return;
-    }
-
-    busyIndicator->setBusy(true);
-    const records::RequestConstant constant;
-    std::vector<AddressPart> address{
-        AddressPart::fixed(res::QueryAddressHead),      AddressPart::value(key),
-        AddressPart::fixed(res::AddressJoinText),       AddressPart::value(found->choiceText),
-        AddressPart::fixed(res::ConstantLinkText),      AddressPart::fixed(constant.value),
-        AddressPart::fixed(res::QueryFirstChoiceLink),  AddressPart::value(firstChoice),
-        AddressPart::fixed(res::QuerySecondChoiceLink), AddressPart::value(secondChoice),
-    };
-    auto reply = co_await remote::query<records::QueryResultItem>(std::move(address));
-    busyIndicator->setBusy(false);
-    if (reply.error) {
-        co_await remote::alertRequestError(reply.error);
-        co_return;
-    }
-    if (reply.empty) {
-        co_await remote::alertEmptyReply();
-        co_return;
-    }
-    if (recordChanges != askedRecord || choiceChanges != askedChoices) {
+    const auto askedRecord = recordTurn.now();
+    const auto askedChoices = choiceTurn.now();
+    auto reply = co_await remote::askAboutRecord<records::QueryResultItem>(
+        remote::RecordRequest(res::QueryAddressHead, std::move(key))
+            .then(res::QueryFirstChoiceLink, std::move(firstChoice))
+            .then(res::QuerySecondChoiceLink, std::move(secondChoice))
+            .showingBusy(*busyIndicator));
+    if (!reply || !recordTurn.isNow(askedRecord) || !choiceTurn.isNow(askedChoices)) {
         co_return;
     }
 
     // By the time the alert is dismissed the member may hold a later query's reply.
-    queryResultItems = reply.items;
+    queryResultItems = reply->items;
     co_await showAlert(res::SuccessTitleText, res::QueryDoneText, res::DismissText);
-    for (const auto& item : reply.items) {
-        resultPicker->addItem(shown(item.first) + std::string(res::ResultFieldSeparator) +
-                              shown(item.second) + std::string(res::ResultFieldSeparator) +
-                              shown(item.third) + std::string(res::FourthLevelSeparator) +
-                              shown(item.fourth));
+    for (const auto& item : reply->items) {
+        resultPicker->addItem(toolkit::shown(item.first) + std::string(res::ResultFieldSeparator) +
+                              toolkit::shown(item.second) + std::string(res::ResultFieldSeparator) +
+                              toolkit::shown(item.third) + std::string(res::FourthLevelSeparator) +
+                              toolkit::shown(item.fourth));
     }
 }
 

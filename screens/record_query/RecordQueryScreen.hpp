@@ -1,9 +1,9 @@
 #pragma once
 #include <records/ReplyItems.hpp>
+#include <remote/RecordRequest.hpp>
 #include <toolkit/Flow.hpp>
 #include <toolkit/Page.hpp>
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -40,10 +40,10 @@ private:
     toolkit::BusyIndicator* busyIndicator = nullptr;
     toolkit::Picker* resultPicker = nullptr;
 
-    // Bumped on every change of an input, so that a late reply can tell whether the choices it
-    // was asked for are still the ones on screen.
-    std::uint64_t recordChanges = 0;
-    std::uint64_t choiceChanges = 0;
+    // A turn passes on every change of an input, so that a late reply can tell whether the
+    // choices it was asked for are still the ones on screen.
+    remote::Turn recordTurn;
+    remote::Turn choiceTurn;
 };
 
 } // namespace screens

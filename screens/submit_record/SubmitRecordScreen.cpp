@@ -106,41 +106,39 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
     // Note the order: tag, family, nickname.
     auto reply = co_await remote::query<records::SubmitReplyItem>(
         submitAddress(record.keyText, record.choiceText, record.secondText));
-    if (reply.empty) {
-        busyIndicator->setBusy(false);
-        co_await remote::alertEmptyReply();
-        co_return;
-    }
-    if (!reply.error) {
+    const auto outcome = settle(std::move(reply), std::move(record));
+    busyIndicator->setBusy(false);
+    co_await showAlert(outcome.title, outcome.message, res::DismissText);
+}
+
+SubmitRecordScreen::Outcome
+SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
+                           records::StoredRecord record) {
+    if (!reply.error && !reply.empty) {
         reply.error = unusableReply(reply.items);
     }
     if (reply.error) {
-        busyIndicator->setBusy(false);
-        co_await remote::alertRequestError(reply.error);
-        co_return;
+        return {res::ProblemTitleText, remote::requestErrorText(reply.error)};
+    }
+    if (reply.empty) {
+        return {res::ProblemTitleText, std::string(res::EmptyReplyText)};
     }
 
     replyItems = std::move(reply.items);
     for (const auto& item : *replyItems) {
         statusText = *item.status;
     }
-    // An empty reply keeps the earlier status, but only this reply can confirm this plant.
+    // An empty list keeps the earlier status, but only this reply can confirm this plant.
     const bool accepted = !replyItems->empty() && statusText == res::AcceptedStatusValue;
     if (!accepted) {
-        busyIndicator->setBusy(false);
-        co_await showAlert(res::ProblemTitleText, res::SubmitRejectedText, res::DismissText);
-        co_return;
+        return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }
-
     if (auto failure = storeRecord(record, *recordList)) {
-        busyIndicator->setBusy(false);
-        co_await remote::alertRequestError(failure);
-        co_return;
+        return {res::ProblemTitleText, remote::requestErrorText(failure)};
     }
     firstEntry->setText("");
     secondEntry->setText("");
-    busyIndicator->setBusy(false);
-    co_await showAlert(res::SuccessTitleText, res::SubmitAcceptedText, res::DismissText);
+    return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};
 }
 
 void SubmitRecordScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {

@@ -1,10 +1,12 @@
 #pragma once
 #include <records/ReplyItems.hpp>
 #include <records/StoredRecord.hpp>
+#include <remote/RemoteQuery.hpp>
 #include <toolkit/Page.hpp>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace screens {
@@ -27,6 +29,15 @@ public:
     }
 
 private:
+    // How a submission ended: the one alert that closes it.
+    struct Outcome {
+        std::string_view title;
+        std::string message;
+    };
+    // Applies the service's reply without waiting: keeps its status, stores a confirmed plant and
+    // empties the entries, and says which alert closes the submission.
+    Outcome settle(remote::Reply<records::SubmitReplyItem> reply, records::StoredRecord record);
+
     std::string statusText;
     std::optional<std::vector<records::SubmitReplyItem>> replyItems;
     toolkit::Entry* firstEntry = nullptr;

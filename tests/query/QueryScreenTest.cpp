@@ -2,6 +2,7 @@
 #include "support/TestServer.hpp"
 
 #include <ios/Foundation.hpp>
+#include <net/Uri.hpp>
 #include <record_query/RecordQueryScreen.hpp>
 #include <records/LocalStore.hpp>
 #include <remote/RemoteQuery.hpp>
@@ -242,9 +243,9 @@ TEST_F(QueryScreenTest, AddressesCarryEscapedValuesAndFixedTextsAsTheyAre) {
     EXPECT_EQ(sent(res::QueryAddressHead),
               std::vector<std::string>{"/" + std::string(res::QueryAddressHead) + recordParts +
                                        std::string(res::QueryFirstChoiceLink) +
-                                       remote::escapeData(res::FirstChoiceItemTexts[4]) +
+                                       net::escapeData(res::FirstChoiceItemTexts[4]) +
                                        std::string(res::QuerySecondChoiceLink) +
-                                       remote::escapeData(res::SecondChoiceItemTexts[4])});
+                                       net::escapeData(res::SecondChoiceItemTexts[4])});
 }
 
 TEST_F(QueryScreenTest, SuccessAlertComesFirstThenResultsFollowEarlierOnes) {

@@ -320,8 +320,9 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
     std::vector<std::optional<PlantReply>> replies(count);
     std::vector<std::thread::id> resumedOn(count);
     auto flow = [](int n, std::optional<PlantReply>* into, std::thread::id* on) -> toolkit::Flow {
-        *into = co_await remote::query<Plant>(AddressPart::fixed("count?n="),
-                                              AddressPart::value(std::to_string(n)));
+        std::vector<AddressPart> parts{AddressPart::fixed("count?n="),
+                                       AddressPart::value(std::to_string(n))};
+        *into = co_await remote::query<Plant>(std::move(parts));
         *on = std::this_thread::get_id();
     };
     for (int n = 0; n < count; ++n) {
@@ -352,7 +353,8 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
     bool resumed = false;
     [](bool* ended, bool* resumed) -> toolkit::Flow {
         Sentinel sentinel{ended};
-        (void)co_await remote::query<Plant>(AddressPart::fixed("slow"));
+        std::vector<AddressPart> parts{AddressPart::fixed("slow")};
+        (void)co_await remote::query<Plant>(std::move(parts));
         *resumed = true;
     }(&ended, &resumed);
     // Let the request reach the server before the reset.

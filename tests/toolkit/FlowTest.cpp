@@ -158,4 +158,108 @@ TEST_F(FlowTest, DroppingAnUnansweredAlertEndsItsFlowWithoutResumingIt) {
     EXPECT_TRUE(errors.empty());
 }
 
+// ---- Steps that give back a value ----
+
+toolkit::Task<int> doubled(toolkit::Wait<int> input) {
+    co_return 2 * co_await input;
+}
+
+toolkit::Task<int> failing(std::string why) {
+    throw std::runtime_error(why);
+    co_return 0;
+}
+
+toolkit::Task<int> immediately(int value) {
+    co_return value;
+}
+
+TEST_F(FlowTest, ATaskStartsWhenAwaitedAndGivesItsValueToItsAwaiter) {
+    toolkit::Completer<int> input;
+    bool started = false;
+    auto step = [&]() -> toolkit::Task<int> {
+        started = true;
+        co_return co_await doubled(input.wait()) + 1;
+    };
+    auto task = step();
+    EXPECT_FALSE(started) << "a task waits to be awaited";
+    int result = 0;
+    auto flow = [&](toolkit::Task<int> pending) -> toolkit::Flow { result = co_await pending; };
+    flow(std::move(task));
+    EXPECT_TRUE(started);
+    input.complete(20);
+    toolkit::UiLoop::runUntilIdle();
+    EXPECT_EQ(result, 41);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FlowTest, AnErrorInATaskReachesItsAwaiterWhichMayCatchIt) {
+    std::string caught;
+    auto flow = [&]() -> toolkit::Flow {
+        try {
+            (void)co_await failing("no connection");
+        } catch (const std::exception& error) {
+            caught = error.what();
+        }
+        (void)co_await failing("not caught");
+    };
+    flow();
+    EXPECT_EQ(caught, "no connection");
+    EXPECT_EQ(errors, (std::vector<std::string>{"not caught"}));
+}
+
+TEST_F(FlowTest, ManyTasksThatFinishAtOnceDoNotGrowTheStack) {
+    long long sum = 0;
+    auto flow = [&]() -> toolkit::Flow {
+        for (int i = 0; i < 1'000'000; ++i) {
+            sum += co_await immediately(1);
+        }
+    };
+    flow();
+    EXPECT_EQ(sum, 1'000'000);
+}
+
+TEST_F(FlowTest, AWaitThatCanNeverCompleteFreesTheWholeChainFromItsFlow) {
+    // Each frame's lifetime is seen through a guard it holds.
+    struct Guard {
+        std::vector<std::string>* log;
+        std::string name;
+        ~Guard() { log->push_back(name + " freed"); }
+    };
+    auto completer = std::make_unique<toolkit::Completer<int>>();
+    auto inner = [&](toolkit::Wait<int> wait) -> toolkit::Task<int> {
+        Guard guard{&steps, "inner"};
+        co_return co_await wait;
+    };
+    auto outer = [&](toolkit::Wait<int> wait) -> toolkit::Task<int> {
+        Guard guard{&steps, "outer"};
+        co_return co_await inner(std::move(wait));
+    };
+    auto flow = [&](toolkit::Wait<int> wait) -> toolkit::Flow {
+        Guard guard{&steps, "flow"};
+        (void)co_await outer(std::move(wait));
+        steps.push_back("resumed");
+    };
+    flow(completer->wait());
+    completer.reset();
+    EXPECT_EQ(steps, (std::vector<std::string>{"inner freed", "outer freed", "flow freed"}));
+}
+
+TEST_F(FlowTest, AResumptionTheLoopDropsFreesTheWholeChain) {
+    struct Guard {
+        std::vector<std::string>* log;
+        ~Guard() { log->push_back("freed"); }
+    };
+    toolkit::Completer<int> completer;
+    auto step = [&](toolkit::Wait<int> wait) -> toolkit::Task<int> { co_return co_await wait; };
+    auto flow = [&](toolkit::Wait<int> wait) -> toolkit::Flow {
+        Guard guard{&steps};
+        (void)co_await step(std::move(wait));
+        steps.push_back("resumed");
+    };
+    flow(completer.wait());
+    completer.complete(1);
+    toolkit::UiLoop::reset(); // the posted resumption never runs
+    EXPECT_EQ(steps, (std::vector<std::string>{"freed"}));
+}
+
 } // namespace

@@ -189,7 +189,7 @@ void Label::bindText(std::string path) {
 }
 void Label::onItemChanged() {
     if (!textPath_.empty()) {
-        setText(item().property(textPath_).value_or(""));
+        setText(shown(item().property(textPath_)));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The first step of every record-based remote flow: find the stored record for a key in one
-// scoped use of the store.
+// The first step of every request about a stored plant: find its record for a key in one scoped
+// use of the store.
 #include <records/StoredRecord.hpp>
 #include <toolkit/Flow.hpp>
 
@@ -16,9 +16,8 @@ struct FoundRecord {
 
 FoundRecord lookUpRecord(const toolkit::Text& key);
 
-// The same step for a flow without a busy state of its own: when there is no record to ask with,
-// it shows the one alert that ends the flow (the request error, or the missing record) and
-// completes with none once that alert is dismissed.
-toolkit::Wait<std::optional<records::StoredRecord>> recordForRequest(toolkit::Text key);
+// The same step inside a flow: when there is no record to ask with, it shows the one alert that
+// ends the flow (the request error, or the missing record) and gives none once it is dismissed.
+toolkit::Task<std::optional<records::StoredRecord>> recordForRequest(toolkit::Text key);
 
 } // namespace remote

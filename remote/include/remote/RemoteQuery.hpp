@@ -5,7 +5,6 @@
 #include <toolkit/Flow.hpp>
 #include <toolkit/Property.hpp>
 
-#include <concepts>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -32,8 +31,6 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-std::string escapeData(std::string_view value);
-
 // The relative request address: the parts in order, values escaped. Throws MissingValueError.
 std::string buildAddress(const std::vector<AddressPart>& parts);
 
@@ -58,11 +55,15 @@ struct Body {
     int status = 0;
 };
 // Creates the client, builds the address, sends and takes the body as text; never fails.
-toolkit::Wait<Body> fetch(std::vector<AddressPart> parts);
+toolkit::Task<Body> fetch(std::vector<AddressPart> parts);
+} // namespace detail
 
+// Creates a new client for serviceBaseAddress(), builds the relative address from the parts,
+// sends one GET, takes the body as text and decodes it. Never throws: every error lands in
+// Reply::error.
 template <toolkit::Described Item>
-toolkit::Flow decodeWhenFetched(toolkit::Completer<Reply<Item>> done, toolkit::Wait<Body> fetched) {
-    Body body = co_await fetched;
+toolkit::Task<Reply<Item>> query(std::vector<AddressPart> parts) {
+    auto body = co_await detail::fetch(std::move(parts));
     Reply<Item> reply;
     reply.status = body.status;
     if (body.error) {
@@ -76,32 +77,11 @@ toolkit::Flow decodeWhenFetched(toolkit::Completer<Reply<Item>> done, toolkit::W
             reply.error = std::current_exception();
         }
     }
-    done.complete(std::move(reply));
-}
-} // namespace detail
-
-// Creates a new client for serviceBaseAddress(), builds the relative address from the parts,
-// sends one GET, takes the body as text and decodes it. Never throws: every error lands in
-// Reply::error. Resumes the awaiting flow on the UI loop.
-template <toolkit::Described Item>
-toolkit::Wait<Reply<Item>> query(std::vector<AddressPart> parts) {
-    toolkit::Completer<Reply<Item>> completer;
-    auto wait = completer.wait();
-    detail::decodeWhenFetched<Item>(std::move(completer), detail::fetch(std::move(parts)));
-    return wait;
+    co_return reply;
 }
 
-// The same with the parts as arguments, in order. Inside a co_await expression GCC 12 rejects a
-// braced list ("array used as initializer"), so flows write query<Item>(AddressPart::fixed(...),
-// ...).
-template <toolkit::Described Item, std::same_as<AddressPart>... More>
-toolkit::Wait<Reply<Item>> query(AddressPart first, More... more) {
-    std::vector<AddressPart> parts;
-    parts.reserve(1 + sizeof...(more));
-    parts.push_back(std::move(first));
-    (parts.push_back(std::move(more)), ...);
-    return query<Item>(std::move(parts));
-}
+// The message of the shared request-error alert.
+std::string requestErrorText(const std::exception_ptr& error);
 
 // The two shared closing alerts; each waits until dismissed.
 toolkit::Wait<void> alertEmptyReply();

@@ -1,5 +1,6 @@
 #pragma once
-// Flows: eager, fire-and-forget coroutines on the UI thread, and the one-shot waits they await.
+// Flows: eager, fire-and-forget coroutines on the UI thread, the lazy steps they await for a
+// value, and the one-shot waits that bridge them to the loop.
 #include "toolkit/Errors.hpp"
 #include "toolkit/UiLoop.hpp"
 
@@ -12,11 +13,39 @@
 
 namespace toolkit {
 
+namespace detail {
+// Every frame of a flow knows the frame that awaits it, so that a wait which can never complete
+// frees the whole chain from its root flow down, not just the innermost step.
+struct FrameLink {
+    FrameLink* awaiter = nullptr;
+    std::coroutine_handle<> self;
+
+    std::coroutine_handle<> root() const {
+        const FrameLink* link = this;
+        while (link->awaiter) {
+            link = link->awaiter;
+        }
+        return link->self;
+    }
+};
+
+template <class Promise> std::coroutine_handle<> rootOf(std::coroutine_handle<Promise> frame) {
+    if constexpr (std::is_base_of_v<FrameLink, Promise>) {
+        return frame.promise().root();
+    } else {
+        return frame;
+    }
+}
+} // namespace detail
+
 // A flow starts at once, runs to its first co_await and returns to its caller, which never waits
 // for it. An error that leaves it goes to the application's handler of unhandled errors.
 struct Flow {
-    struct promise_type {
-        Flow get_return_object() noexcept { return {}; }
+    struct promise_type : detail::FrameLink {
+        Flow get_return_object() noexcept {
+            self = std::coroutine_handle<promise_type>::from_promise(*this);
+            return {};
+        }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_never final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
@@ -25,15 +54,110 @@ struct Flow {
 };
 
 namespace detail {
+template <class T> struct TaskResult {
+    std::optional<T> value;
+    std::exception_ptr error;
+    template <class V> void return_value(V&& result) { value.emplace(std::forward<V>(result)); }
+    T take() {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(*value);
+    }
+};
+template <> struct TaskResult<void> {
+    std::exception_ptr error;
+    void return_void() noexcept {}
+    void take() {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+};
+} // namespace detail
+
+// A step of a flow that gives back a value: it starts when awaited and hands its value (or its
+// error) back to its awaiter, which owns its frame.
+template <class T = void> class [[nodiscard("co_await it")]] Task {
+public:
+    struct promise_type : detail::FrameLink, detail::TaskResult<T> {
+        std::coroutine_handle<> continuation;
+        bool startedInline = false;
+        bool finishedInline = false;
+
+        Task get_return_object() noexcept {
+            auto handle = std::coroutine_handle<promise_type>::from_promise(*this);
+            self = handle;
+            return Task(handle);
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        auto final_suspend() noexcept {
+            struct ToAwaiter {
+                bool await_ready() const noexcept { return false; }
+                std::coroutine_handle<>
+                await_suspend(std::coroutine_handle<promise_type> done) const noexcept {
+                    auto& promise = done.promise();
+                    if (promise.startedInline) {
+                        // Still inside the awaiter's await_suspend, which lets it go on.
+                        promise.finishedInline = true;
+                        return std::noop_coroutine();
+                    }
+                    return promise.continuation;
+                }
+                void await_resume() const noexcept {}
+            };
+            return ToAwaiter{};
+        }
+        void unhandled_exception() noexcept { this->error = std::current_exception(); }
+    };
+
+    Task(Task && other) noexcept : frame_(std::exchange(other.frame_, {})) {}
+    Task& operator=(Task&&) = delete;
+    Task(const Task&) = delete;
+    ~Task() {
+        if (frame_) {
+            frame_.destroy();
+        }
+    }
+
+    bool await_ready() const noexcept {
+        return false;
+    }
+    // Runs the step at once. One that ends without waiting lets its awaiter go on in place, so a
+    // loop of such steps keeps a flat stack whatever the compiler's options; one that waits
+    // transfers straight back to its awaiter when it ends.
+    template <class Promise> bool await_suspend(std::coroutine_handle<Promise> awaiter) noexcept {
+        auto& promise = frame_.promise();
+        promise.continuation = awaiter;
+        if constexpr (std::is_base_of_v<detail::FrameLink, Promise>) {
+            promise.awaiter = &awaiter.promise();
+        }
+        promise.startedInline = true;
+        frame_.resume();
+        promise.startedInline = false;
+        return !promise.finishedInline;
+    }
+    T await_resume() {
+        return frame_.promise().take();
+    }
+
+private:
+    explicit Task(std::coroutine_handle<promise_type> frame) : frame_(frame) {}
+    std::coroutine_handle<promise_type> frame_;
+};
+
+namespace detail {
 template <class T> struct WaitState {
     std::optional<T> value;
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
+    std::coroutine_handle<> root; // the flow that owns the waiter's chain
     bool done = false;
 };
 template <> struct WaitState<void> {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
+    std::coroutine_handle<> root;
     bool done = false;
 };
 } // namespace detail
@@ -45,8 +169,9 @@ public:
     bool await_ready() const noexcept {
         return state_->done;
     }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept {
+    template <class Promise> void await_suspend(std::coroutine_handle<Promise> waiter) noexcept {
         state_->waiter = waiter;
+        state_->root = detail::rootOf(waiter);
     }
     T await_resume() {
         if (state_->error) {
@@ -65,8 +190,8 @@ private:
 };
 
 // The completing side. Completing twice is ignored. Dropping it uncompleted ends the waiting
-// flow without resuming it (its frame is destroyed), which only happens when the application
-// itself goes away.
+// flow without resuming it (its frames are destroyed from the root flow down), which only happens
+// when the application itself goes away.
 template <class T> class Completer {
 public:
     Completer() : state_(std::make_shared<detail::WaitState<T>>()) {}
@@ -106,22 +231,27 @@ private:
         if (auto waiter = std::exchange(state_->waiter, {})) {
             // A resumption that never runs (the loop went away) still frees the flow.
             struct Resumption {
-                std::coroutine_handle<> handle;
+                std::coroutine_handle<> waiter;
+                std::coroutine_handle<> root;
                 ~Resumption() {
-                    if (handle) {
-                        handle.destroy();
+                    if (root) {
+                        root.destroy();
                     }
                 }
             };
-            auto resumption = std::make_shared<Resumption>(waiter);
-            UiLoop::post([resumption] { std::exchange(resumption->handle, {}).resume(); });
+            auto resumption = std::make_shared<Resumption>(waiter, std::exchange(state_->root, {}));
+            UiLoop::post([resumption] {
+                resumption->root = {};
+                resumption->waiter.resume();
+            });
         }
     }
     void abandon() noexcept {
         if (state_ && !state_->done) {
             state_->done = true;
-            if (auto waiter = std::exchange(state_->waiter, {})) {
-                waiter.destroy();
+            state_->waiter = {};
+            if (auto root = std::exchange(state_->root, {})) {
+                root.destroy();
             }
         }
     }

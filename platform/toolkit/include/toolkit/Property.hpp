@@ -14,6 +14,11 @@ namespace toolkit {
 
 using Text = std::optional<std::string>;
 
+// A text as shown on screen: an absent text shows as the empty text.
+inline std::string shown(const Text& text) {
+    return text.value_or(std::string());
+}
+
 template <class R> struct Property {
     using TextMember = Text R::*;
     using IntMember = std::int32_t R::*;

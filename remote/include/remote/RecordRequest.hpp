@@ -1,0 +1,120 @@
+#pragma once
+// A request about a stored plant, as the care advice and shopping screens ask it: the plant's
+// record is looked up by its key, and the address starts with a head, the key, the plant's
+// family and the fixed request constant, followed by any further links with their values.
+#include "remote/RecordLookup.hpp"
+#include "remote/RemoteQuery.hpp"
+
+#include <records/ReplyItems.hpp>
+#include <records/StoredRecord.hpp>
+#include <toolkit/Flow.hpp>
+#include <toolkit/Views.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace remote {
+
+class RecordRequest {
+public:
+    RecordRequest(std::string_view head, toolkit::Text key);
+
+    // Adds a fixed link and the value after it.
+    RecordRequest& then(std::string_view link, toolkit::Text value);
+    // While the service is asked the indicator runs and the button, when there is one, is off.
+    RecordRequest& showingBusy(toolkit::BusyIndicator& indicator,
+                               toolkit::Button* button = nullptr);
+    // The reply is refused when an item lacks its first field (it becomes a picker item).
+    RecordRequest& needingFirstFields();
+
+    const toolkit::Text& key() const { return key_; }
+    std::vector<AddressPart> addressFor(const records::StoredRecord& record) const;
+
+    void showBusy() const;
+    void stopIndicator() const;
+    void enableButton() const;
+    bool needsFirstFields() const { return needsFirstFields_; }
+
+private:
+    std::string_view head_;
+    toolkit::Text key_;
+    std::vector<AddressPart> links_;
+    toolkit::BusyIndicator* indicator_ = nullptr;
+    toolkit::Button* button_ = nullptr;
+    bool needsFirstFields_ = false;
+};
+
+template <class Item> struct RecordReply {
+    records::StoredRecord record;
+    std::vector<Item> items;
+};
+
+namespace detail {
+// An item whose first field is missing, as an error; none when every item has one.
+template <class Item> std::exception_ptr missingFirstField(const std::vector<Item>& items) {
+    const auto& first = Item::properties()[0];
+    for (const auto& item : items) {
+        if (!first.get(item)) {
+            return std::make_exception_ptr(
+                std::runtime_error("a reply item has no '" + std::string(first.name) + "'"));
+        }
+    }
+    return {};
+}
+} // namespace detail
+
+// Finds the plant's record, asks the service with the busy state shown, and ends every failure
+// in its one alert: the missing plant, the request error (the button comes back only once it is
+// read) or the empty reply. Gives the record and the reply's items, or none once that alert is
+// dismissed.
+template <class Item>
+toolkit::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest request) {
+    auto record = co_await recordForRequest(request.key());
+    if (!record) {
+        co_return std::nullopt;
+    }
+    request.showBusy();
+    auto reply = co_await query<Item>(request.addressFor(*record));
+    if (!reply.error && request.needsFirstFields()) {
+        reply.error = detail::missingFirstField(reply.items);
+    }
+    request.stopIndicator();
+    if (reply.error) {
+        co_await alertRequestError(reply.error);
+        request.enableButton();
+        co_return std::nullopt;
+    }
+    request.enableButton();
+    if (reply.empty) {
+        co_await alertEmptyReply();
+        co_return std::nullopt;
+    }
+    co_return RecordReply<Item>{std::move(*record), std::move(reply.items)};
+}
+
+// The name of a plant's picture from the reply to its lookup: the last item's first field, the
+// empty text when the reply has none (never the name of another plant's picture).
+std::string pictureNameOf(const std::vector<records::ImageLookupItem>& items);
+
+// Counts the changes of what a reply is for. A reply asked in an earlier turn is out of date.
+class Turn {
+public:
+    using Ticket = std::uint64_t;
+    // The turn a reply asked now belongs to.
+    Ticket now() const { return count_; }
+    // A new load starts: whatever was asked before it is out of date.
+    Ticket next() { return ++count_; }
+    // What earlier replies were asked for has changed.
+    void pass() { ++count_; }
+    bool isNow(Ticket asked) const { return asked == count_; }
+
+private:
+    Ticket count_ = 0;
+};
+
+} // namespace remote
