@@ -1,4 +1,5 @@
 #include "support/AppDriver.hpp"
+#include "support/Plants.hpp"
 #include "support/TestServer.hpp"
 
 #include <net/Uri.hpp>
@@ -79,12 +80,6 @@ std::string address(std::string_view head, std::string_view key, std::string_vie
     return relative;
 }
 
-// The message of the request-error alert, up to the error's own text.
-std::string requestErrorLead() {
-    const std::string format(res::RequestErrorFormat);
-    return format.substr(0, format.find("{0}"));
-}
-
 class DrillDownFlowTest : public ::testing::Test {
 protected:
     DrillDownFlowTest() { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
@@ -92,15 +87,11 @@ protected:
 
     // Stores plants in the application's sandbox, before the screen lists them.
     void store(std::vector<std::pair<Text, Text>> plants) {
-        records::LocalStore store;
+        std::vector<records::StoredRecord> records;
         for (auto& [key, family] : plants) {
-            records::StoredRecord record;
-            record.keyText = key;
-            record.secondText = "Gloria";
-            record.choiceText = family;
-            store.insertRecord(record);
+            records.push_back(support::plant(key, "Gloria", family));
         }
-        store.close();
+        support::storePlants(std::move(records));
     }
 
     RecordDrillDownScreen& openScreen() {
@@ -521,7 +512,7 @@ TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsA
         app.runUntilIdle();
         ASSERT_NE(app.alert(), nullptr);
         EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
-        EXPECT_TRUE(app.alert()->message.starts_with(requestErrorLead())) << app.alert()->message;
+        EXPECT_TRUE(support::isRequestErrorMessage(app.alert()->message)) << app.alert()->message;
         EXPECT_FALSE(busy());
         EXPECT_FALSE(firstButtonEnabled()) << "the button returns once the alert is answered";
         app.answer(res::DismissText);
@@ -560,7 +551,7 @@ TEST_F(DrillDownFlowTest, StoreFailureEndsInTheRequestErrorWithoutARequest) {
     const auto messages = answerAll();
     ASSERT_EQ(messages.size(), 2u) << "the picture and the topics each report once";
     for (const auto& message : messages) {
-        EXPECT_TRUE(message.starts_with(requestErrorLead())) << message;
+        EXPECT_TRUE(support::isRequestErrorMessage(message)) << message;
     }
     EXPECT_TRUE(firstButtonEnabled());
     EXPECT_EQ(server.requestCount(), 0u);

@@ -9,7 +9,7 @@ import { describe, test } from 'node:test';
 import {
   answerAlert,
   pickerItems as items,
-  register,
+  registerFromStart,
   saveDeviceScreenshot,
   screenshotPath,
   serviceSession,
@@ -33,13 +33,7 @@ describe('shopping for care', () => {
 
   test('a registered plant leads to its picture, topics, products and offers, which can be cleared', async () => {
     const { page } = s;
-    // Register the plant, then come back to the start screen.
-    await view(page, 'registerButton').click();
-    await waitForDepth(page, 1);
-    await register(page, rose);
-    await answerAlert(page, { title: texts.SuccessTitleText, message: texts.SubmitAcceptedText });
-    await view(page, 'homeButton').click();
-    await waitForDepth(page, 2);
+    await registerFromStart(page, rose);
 
     await view(page, 'shopButton').click();
     await waitForDepth(page, 3);

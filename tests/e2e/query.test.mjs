@@ -7,7 +7,7 @@ import { describe, test } from 'node:test';
 import {
   answerAlert,
   pickerItems,
-  register,
+  registerFromStart,
   saveDeviceScreenshot,
   screenshotPath,
   serviceSession,
@@ -27,12 +27,7 @@ describe('care advice', () => {
     const plant = { tag: 'ROSE-07', nickname: 'Climber by the gate', family: 'Rosaceae' };
     const [task, month] = [texts.FirstChoiceItemTexts[0], texts.SecondChoiceItemTexts[4]];
 
-    await view(page, 'registerButton').click();
-    await waitForDepth(page, 1);
-    await register(page, plant);
-    await answerAlert(page, { title: texts.SuccessTitleText, message: texts.SubmitAcceptedText });
-    await view(page, 'homeButton').click();
-    await waitForDepth(page, 2);
+    await registerFromStart(page, plant);
     await view(page, 'actionButton').click();
     await waitForDepth(page, 3);
 

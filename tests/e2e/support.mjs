@@ -204,6 +204,18 @@ export async function register(page, { tag, nickname, family }) {
   await view(page, 'submitButton').click();
 }
 
+// From the start screen: registers a plant through the form, then goes back to a new start screen.
+// The modal stack is two pages deeper afterwards.
+export async function registerFromStart(page, plant) {
+  const depth = Number(await page.locator('#device').getAttribute('data-depth'));
+  await view(page, 'registerButton').click();
+  await waitForDepth(page, depth + 1);
+  await register(page, plant);
+  await answerAlert(page, { title: texts.SuccessTitleText, message: texts.SubmitAcceptedText });
+  await view(page, 'homeButton').click();
+  await waitForDepth(page, depth + 2);
+}
+
 // Saves the phone frame with a margin around it, once its fonts are loaded.
 export async function saveDeviceScreenshot(page, path) {
   await page.evaluate(() => document.fonts.ready);

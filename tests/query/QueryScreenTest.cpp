@@ -1,4 +1,5 @@
 #include "support/AppDriver.hpp"
+#include "support/Plants.hpp"
 #include "support/TestServer.hpp"
 
 #include <ios/Foundation.hpp>
@@ -28,13 +29,7 @@ using toolkit::Text;
 
 using Advice = std::array<Text, 4>;
 
-records::StoredRecord plant(Text key, Text choice = "Rosaceae") {
-    records::StoredRecord record;
-    record.keyText = std::move(key);
-    record.secondText = "Gloria";
-    record.choiceText = std::move(choice);
-    return record;
-}
+using support::plant;
 
 // A picture-lookup reply naming these pictures, in order.
 std::string pictureReply(const std::vector<std::string>& names) {
@@ -82,15 +77,6 @@ protected:
     }
     ~QueryScreenTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
 
-    // Stores plants in the application's sandbox, before the screen lists them.
-    void store(std::vector<records::StoredRecord> plants) {
-        records::LocalStore store;
-        for (auto& record : plants) {
-            store.insertRecord(record);
-        }
-        store.close();
-    }
-
     screens::RecordQueryScreen& openScreen() {
         app.tap("actionButton");
         return app.top<screens::RecordQueryScreen>();
@@ -135,10 +121,7 @@ protected:
         const auto* shown = app.alert();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->title, res::ProblemTitleText);
-        const auto format = std::string(res::RequestErrorFormat);
-        const auto lead = format.substr(0, format.find("{0}"));
-        EXPECT_TRUE(shown->message.starts_with(lead)) << shown->message;
-        EXPECT_GT(shown->message.size(), lead.size()) << "the error's own message is missing";
+        EXPECT_TRUE(support::isRequestErrorMessage(shown->message)) << shown->message;
         EXPECT_FALSE(busy());
         app.answer(res::DismissText);
     }
@@ -159,7 +142,7 @@ TEST_F(QueryScreenTest, StartScreenButtonOpensANewQueryScreenEachTimeAndHomeGoes
 }
 
 TEST_F(QueryScreenTest, FreshScreenListsStoredPlantsInIdOrderAndTheFixedChoices) {
-    store({plant("tulip"), plant("rose"), plant("tulip")});
+    support::storePlants({plant("tulip"), plant("rose"), plant("tulip")});
     openScreen();
 
     EXPECT_EQ(itemsOf("recordPicker"), (std::vector<std::string>{"tulip", "rose", "tulip"}));
@@ -198,7 +181,7 @@ TEST_F(QueryScreenTest, QueryCheckNamesTheFirstMissingChoiceAndSendsNothing) {
         {true, false, true, res::FirstChoiceNotChosenText},
         {true, true, false, res::SecondChoiceNotChosenText},
     };
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.alert));
         openScreen();
@@ -222,7 +205,7 @@ TEST_F(QueryScreenTest, QueryCheckNamesTheFirstMissingChoiceAndSendsNothing) {
 }
 
 TEST_F(QueryScreenTest, AddressesCarryEscapedValuesAndFixedTextsAsTheyAre) {
-    store({plant("Rose #1 & co?", "Rosaceae/{wild}")});
+    support::storePlants({plant("Rose #1 & co?", "Gloria", "Rosaceae/{wild}")});
     server.on(std::string(res::ImageLookupHead),
               ScriptedReply::json(pictureReply({"old.jpg", "red rose+.jpg"})));
     openScreen();
@@ -249,7 +232,7 @@ TEST_F(QueryScreenTest, AddressesCarryEscapedValuesAndFixedTextsAsTheyAre) {
 }
 
 TEST_F(QueryScreenTest, SuccessAlertComesFirstThenResultsFollowEarlierOnes) {
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     openScreen();
     chooseAll();
 
@@ -277,7 +260,7 @@ TEST_F(QueryScreenTest, SuccessAlertComesFirstThenResultsFollowEarlierOnes) {
 
 // Two queries in flight at once: each lists its own reply once its alert is dismissed.
 TEST_F(QueryScreenTest, OverlappingQueriesEachListTheirOwnReply) {
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     const Advice early{"Feeding", "May", "Use compost", "Once"};
     const Advice late{"Feeding", "May", "Add potash", "Twice"};
     std::atomic<int> queries = 0;
@@ -303,7 +286,7 @@ TEST_F(QueryScreenTest, OverlappingQueriesEachListTheirOwnReply) {
 }
 
 TEST_F(QueryScreenTest, ReplyWithAnErrorStatusIsListedLikeAnyOther) {
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     server.on(std::string(res::QueryAddressHead),
               ScriptedReply::json(adviceReply({TwoAdvices[0]}), 500));
     openScreen();
@@ -329,7 +312,7 @@ TEST_F(QueryScreenTest, AFailedQueryShowsOneProblemAlertWithTheBusyIndicatorOff)
         {"an array of numbers", ScriptedReply::json("[1, 2]")},
         {"a reply cut short", broken},
     };
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     openScreen();
     chooseAll();
     for (const auto& c : cases) {
@@ -348,22 +331,18 @@ TEST_F(QueryScreenTest, AFailedQueryShowsOneProblemAlertWithTheBusyIndicatorOff)
 }
 
 TEST_F(QueryScreenTest, NoServiceEndsInTheRequestError) {
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     openScreen();
     chooseAll();
-    unsigned short closedPort = 0;
-    {
-        support::TestServer gone;
-        closedPort = gone.port();
-    }
-    remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + std::to_string(closedPort) + "/");
+    remote::setServiceBaseAddressForTesting(
+        "http://127.0.0.1:" + std::to_string(support::closedPort()) + "/");
     app.tap("queryButton");
     expectRequestError();
     EXPECT_TRUE(itemsOf("resultPicker").empty());
 }
 
 TEST_F(QueryScreenTest, APlantWithoutFamilyEndsInTheRequestErrorAndSendsNothing) {
-    store({plant("bare", std::nullopt)});
+    support::storePlants({plant("bare", "Gloria", std::nullopt)});
     openScreen();
     app.choose("recordPicker", 0);
     expectRequestError();
@@ -378,7 +357,7 @@ TEST_F(QueryScreenTest, APlantWithoutFamilyEndsInTheRequestErrorAndSendsNothing)
 }
 
 TEST_F(QueryScreenTest, APlantNoLongerStoredShowsRecordMissingAndSendsNothing) {
-    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     openScreen();
     {
         records::LocalStore store;
@@ -406,7 +385,7 @@ TEST_F(QueryScreenTest, APlantNoLongerStoredShowsRecordMissingAndSendsNothing) {
 }
 
 TEST_F(QueryScreenTest, AStoreFailureEndsInTheRequestError) {
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     openScreen();
     const auto database = ios::documentsFolder() / res::DatabaseFolderSegments[0] /
                           res::DatabaseFolderSegments[1] / res::DatabaseFileName;
@@ -423,7 +402,7 @@ TEST_F(QueryScreenTest, AStoreFailureEndsInTheRequestError) {
 }
 
 TEST_F(QueryScreenTest, ChangingAFixedChoiceEmptiesTheResultsAtOnce) {
-    store({plant("rose")});
+    support::storePlants({plant("rose")});
     openScreen();
     chooseAll();
     query();
@@ -447,7 +426,7 @@ TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDropped) {
         int index;
     };
     const Case cases[] = {{"recordPicker", 1}, {"taskPicker", 3}, {"monthPicker", 0}};
-    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     auto late = ScriptedReply::json(adviceReply(TwoAdvices));
     late.delay = 300ms;
     server.on(std::string(res::QueryAddressHead), late);
@@ -475,7 +454,7 @@ TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDropped) {
 }
 
 TEST_F(QueryScreenTest, APictureReplyForAnEarlierChoiceDoesNotReplaceTheCurrentPicture) {
-    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     auto slowRose = ScriptedReply::json(pictureReply({"rose.jpg"}));
     slowRose.delay = 300ms;
     server.on(std::string(res::ImageLookupHead) + "rose", slowRose);
@@ -492,7 +471,7 @@ TEST_F(QueryScreenTest, APictureReplyForAnEarlierChoiceDoesNotReplaceTheCurrentP
 }
 
 TEST_F(QueryScreenTest, OnlyTheNewestLookupOfTheSamePlantSetsItsPicture) {
-    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     std::atomic<int> roseLookups = 0;
     server.on(std::string(res::ImageLookupHead) + "rose", [&](const std::string&) {
         const int lookup = ++roseLookups;
@@ -514,7 +493,7 @@ TEST_F(QueryScreenTest, OnlyTheNewestLookupOfTheSamePlantSetsItsPicture) {
 }
 
 TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutAName) {
-    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json("[]"));
     openScreen();
 
@@ -528,7 +507,7 @@ TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutANam
 }
 
 TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePicture) {
-    store({plant("rose"), plant("fern", "Polypodiaceae")});
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     openScreen();
     app.choose("recordPicker", 0);
     const auto picture = imageSource();

@@ -61,13 +61,6 @@ toolkit::Flow queryAndAlert(std::vector<AddressPart> parts, std::size_t* itemsAp
     *itemsApplied = reply.items.size();
 }
 
-// A loopback port that nobody listens on.
-unsigned short closedPort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
-
 std::string messageOf(const std::exception_ptr& error) {
     return toolkit::errorMessage(error);
 }
@@ -169,8 +162,8 @@ TEST_F(RemoteQueryTest, ABodyThatIsNotAnArrayOfObjectsIsAnError) {
 }
 
 TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
-    remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + std::to_string(closedPort()) +
-                                            "/");
+    remote::setServiceBaseAddressForTesting(
+        "http://127.0.0.1:" + std::to_string(support::closedPort()) + "/");
     std::size_t applied = 99;
     std::string message;
     queryAndAlert({AddressPart::fixed("topics?tag=x")}, &applied, &message);

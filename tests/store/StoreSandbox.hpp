@@ -1,6 +1,7 @@
 #pragma once
 // A fresh application sandbox per test, with the iOS platform services declared as at launch.
 #include "support/AppDriver.hpp"
+#include "support/Plants.hpp"
 
 #include <app/Main.hpp>
 #include <ios/Foundation.hpp>
@@ -35,14 +36,7 @@ protected:
     support::TempFolder sandbox;
 };
 
-inline records::StoredRecord plant(toolkit::Text key, toolkit::Text second = "Gloria",
-                                   toolkit::Text choice = "Rosaceae") {
-    records::StoredRecord record;
-    record.keyText = std::move(key);
-    record.secondText = std::move(second);
-    record.choiceText = std::move(choice);
-    return record;
-}
+using support::plant;
 
 // Every field, for comparing whole records.
 inline auto fields(const records::StoredRecord& r) {

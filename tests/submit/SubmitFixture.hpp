@@ -2,6 +2,7 @@
 // A launched application talking to a loopback test server, with the register screen's
 // vocabulary: fill the form, script the service's verdict, read the store.
 #include "support/AppDriver.hpp"
+#include "support/Plants.hpp"
 #include "support/TestServer.hpp"
 
 #include <ios/Foundation.hpp>
@@ -23,14 +24,8 @@
 
 namespace submittest {
 
-inline records::StoredRecord plant(toolkit::Text key, toolkit::Text nickname,
-                                   toolkit::Text family) {
-    records::StoredRecord record;
-    record.keyText = std::move(key);
-    record.secondText = std::move(nickname);
-    record.choiceText = std::move(family);
-    return record;
-}
+using support::isRequestErrorMessage;
+using support::plant;
 
 // The service's reply: one item per status, in order.
 inline std::string statusReply(std::initializer_list<std::string_view> statuses) {
@@ -43,16 +38,6 @@ inline std::string statusReply(std::initializer_list<std::string_view> statuses)
 
 inline std::string acceptedReply() {
     return statusReply({res::AcceptedStatusValue});
-}
-
-// Whether `message` is the request-error alert's message for some non-empty error text.
-inline bool isRequestErrorMessage(std::string_view message) {
-    const std::string_view format = res::RequestErrorFormat;
-    const auto hole = format.find("{0}");
-    const auto before = format.substr(0, hole);
-    const auto after = format.substr(hole + 3);
-    return message.size() > before.size() + after.size() && message.starts_with(before) &&
-           message.ends_with(after);
 }
 
 class SubmitFixture : public ::testing::Test {
@@ -84,10 +69,7 @@ protected:
     }
 
     records::StoredRecord seed(records::StoredRecord record) {
-        records::LocalStore store;
-        store.insertRecord(record);
-        store.close();
-        return record;
+        return support::storePlants({std::move(record)}).front();
     }
 
     // The key texts of the rows the list on the top page shows.

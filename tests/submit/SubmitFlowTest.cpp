@@ -28,22 +28,6 @@ std::string requestFor(std::string_view key, std::string_view family, std::strin
            std::string(res::SubmitAddressLink) + std::string(nickname);
 }
 
-// A loopback port with nobody listening on it.
-unsigned short closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        ::close(fd);
-        throw std::runtime_error("no free loopback port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class SubmitFlowTest : public submittest::SubmitFixture {};
 
 TEST_F(SubmitFlowTest, OpensWithTheFamiliesUnchosenAndTheStoredPlantsInOrder) {
@@ -315,7 +299,7 @@ TEST_F(SubmitFlowTest, AReplyThatIsNoListOfStatusesEndsInTheRequestErrorAlert) {
 }
 
 TEST_F(SubmitFlowTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
-    const auto port = std::to_string(closedPort());
+    const auto port = std::to_string(support::closedPort());
     remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + port + "/");
     openRegister();
     fillForm("ROSE-1", "Gloria", Roses);

@@ -210,4 +210,10 @@ void TestServer::clear() {
     state_->targets.clear();
 }
 
+unsigned short closedPort() {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
 } // namespace support

@@ -59,4 +59,7 @@ private:
     std::unique_ptr<detail::TestServerState> state_;
 };
 
+// A loopback port that nobody listens on.
+unsigned short closedPort();
+
 } // namespace support
