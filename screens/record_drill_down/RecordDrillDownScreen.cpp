@@ -107,15 +107,14 @@ void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap
 
 toolkit::Flow RecordDrillDownScreen::loadRecordImage(toolkit::Text firstLevelText) {
     const auto asked = pictureTurn.next();
-    auto reply = co_await remote::askAboutRecord<records::ImageLookupItem>(
-        remote::RecordRequest(res::ImageLookupHead, std::move(firstLevelText)));
-    if (!reply || !pictureTurn.isNow(asked)) {
+    auto picture = co_await remote::askForPicture(std::move(firstLevelText));
+    if (!picture || !pictureTurn.isNow(asked)) {
         co_return;
     }
 
-    imageLookupItems = std::move(reply->items);
-    imageNameText = remote::pictureNameOf(*imageLookupItems);
-    recordImage->setSource(remote::pictureAddress(reply->record.choiceText, *imageNameText));
+    imageLookupItems = std::move(picture->items);
+    imageNameText = std::move(picture->name);
+    recordImage->setSource(std::move(picture->address));
 }
 
 toolkit::Flow RecordDrillDownScreen::loadSecondLevel(toolkit::Text firstLevelText) {

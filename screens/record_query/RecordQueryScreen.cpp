@@ -84,15 +84,14 @@ void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
 toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
     // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
     const auto asked = recordTurn.now();
-    auto reply = co_await remote::askAboutRecord<records::ImageLookupItem>(
-        remote::RecordRequest(res::ImageLookupHead, std::move(key)));
-    if (!reply || !recordTurn.isNow(asked)) {
+    auto picture = co_await remote::askForPicture(std::move(key));
+    if (!picture || !recordTurn.isNow(asked)) {
         co_return;
     }
 
-    imageLookupItems = std::move(reply->items);
-    imageNameText = remote::pictureNameOf(*imageLookupItems);
-    recordImage->setSource(remote::pictureAddress(reply->record.choiceText, *imageNameText));
+    imageLookupItems = std::move(picture->items);
+    imageNameText = std::move(picture->name);
+    recordImage->setSource(std::move(picture->address));
 }
 
 toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text firstChoice,

@@ -97,9 +97,18 @@ toolkit::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest req
     co_return RecordReply<Item>{std::move(*record), std::move(reply.items)};
 }
 
-// The name of a plant's picture from the reply to its lookup: the last item's first field, the
-// empty text when the reply has none (never the name of another plant's picture).
-std::string pictureNameOf(const std::vector<records::ImageLookupItem>& items);
+// A plant's picture as its lookup found it: the reply's items, the picture's name (the last
+// item's first field; the empty text when the reply has none, never another plant's name) and
+// the address the image view loads it from.
+struct Picture {
+    std::vector<records::ImageLookupItem> items;
+    std::string name;
+    std::string address;
+};
+
+// Looks the picture of the plant with this key up, as a request about that plant without a busy
+// state; none once the alert that ended the lookup is dismissed.
+toolkit::Task<std::optional<Picture>> askForPicture(toolkit::Text key);
 
 // Counts the changes of what a reply is for. A reply asked in an earlier turn is out of date.
 class Turn {
