@@ -904,6 +904,29 @@ TEST_F(BoardTest, BadMessagesAreDroppedAndTheApplicationGoesOn) {
     EXPECT_EQ(board->taps, std::vector<std::string>{"button"});
 }
 
+TEST_F(BoardTest, AnEscapedLoneSurrogateArrivesAsAReplacementCharacter) {
+    // A page of an older script, or another client, may send half a surrogate pair as an escape;
+    // the text arrives with U+FFFD in its place instead of being dropped.
+    const struct {
+        std::string escaped;
+        std::string text;
+    } cases[] = {
+        {R"(a\ud800b)", "a\uFFFDb"},
+        {R"(\udc00)", "\uFFFD"},
+        {R"(end\uD800)", "end\uFFFD"},
+        {R"(\ud800\ud800)", "\uFFFD\uFFFD"},
+        {R"(\udc00\ud800 x)", "\uFFFD\uFFFD x"},
+        {R"(\ud83c\udf39 rose)", "\U0001F339 rose"},
+        {R"(\\ud800)", "\\ud800"},
+    };
+    const auto entry = std::to_string(id("entry"));
+    for (const auto& c : cases) {
+        page.send(R"({"type":"text","view":)" + entry + R"(,"text":")" + c.escaped + R"("})");
+        page.statesBeforePong();
+        EXPECT_EQ(board->entry->text(), c.text) << c.escaped;
+    }
+}
+
 TEST_F(BoardTest, RandomMessagesNeverHarmTheApplication) {
     // Messages made from the pieces of good ones, put together at random (fixed seed).
     std::mt19937 random(20260106);

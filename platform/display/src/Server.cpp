@@ -1,6 +1,7 @@
 #include "Server.hpp"
 
 #include "Actions.hpp"
+#include "PageMessage.hpp"
 #include "State.hpp"
 #include "Token.hpp"
 
@@ -159,7 +160,7 @@ private:
 
     void handle(const std::string& text) {
         try {
-            json message = json::parse(text, nullptr, false);
+            json message = readPageMessage(text);
             if (message.is_discarded() || !message.is_object()) {
                 return;
             }
