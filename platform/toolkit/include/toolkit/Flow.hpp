@@ -107,6 +107,10 @@ private:
             // A resumption that never runs (the loop went away) still frees the flow.
             struct Resumption {
                 std::coroutine_handle<> handle;
+                // Spelled out: clang before 16 makes no aggregate from parentheses.
+                explicit Resumption(std::coroutine_handle<> waiting) : handle(waiting) {}
+                Resumption(const Resumption&) = delete;
+                Resumption& operator=(const Resumption&) = delete;
                 ~Resumption() {
                     if (handle) {
                         handle.destroy();
