@@ -2,12 +2,14 @@
 
 #include "service/PlantService.hpp"
 
+#include <atomic>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -29,9 +31,8 @@ using asio::ip::tcp;
 
 namespace {
 
-// Bounds on what one client may send or hold.
+// Bounds on what one client may send.
 constexpr std::size_t headerLimit = 16 * 1024;
-constexpr auto idleLimit = std::chrono::seconds(30);
 
 http::response<http::string_body> responseOf(const Answer& answer, unsigned version,
                                              bool keepAlive) {
@@ -59,7 +60,29 @@ bool isParseError(const boost::system::error_code& error) {
            error != http::error::end_of_stream && error != http::error::partial_message;
 }
 
-asio::awaitable<void> session(tcp::socket socket, PlantService& service) {
+} // namespace
+
+struct Server::State {
+    State(asio::io_context& context, PlantService& served, Limits chosen)
+        : io(context), acceptor(context), service(served), limits(chosen) {}
+
+    asio::io_context& io;
+    tcp::acceptor acceptor;
+    PlantService& service;
+    Limits limits;
+    std::size_t open = 0; // sessions running
+    std::atomic<std::size_t> failedAccepts = 0;
+};
+
+namespace {
+
+asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<Server::State> state) {
+    struct Counted {
+        std::size_t& open;
+        ~Counted() { --open; }
+    } counted{++state->open};
+    auto& service = state->service;
+    const auto idleLimit = state->limits.idle;
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer(2 * headerLimit);
     for (;;) {
@@ -102,16 +125,8 @@ asio::awaitable<void> session(tcp::socket socket, PlantService& service) {
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-} // namespace
-
-struct Server::State {
-    asio::io_context& io;
-    tcp::acceptor acceptor;
-    PlantService& service;
-};
-
-namespace {
 asio::awaitable<void> acceptAll(std::shared_ptr<Server::State> state) {
+    asio::steady_timer pause(state->io);
     for (;;) {
         boost::system::error_code error;
         auto socket =
@@ -119,15 +134,27 @@ asio::awaitable<void> acceptAll(std::shared_ptr<Server::State> state) {
         if (!state->acceptor.is_open()) {
             co_return;
         }
-        if (!error) {
-            asio::co_spawn(state->io, session(std::move(socket), state->service), asio::detached);
+        if (error) {
+            ++state->failedAccepts;
+            // Out of descriptors or the like: the waiting client stays queued and would fail
+            // again at once, so try again a little later instead of spinning.
+            pause.expires_after(state->limits.acceptPause);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+            continue;
         }
+        if (state->open >= state->limits.maxConnections) {
+            socket.close(error);
+            continue;
+        }
+        asio::co_spawn(state->io, session(std::move(socket), state), asio::detached);
     }
 }
+
 } // namespace
 
-Server::Server(asio::io_context& io, const tcp::endpoint& endpoint, PlantService& service)
-    : state_(std::make_shared<State>(State{io, tcp::acceptor(io), service})) {
+Server::Server(asio::io_context& io, const tcp::endpoint& endpoint, PlantService& service,
+               Limits limits)
+    : state_(std::make_shared<State>(io, service, limits)) {
     state_->acceptor.open(endpoint.protocol());
     state_->acceptor.set_option(tcp::acceptor::reuse_address(true));
     state_->acceptor.bind(endpoint);
@@ -144,6 +171,10 @@ unsigned short Server::port() const {
 
 void Server::start() {
     asio::co_spawn(state_->io, acceptAll(state_), asio::detached);
+}
+
+std::size_t Server::failedAccepts() const {
+    return state_->failedAccepts;
 }
 
 void Server::stop() {

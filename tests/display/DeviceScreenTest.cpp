@@ -89,19 +89,22 @@ int fetch(std::uint16_t port, const std::string& target, const std::optional<std
     return failure ? 0 : response.result_int();
 }
 
-// Sends raw bytes as a request and reads until the server closes; true when it closed.
-bool closesAfter(std::uint16_t port, const std::string& bytes) {
+// Sends raw bytes as a request and reads until the server closes; what came back, or none when
+// the connection stayed open.
+std::optional<std::string> replyTo(std::uint16_t port, const std::string& bytes) {
     tcp::socket socket(toolkit::UiLoop::context());
-    std::string reply(4096, '\0');
+    std::string reply;
+    std::array<char, 4096> chunk{};
     bool done = false;
     // A refusal may come first; the connection must end after it.
     std::function<void(beast::error_code, std::size_t)> readOn = [&](beast::error_code error,
-                                                                     std::size_t) {
+                                                                     std::size_t size) {
+        reply.append(chunk.data(), size);
         if (error) {
             done = true;
             return;
         }
-        socket.async_read_some(asio::buffer(reply), readOn);
+        socket.async_read_some(asio::buffer(chunk), readOn);
     };
     socket.async_connect(loopback(port), [&](beast::error_code error) {
         if (error) {
@@ -114,10 +117,127 @@ bool closesAfter(std::uint16_t port, const std::string& bytes) {
     if (!runUntil([&] { return done; })) {
         socket.close();
         runUntil([&] { return done; });
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return reply;
 }
+
+bool closesAfter(std::uint16_t port, const std::string& bytes) {
+    return replyTo(port, bytes).has_value();
+}
+
+// The status of a raw request's answer, 0 when none came.
+int statusOf(std::uint16_t port, const std::string& bytes) {
+    const auto reply = replyTo(port, bytes);
+    if (!reply || !reply->starts_with("HTTP/1.1 ") || reply->size() < 12) {
+        return 0;
+    }
+    return std::stoi(reply->substr(9, 3));
+}
+
+// A connection that sends the start of a request and then nothing more, as a client trying to
+// hold the server's connections would; it notices when the server closes it.
+class SlowClient {
+public:
+    SlowClient(std::uint16_t port, std::string start) : state_(std::make_shared<State>()) {
+        state_->start = std::move(start);
+        state_->socket.async_connect(loopback(port), [state = state_](beast::error_code error) {
+            if (error) {
+                state->closed = true;
+                return;
+            }
+            asio::async_write(state->socket, asio::buffer(state->start),
+                              [state](beast::error_code, std::size_t) {
+                                  state->sent = true;
+                                  readOn(state);
+                              });
+        });
+    }
+    ~SlowClient() {
+        beast::error_code ignored;
+        state_->socket.close(ignored);
+    }
+    SlowClient(const SlowClient&) = delete;
+    SlowClient& operator=(const SlowClient&) = delete;
+
+    bool sent() const { return state_->sent || state_->closed; }
+    bool closed() const { return state_->closed; }
+
+private:
+    struct State {
+        tcp::socket socket{toolkit::UiLoop::context()};
+        std::string start;
+        std::array<char, 512> chunk{};
+        bool sent = false;
+        bool closed = false;
+    };
+    static void readOn(const std::shared_ptr<State>& state) {
+        state->socket.async_read_some(asio::buffer(state->chunk),
+                                      [state](beast::error_code error, std::size_t) {
+                                          if (error) {
+                                              state->closed = true;
+                                              return;
+                                          }
+                                          readOn(state);
+                                      });
+    }
+    std::shared_ptr<State> state_;
+};
+
+// Several GETs over one kept-alive connection.
+class KeptAlive {
+public:
+    explicit KeptAlive(std::uint16_t port) : port_(port) {}
+    // The status, 0 when the exchange failed.
+    int get(const std::string& target, const std::string& host) {
+        bool done = false;
+        beast::error_code failure;
+        const auto exchange = [&] {
+            request_ = {http::verb::get, target, 11};
+            request_.set(http::field::host, host);
+            request_.keep_alive(true);
+            response_ = {};
+            http::async_write(stream_, request_, [&](beast::error_code error, std::size_t) {
+                if (error) {
+                    failure = error;
+                    done = true;
+                    return;
+                }
+                http::async_read(stream_, buffer_, response_,
+                                 [&](beast::error_code error, std::size_t) {
+                                     failure = error;
+                                     done = true;
+                                 });
+            });
+        };
+        if (!connected_) {
+            connected_ = true;
+            stream_.async_connect(loopback(port_), [&](beast::error_code error) {
+                if (error) {
+                    failure = error;
+                    done = true;
+                    return;
+                }
+                exchange();
+            });
+        } else {
+            exchange();
+        }
+        if (!runUntil([&] { return done; })) {
+            stream_.close();
+            runUntil([&] { return done; });
+        }
+        return failure ? 0 : response_.result_int();
+    }
+
+private:
+    std::uint16_t port_;
+    bool connected_ = false;
+    beast::tcp_stream stream_{toolkit::UiLoop::context()};
+    beast::flat_buffer buffer_;
+    http::request<http::empty_body> request_;
+    http::response<http::string_body> response_;
+};
 
 // A page's socket, as the browser opens it.
 class PageClient {
@@ -341,6 +461,34 @@ TEST_F(DeviceScreenTest, OnlyTheServedAddressIsAcceptedAsHost) {
     }
 }
 
+TEST_F(DeviceScreenTest, ARequestNamingTwoHostsOrTwoOriginsIsRefused) {
+    const std::string right = "Host: " + host() + "\r\n";
+    const std::string wrong = "Host: attacker.example\r\n";
+    const std::string page = "GET " + withToken("/") + " HTTP/1.1\r\n";
+    const std::string socket = "GET " + withToken("/socket") +
+                               " HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                               "Sec-WebSocket-Version: 13\r\n" +
+                               right;
+    const std::string fromPage = "Origin: " + origin() + "\r\n";
+    const struct {
+        std::string why;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"the served host alone", page + right + "Connection: close\r\n\r\n", 200},
+        {"the served host first", page + right + wrong + "Connection: close\r\n\r\n", 400},
+        {"the served host last", page + wrong + right + "Connection: close\r\n\r\n", 400},
+        {"the served host twice", page + right + right + "Connection: close\r\n\r\n", 400},
+        {"the page's origin twice", socket + fromPage + fromPage + "\r\n", 400},
+        {"another origin after", socket + fromPage + "Origin: http://attacker.example\r\n\r\n",
+         400},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(statusOf(screen.port(), c.request), c.status) << c.why;
+    }
+}
+
 TEST_F(DeviceScreenTest, MalformedRequestsEndTheirConnectionAndServingGoesOn) {
     const std::string head = "GET /?token=" + screen.token() + " HTTP/1.1\r\nHost: " + host();
     const struct {
@@ -499,6 +647,74 @@ TEST_F(DeviceScreenTest, AMessageTheSocketRefusesClosesOnlyItsOwnSocket) {
         calm.statesBeforePong();
     }
     EXPECT_EQ(app.modalDepth(), 0u);
+}
+
+// A screen with few connections, so that clients holding them are quick to set up.
+class SlowClientTest : public DeviceScreenTest {
+protected:
+    static constexpr std::size_t Slots = 8;
+    std::unique_ptr<display::DeviceScreen> limited(std::chrono::milliseconds deadline) {
+        return std::make_unique<display::DeviceScreen>(
+            display::Settings{.address = "127.0.0.1",
+                              .port = 0,
+                              .requestDeadline = deadline,
+                              .maxConnections = Slots},
+            lifecycle());
+    }
+    static std::string hostOf(const display::DeviceScreen& shown) {
+        return "127.0.0.1:" + std::to_string(shown.port());
+    }
+    static std::string slowStart(const display::DeviceScreen& shown) {
+        return "GET /?token=" + shown.token() + " HTTP/1.1\r\nHo";
+    }
+    json connectTo(const display::DeviceScreen& shown, PageClient& page) {
+        EXPECT_EQ(page.open(shown.port(), "/socket?token=" + shown.token(), hostOf(shown),
+                            "http://" + hostOf(shown)),
+                  101);
+        return page.nextState();
+    }
+};
+
+TEST_F(SlowClientTest, ARequestNotCompleteByItsDeadlineEndsItsConnection) {
+    const auto shown = limited(300ms);
+    PageClient page;
+    connectTo(*shown, page);
+    KeptAlive files(shown->port());
+    const auto token = "?token=" + shown->token();
+    EXPECT_EQ(files.get("/screen.css" + token, hostOf(*shown)), 200);
+    SlowClient silent(shown->port(), "");
+    SlowClient slow(shown->port(), slowStart(*shown));
+    EXPECT_TRUE(runUntil([&] { return silent.closed() && slow.closed(); }, 5s));
+
+    // What showed the token is past its deadline: the open page and the kept-alive connection
+    // go on.
+    page.statesBeforePong();
+    EXPECT_EQ(files.get("/screen.js" + token, hostOf(*shown)), 200);
+    EXPECT_EQ(shown->connectedPages(), 1u);
+}
+
+TEST_F(SlowClientTest, SlowClientsHoldingEveryConnectionDoNotKeepANewPageOut) {
+    const auto shown = limited(30s);
+    PageClient page;
+    connectTo(*shown, page);
+    std::vector<std::unique_ptr<SlowClient>> slow;
+    for (std::size_t i = 0; i < Slots; ++i) {
+        slow.push_back(std::make_unique<SlowClient>(shown->port(), slowStart(*shown)));
+        ASSERT_TRUE(runUntil([&] { return slow.back()->sent(); }));
+        runUntil([] { return false; }, 20ms); // the server takes it in
+    }
+    // Every connection is taken: the open page's and seven slow ones; the eighth slow one made
+    // room by closing the oldest.
+    EXPECT_TRUE(runUntil([&] { return slow[0]->closed(); }, 2s));
+    EXPECT_FALSE(slow[1]->closed());
+
+    EXPECT_EQ(fetch(shown->port(), "/?token=" + shown->token(), hostOf(*shown)), 200);
+    EXPECT_TRUE(runUntil([&] { return slow[1]->closed(); }, 2s));
+    PageClient another;
+    connectTo(*shown, another);
+    EXPECT_EQ(shown->connectedPages(), 2u);
+    page.statesBeforePong();
+    EXPECT_FALSE(slow.back()->closed());
 }
 
 // A page with one of each control a person touches, presented over the start screen.
@@ -686,6 +902,29 @@ TEST_F(BoardTest, BadMessagesAreDroppedAndTheApplicationGoesOn) {
     page.send(touch("tap", "button"));
     page.statesBeforePong();
     EXPECT_EQ(board->taps, std::vector<std::string>{"button"});
+}
+
+TEST_F(BoardTest, AnEscapedLoneSurrogateArrivesAsAReplacementCharacter) {
+    // A page of an older script, or another client, may send half a surrogate pair as an escape;
+    // the text arrives with U+FFFD in its place instead of being dropped.
+    const struct {
+        std::string escaped;
+        std::string text;
+    } cases[] = {
+        {R"(a\ud800b)", "a\uFFFDb"},
+        {R"(\udc00)", "\uFFFD"},
+        {R"(end\uD800)", "end\uFFFD"},
+        {R"(\ud800\ud800)", "\uFFFD\uFFFD"},
+        {R"(\udc00\ud800 x)", "\uFFFD\uFFFD x"},
+        {R"(\ud83c\udf39 rose)", "\U0001F339 rose"},
+        {R"(\\ud800)", "\\ud800"},
+    };
+    const auto entry = std::to_string(id("entry"));
+    for (const auto& c : cases) {
+        page.send(R"({"type":"text","view":)" + entry + R"(,"text":")" + c.escaped + R"("})");
+        page.statesBeforePong();
+        EXPECT_EQ(board->entry->text(), c.text) << c.escaped;
+    }
 }
 
 TEST_F(BoardTest, RandomMessagesNeverHarmTheApplication) {

@@ -190,6 +190,39 @@ describe('touches', () => {
     assert.equal(await view(other, 'choicePicker').evaluate((el) => el.selectedOptions[0].textContent), third);
     await other.close();
   });
+
+  test('half a surrogate pair typed into an entry arrives as a replacement character', async () => {
+    const { page } = s;
+    if ((await view(page, 'keyEntry').count()) === 0) await view(page, 'registerButton').click();
+    const entry = view(page, 'keyEntry');
+    await entry.click();
+    await page.evaluate(() => {
+      const send = WebSocket.prototype.send;
+      window.sentTexts = [];
+      WebSocket.prototype.send = function (data) {
+        window.sentTexts.push(data);
+        return send.call(this, data);
+      };
+    });
+    // What an input method can leave behind: a high surrogate with no low one after it.
+    await entry.evaluate((input) => {
+      input.value = 'rose\uD83C-07';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const handled = await page.evaluate(() =>
+      Promise.race([
+        window.deviceScreen.handled(window.deviceScreen.lastSent).then(() => true),
+        new Promise((resolve) => setTimeout(() => resolve(false), 5000)),
+      ]),
+    );
+    assert.ok(handled, 'the application took the text');
+    const sent = await page.evaluate(() => window.sentTexts.filter((text) => text.includes('"text"')));
+    assert.ok(sent.length > 0);
+    for (const text of sent) assert.ok(text.includes('rose\uFFFD-07') && !/\\ud8/i.test(text), text);
+    await page.waitForFunction(
+      () => document.querySelector('[data-top] [data-name="keyEntry"]').value === 'rose\uFFFD-07',
+    );
+  });
 });
 
 describe('the token', () => {

@@ -52,6 +52,7 @@ export async function startApplication() {
   const url = new URL(address);
   return {
     address,
+    pid: child.pid,
     origin: url.origin,
     token: url.searchParams.get('token'),
     exited,

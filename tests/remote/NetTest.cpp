@@ -114,6 +114,35 @@ TEST(DecodeTextTest, ReadsTheDeclaredCharsetIntoUtf8) {
     }
 }
 
+TEST(DecodeTextTest, ABadUnitOfAWideCharsetBecomesOneReplacementWhateverItsName) {
+    // Units that name no character (above U+10FFFF, a lone surrogate) and the unit size come
+    // from the converter, not from how the charset's name is spelled.
+    const std::string tooHighBig("\x7F\xFF\xFF\xFF", 4);
+    const std::string tooHighLittle("\xFF\xFF\xFF\x7F", 4);
+    const std::string loneLittle("\x00\xD8", 2);
+    const struct {
+        std::string body;
+        std::string charset;
+        std::string text;
+    } cases[] = {
+        {tooHighBig + std::string("\0\0\0h", 4), "ucs-4", "\uFFFDh"},
+        {tooHighBig + std::string("\0\0\0h", 4), "ucs4", "\uFFFDh"},
+        {tooHighLittle + std::string("h\0\0\0", 4), "ucs-4le", "\uFFFDh"},
+        {tooHighLittle + std::string("h\0\0\0", 4), "wchar_t", "\uFFFDh"},
+        {tooHighLittle + std::string("h\0\0\0", 4), "utf32le", "\uFFFDh"},
+        {std::string("\0\xD8\0\0h\0\0\0", 8), "ucs-4le", "\uFFFDh"},
+        {std::string("h\0", 2) + loneLittle + std::string("i\0j\0", 4), "utf16le", "h\uFFFDij"},
+        {std::string("h\0", 2) + loneLittle + std::string("i\0j\0", 4), "unicodelittle",
+         "h\uFFFDij"},
+        {std::string("h\0", 2) + loneLittle + std::string("i\0j\0", 4), "ucs2", "h\uFFFDij"},
+        {std::string("\0\0\0h", 4) + std::string("\0\0\xD8\0", 4) + std::string("\0\0\0i", 4),
+         "utf-32be", "h\uFFFDi"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(net::decodeText(c.body, "text/plain; charset=" + c.charset), c.text) << c.charset;
+    }
+}
+
 TEST(DecodeTextTest, AnUnknownCharsetIsAnError) {
     for (auto type : {"text/plain; charset=klingon", "text/plain; charset=utf-8//IGNORE",
                       "text/plain; charset=\"latin1 x\""}) {

@@ -16,11 +16,16 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <netinet/in.h>
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -256,13 +261,15 @@ Exchange get(unsigned short port, const std::string& target) {
                    "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
-class ServiceServerTest : public ::testing::Test {
-protected:
-    ServiceServerTest() : server(io, {asio::ip::make_address("127.0.0.1"), 0}, plants) {
+// The service's server on a free loopback port, run on a thread of its own.
+class RunningService {
+public:
+    explicit RunningService(service::Limits limits = {})
+        : server(io, {asio::ip::make_address("127.0.0.1"), 0}, plants, limits) {
         server.start();
         thread = std::thread([this] { io.run(); });
     }
-    ~ServiceServerTest() override {
+    ~RunningService() {
         asio::post(io, [this] {
             server.stop();
             io.stop();
@@ -273,6 +280,12 @@ protected:
     service::PlantService plants;
     service::Server server;
     std::thread thread;
+};
+
+class ServiceServerTest : public ::testing::Test {
+protected:
+    RunningService running;
+    service::Server& server = running.server;
 };
 
 TEST_F(ServiceServerTest, AnswersOverHttpAndKeepsAConnectionAlive) {
@@ -330,6 +343,101 @@ TEST_F(ServiceServerTest, SurvivesOddAndOversizedRequests) {
             << junk << " gave " << reply.status;
     }
     EXPECT_EQ(get(server.port(), "/Rosaceae/pictures/family.svg").status, 200);
+}
+
+// A client connection that sends nothing; tells whether the server closed it.
+class IdleClient {
+public:
+    explicit IdleClient(unsigned short port) : socket_(io_) {
+        socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+    }
+    // Waits up to `limit` for the server to close the connection.
+    bool closedWithin(std::chrono::milliseconds limit) {
+        ::timeval timeout{static_cast<time_t>(limit.count() / 1000),
+                          static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        char byte = 0;
+        return ::recv(socket_.native_handle(), &byte, 1, 0) == 0;
+    }
+
+private:
+    asio::io_context io_;
+    tcp::socket socket_;
+};
+
+TEST(ServiceLimitsTest, AnIdleConnectionIsClosedAtTheIdleLimit) {
+    RunningService running({.idle = std::chrono::milliseconds(200)});
+    IdleClient silent(running.server.port());
+    EXPECT_TRUE(silent.closedWithin(std::chrono::seconds(5)));
+    EXPECT_EQ(get(running.server.port(), "/Rosaceae/pictures/family.svg").status, 200);
+}
+
+TEST(ServiceLimitsTest, ConnectionsPastTheLimitAreClosedAtOnce) {
+    RunningService running({.maxConnections = 2});
+    const auto port = running.server.port();
+    auto first = std::make_unique<IdleClient>(port);
+    IdleClient second(port);
+    IdleClient third(port);
+    EXPECT_TRUE(third.closedWithin(std::chrono::seconds(5)));
+    EXPECT_FALSE(second.closedWithin(std::chrono::milliseconds(100)));
+    first.reset();
+    // The closed connection's place is free again.
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        served = get(port, "/Rosaceae/pictures/family.svg").status == 200;
+        if (!served) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(served);
+}
+
+TEST(ServiceLimitsTest, OutOfDescriptorsTheListenerPausesInsteadOfSpinning) {
+    service::Limits limits;
+    limits.acceptPause = std::chrono::milliseconds(200);
+    RunningService running(limits);
+    ::rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    ::rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    // Take every descriptor but one, which the client's socket then takes: the service has
+    // none left to accept it with, and the client stays queued.
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) {
+        taken.push_back(fd);
+    }
+    ::close(taken.back());
+    taken.pop_back();
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    ::sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(running.server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const ::sockaddr*>(&address), sizeof address), 0);
+
+    // A listener that retried at once would fail thousands of times in this second; one that
+    // pauses between tries fails about five times.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto failed = running.server.failedAccepts();
+
+    for (int fd : taken) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_GE(failed, 1u) << "the listener never met the lack of descriptors";
+    EXPECT_LE(failed, 10u) << "the listener retries without pausing";
+
+    // With descriptors back, the queued client is served.
+    const std::string request =
+        "GET /Rosaceae/pictures/family.svg HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(client, request.data(), request.size(), 0),
+              static_cast<ssize_t>(request.size()));
+    char head[12] = {};
+    EXPECT_EQ(::recv(client, head, sizeof head, MSG_WAITALL), static_cast<ssize_t>(sizeof head));
+    EXPECT_EQ(std::string(head, sizeof head), "HTTP/1.1 200");
+    ::close(client);
 }
 
 struct AdviceItem {

@@ -57,4 +57,26 @@ TEST(MarkupTest, RejectsWhatItDoesNotKnow) {
     }
 }
 
+TEST(MarkupTest, RefusesViewsNestedTooDeepWithAClearError) {
+    const auto nested = [](int levels) {
+        std::string markup = "<Page>";
+        for (int i = 0; i < levels; ++i) {
+            markup += "<Stack>";
+        }
+        for (int i = 0; i < levels; ++i) {
+            markup += "</Stack>";
+        }
+        return markup + "</Page>";
+    };
+    EXPECT_NO_THROW(SamplePage page(nested(64)));
+    for (int levels : {65, 100000}) {
+        try {
+            SamplePage page(nested(levels));
+            ADD_FAILURE() << levels << " levels were taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "markup <Stack>: views nest deeper than 64 levels");
+        }
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "Server.hpp"
 
 #include "Actions.hpp"
+#include "PageMessage.hpp"
 #include "State.hpp"
 #include "Token.hpp"
 
@@ -34,7 +35,9 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr std::size_t MaxHeaderBytes = 8 * 1024;
-constexpr auto RequestTimeout = 30s;
+// How long a connection that showed the token may take over its next request (a browser keeps
+// one open between its requests); one that has not gets the screen's short deadline.
+constexpr auto TrustedRequestTimeout = 30s;
 // Replies (pongs, acks) waiting behind a slow reader; more are dropped.
 constexpr std::size_t MaxQueuedReplies = 64;
 
@@ -86,6 +89,7 @@ class SocketSession : public Connection, public std::enable_shared_from_this<Soc
 public:
     SocketSession(std::shared_ptr<Server> server, tcp::socket socket)
         : server_(std::move(server)), ws_(std::move(socket)) {
+        trusted = true; // made only after its request showed the token
         server_->add(*this);
         server_->addSocket(*this);
     }
@@ -156,7 +160,7 @@ private:
 
     void handle(const std::string& text) {
         try {
-            json message = json::parse(text, nullptr, false);
+            json message = readPageMessage(text);
             if (message.is_discarded() || !message.is_object()) {
                 return;
             }
@@ -279,7 +283,8 @@ public:
         parser_.emplace();
         parser_->header_limit(MaxHeaderBytes);
         parser_->body_limit(0);
-        stream_.expires_after(RequestTimeout);
+        stream_.expires_after(trusted ? std::chrono::milliseconds(TrustedRequestTimeout)
+                                      : server_->requestDeadline());
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
                              self->onRead(error);
@@ -299,12 +304,19 @@ private:
         const auto& request = parser_->get();
         keepAlive_ = request.keep_alive();
         const std::string_view target(request.target().data(), request.target().size());
+        // A second Host or Origin could be read differently by whatever stands in between.
+        if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
+            keepAlive_ = false;
+            respond(http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n");
+            return;
+        }
         const auto host = request[http::field::host];
         if (!server_->hostAllowed(std::string_view(host.data(), host.size())) ||
             !server_->tokenAllowed(target)) {
             respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
             return;
         }
+        trusted = true;
         const auto path = pathOf(target);
         if (websocket::is_upgrade(request)) {
             upgrade(path);
@@ -390,7 +402,8 @@ std::string hostOf(const asio::ip::address& address, std::uint16_t port) {
 // ---- Server ----
 
 Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecycle)
-    : io_(io), acceptor_(io), retry_(io), lifecycle_(std::move(lifecycle)), token_(makeToken()) {
+    : io_(io), acceptor_(io), retry_(io), lifecycle_(std::move(lifecycle)), token_(makeToken()),
+      requestDeadline_(settings.requestDeadline), maxConnections_(settings.maxConnections) {
     const auto address = asio::ip::make_address(settings.address);
     const tcp::endpoint endpoint(address, settings.port);
     acceptor_.open(endpoint.protocol());
@@ -448,7 +461,7 @@ void Server::accept() {
                 });
                 return;
             }
-            if (self->connections_.size() < MaxConnections) {
+            if (self->makeRoom()) {
                 // States and replies are small and often back to back: each goes out at once.
                 beast::error_code ignored;
                 socket.set_option(tcp::no_delay(true), ignored);
@@ -456,6 +469,25 @@ void Server::accept() {
             }
             self->accept();
         });
+}
+
+bool Server::makeRoom() {
+    if (connections_.size() < maxConnections_) {
+        return true;
+    }
+    // Slow clients without the token cannot keep a page out: the oldest of them goes.
+    Connection* oldest = nullptr;
+    for (auto* connection : connections_) {
+        if (!connection->trusted && (!oldest || connection->serial < oldest->serial)) {
+            oldest = connection;
+        }
+    }
+    if (!oldest) {
+        return false;
+    }
+    connections_.erase(oldest);
+    oldest->shutdown();
+    return true;
 }
 
 bool Server::hostAllowed(std::string_view host) const {

@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +21,12 @@ class Connection {
 public:
     virtual ~Connection() = default;
     virtual void shutdown() = 0;
+
+    // Set once a request on it showed the launch's token for the served Host: from then on it
+    // is never closed to make room, and it may wait longer between requests.
+    bool trusted = false;
+    // Order of arrival: the lowest is the oldest.
+    std::uint64_t serial = 0;
 };
 
 class SocketSession;
@@ -28,8 +35,7 @@ class Server : public std::enable_shared_from_this<Server> {
 public:
     // Bytes a page may send in one message; a larger one closes its socket.
     static constexpr std::size_t MaxMessageBytes = 16 * 1024;
-    // Connections of all kinds, and of those, open sockets.
-    static constexpr std::size_t MaxConnections = 64;
+    // Open sockets, of all connections.
     static constexpr std::size_t MaxSockets = 32;
 
     Server(boost::asio::io_context& io, const Settings& settings, Lifecycle lifecycle);
@@ -39,6 +45,7 @@ public:
     const std::string& address() const { return address_; }
     const std::string& token() const { return token_; }
     std::uint16_t port() const { return port_; }
+    std::chrono::milliseconds requestDeadline() const { return requestDeadline_; }
     std::size_t connectedPages() const;
 
     // Checks of a request.
@@ -48,7 +55,10 @@ public:
     const std::string& page() const { return page_; }
 
     // Book-keeping of the sessions.
-    void add(Connection& connection) { connections_.insert(&connection); }
+    void add(Connection& connection) {
+        connection.serial = ++serials_;
+        connections_.insert(&connection);
+    }
     void remove(Connection& connection) { connections_.erase(&connection); }
     std::size_t connections() const { return connections_.size(); }
     bool socketsFull() const { return sockets_.size() >= MaxSockets; }
@@ -63,6 +73,9 @@ public:
 
 private:
     void accept();
+    // Closes the oldest connection that has not shown the token when every one is taken; false
+    // when there is still no room.
+    bool makeRoom();
     void broadcast();
     std::shared_ptr<const std::string> stateText() const;
 
@@ -76,8 +89,11 @@ private:
     std::string address_;
     std::string page_;
     std::uint16_t port_ = 0;
+    std::chrono::milliseconds requestDeadline_;
+    std::size_t maxConnections_;
     bool closed_ = false;
     std::set<Connection*> connections_;
+    std::uint64_t serials_ = 0;
     std::set<SocketSession*> sockets_;
 };
 

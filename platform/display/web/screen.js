@@ -27,10 +27,17 @@
 
   // ---- socket ----
 
+  // Half a surrogate pair (an entry can hold one) would go out as an escape that names no
+  // character; it goes as U+FFFD instead, so the text still arrives.
+  const wellFormed = (text) =>
+    typeof text.toWellFormed === 'function'
+      ? text.toWellFormed()
+      : text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD');
+
   function send(message) {
     if (!socket || socket.readyState !== WebSocket.OPEN) return 0;
     message.seq = ++seq;
-    socket.send(JSON.stringify(message));
+    socket.send(JSON.stringify(message, (key, value) => (typeof value === 'string' ? wellFormed(value) : value)));
     return seq;
   }
 

@@ -92,52 +92,108 @@ bool isUtf8Name(const std::string& name) {
     return name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8";
 }
 
-// The size of one code unit, so that an invalid unit is skipped whole.
+// Closes a converter when it goes out of scope.
+struct Converter {
+    iconv_t handle;
+    Converter(const char* to, const char* from) : handle(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) {
+            ::iconv_close(handle);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return handle != reinterpret_cast<iconv_t>(-1); }
+};
+
+// The size of one code unit of the charset, so that an invalid unit is skipped whole. The
+// converter itself tells: one more character written in the charset costs one unit (a byte
+// order mark or a shift sequence comes once). One byte when the charset cannot be written.
 std::size_t unitSize(const std::string& name) {
-    if (name.starts_with("utf-16") || name.starts_with("ucs-2") || name == "unicode") {
-        return 2;
+    const auto written = [&](std::string_view probe) -> std::size_t {
+        Converter converter(name.c_str(), "UTF-8");
+        if (!converter.ok()) {
+            return 0;
+        }
+        std::string input(probe);
+        char out[64];
+        auto* in = input.data();
+        auto inLeft = input.size();
+        char* to = out;
+        std::size_t outLeft = sizeof out;
+        if (::iconv(converter.handle, &in, &inLeft, &to, &outLeft) ==
+                static_cast<std::size_t>(-1) ||
+            ::iconv(converter.handle, nullptr, nullptr, &to, &outLeft) ==
+                static_cast<std::size_t>(-1)) {
+            return 0;
+        }
+        return sizeof out - outLeft;
+    };
+    const auto one = written("A");
+    const auto two = written("AA");
+    return one != 0 && two > one ? two - one : 1;
+}
+
+void appendUtf8(std::string& text, char32_t c) {
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
     }
-    if (name.starts_with("utf-32") || name.starts_with("ucs-4")) {
-        return 4;
+}
+
+// The converter writes code points as 32-bit little-endian units; each is checked before it
+// becomes UTF-8, since some charsets hold values that are no character (above U+10FFFF or a
+// surrogate) and a converter may pass them on.
+void appendCodePoints(std::string& text, std::string_view units) {
+    for (std::size_t at = 0; at + 4 <= units.size(); at += 4) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<char32_t>(static_cast<unsigned char>(units[at + i]));
+        };
+        const char32_t c = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            text.append(replacement);
+        } else {
+            appendUtf8(text, c);
+        }
     }
-    return 1;
 }
 
 std::string convert(std::string_view body, const std::string& name, const std::string& written) {
-    iconv_t converter = ::iconv_open("UTF-8", name.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    Converter converter("UTF-32LE", name.c_str());
+    if (!converter.ok()) {
         throw TextDecodingError("the reply's character set \"" + written + "\" is not supported");
     }
     const auto unit = unitSize(name);
     std::string result;
-    result.resize(body.size() * 2 + 16);
+    result.reserve(body.size() + 16);
+    std::string units(4 * 1024, '\0');
     auto* in = const_cast<char*>(body.data());
     std::size_t inLeft = body.size();
-    std::size_t used = 0;
     while (inLeft > 0) {
-        char* out = result.data() + used;
-        std::size_t outLeft = result.size() - used;
-        const auto status = ::iconv(converter, &in, &inLeft, &out, &outLeft);
-        used = result.size() - outLeft;
-        if (status != static_cast<std::size_t>(-1)) {
-            break;
-        }
-        if (errno == E2BIG) {
-            result.resize(result.size() * 2);
+        char* out = units.data();
+        std::size_t outLeft = units.size();
+        const auto status = ::iconv(converter.handle, &in, &inLeft, &out, &outLeft);
+        appendCodePoints(result, std::string_view(units.data(), units.size() - outLeft));
+        if (status != static_cast<std::size_t>(-1) || errno == E2BIG) {
             continue;
         }
         // An invalid or cut-off unit: one replacement character, then go on after it.
-        if (result.size() - used < replacement.size()) {
-            result.resize(result.size() * 2);
-        }
-        result.replace(used, replacement.size(), replacement);
-        used += replacement.size();
+        result.append(replacement);
         const auto skip = errno == EINVAL ? inLeft : std::min(unit, inLeft);
         in += skip;
         inLeft -= skip;
     }
-    ::iconv_close(converter);
-    result.resize(used);
     return result;
 }
 

@@ -62,17 +62,24 @@ TextSize textSize(const pugi::xml_node& node, std::string_view value) {
     fail(node, fmt::format("unknown text size '{}'", value));
 }
 
+// Views nest no deeper than this: building, drawing and dropping a view tree go down it one
+// call per level, and a screen needs a handful.
+constexpr int MaxNesting = 64;
+
 struct Builder {
     const MarkupHandlers& handlers;
 
-    std::unique_ptr<View> build(const pugi::xml_node& node) {
+    std::unique_ptr<View> build(const pugi::xml_node& node, int depth = 1) {
+        if (depth > MaxNesting) {
+            fail(node, fmt::format("views nest deeper than {} levels", MaxNesting));
+        }
         std::string_view kind = node.name();
         std::unique_ptr<View> view;
         if (kind == "Stack") {
             auto stack = std::make_unique<Stack>();
             for (auto child : node.children()) {
                 if (child.type() == pugi::node_element) {
-                    stack->add(build(child));
+                    stack->add(build(child, depth + 1));
                 }
             }
             view = std::move(stack);

@@ -3,17 +3,29 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 
 namespace service {
 
 class PlantService;
 
+// What one client may hold; tests make them small.
+struct Limits {
+    // Connections open at once; one more is closed as soon as it is accepted.
+    std::size_t maxConnections = 128;
+    // Time to send a whole request, and to wait with an open connection between requests.
+    std::chrono::milliseconds idle = std::chrono::seconds(5);
+    // Pause after the listener failed to accept (out of descriptors, say) before it tries again.
+    std::chrono::milliseconds acceptPause = std::chrono::milliseconds(100);
+};
+
 class Server {
 public:
     // Binds at once (throws when the address is taken); serves once start() has been called.
     Server(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint,
-           PlantService& service);
+           PlantService& service, Limits limits = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -21,6 +33,8 @@ public:
     unsigned short port() const;
     void start();
     void stop();
+    // Accepts that failed so far (out of descriptors, say); readable from any thread.
+    std::size_t failedAccepts() const;
 
     struct State; // the acceptor and what it serves
 

@@ -2,6 +2,7 @@
 // The device screen: the key window drawn in a browser page shaped like a phone. It serves that
 // page and a WebSocket on the UI loop, keeps every connected page in step with the window and
 // alerts, and turns the page's touches into the person's actions.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,10 @@ class Server;
 struct Settings {
     std::string address = "127.0.0.1";
     std::uint16_t port = 8600; // 0: any free port
+    // A connection that has not yet shown the launch's token must send its whole request within
+    // this time. When every connection is taken, the oldest of those makes room for a new one.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(5);
+    std::size_t maxConnections = 64;
 
     // DEVICE_SCREEN_ADDRESS and DEVICE_SCREEN_PORT over the defaults; throws
     // std::invalid_argument when either is not usable.

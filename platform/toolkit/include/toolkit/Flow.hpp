@@ -233,6 +233,11 @@ private:
             struct Resumption {
                 std::coroutine_handle<> waiter;
                 std::coroutine_handle<> root;
+                // Spelled out: clang before 16 makes no aggregate from parentheses.
+                Resumption(std::coroutine_handle<> waiting, std::coroutine_handle<> owner)
+                    : waiter(waiting), root(owner) {}
+                Resumption(const Resumption&) = delete;
+                Resumption& operator=(const Resumption&) = delete;
                 ~Resumption() {
                     if (root) {
                         root.destroy();
