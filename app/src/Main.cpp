@@ -5,6 +5,7 @@
 #include <ios/Foundation.hpp>
 #include <ios/UIKit.hpp>
 #include <launcher/Launcher.hpp>
+#include <net/HttpClient.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
 
@@ -36,6 +37,9 @@ void registerClasses() {
 
 int entry(std::vector<std::string> args) {
     toolkit::setUnhandledErrorHandler(showUnhandledError);
+    // What the bundle says of the application: the requests name it.
+    net::HttpClient::setApplication(std::string(res::ApplicationName),
+                                    std::string(res::ApplicationVersion));
     return ios::UIApplicationMain(args, std::nullopt, "AppDelegate");
 }
 
