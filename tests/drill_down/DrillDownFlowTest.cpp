@@ -551,7 +551,8 @@ TEST_F(DrillDownFlowTest, StoreFailureEndsInTheRequestErrorWithoutARequest) {
     const auto messages = answerAll();
     ASSERT_EQ(messages.size(), 2u) << "the picture and the topics each report once";
     for (const auto& message : messages) {
-        EXPECT_TRUE(support::isRequestErrorMessage(message)) << message;
+        EXPECT_TRUE(support::matchesFormat(res::DatabaseErrorFormat, message)) << message;
+        EXPECT_EQ(message.find(file.parent_path().string()), std::string::npos) << message;
     }
     EXPECT_TRUE(firstButtonEnabled());
     EXPECT_EQ(server.requestCount(), 0u);

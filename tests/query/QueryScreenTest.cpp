@@ -117,11 +117,16 @@ protected:
         app.dismissAlert(res::QueryDoneText);
     }
 
-    void expectRequestError() {
+    // The request-error alert, in the words of `format` when one is given.
+    void expectRequestError(std::string_view format = {}) {
         const auto* shown = app.alert();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->title, res::ProblemTitleText);
         EXPECT_TRUE(support::isRequestErrorMessage(shown->message)) << shown->message;
+        if (!format.empty()) {
+            EXPECT_TRUE(support::matchesFormat(format, shown->message)) << shown->message;
+        }
+        EXPECT_EQ(shown->message.find(support::databaseFolder()), std::string::npos);
         EXPECT_FALSE(busy());
         app.answer(res::DismissText);
     }
@@ -307,7 +312,7 @@ TEST_F(QueryScreenTest, AFailedQueryShowsOneProblemAlertWithTheBusyIndicatorOff)
     broken.resetAfter = 10;
     const Case cases[] = {
         {"empty body", ScriptedReply::json(""), true},
-        {"not JSON", page},
+        {"a web server's HTML page", page},
         {"an object, not an array", ScriptedReply::json(R"({"task":"Watering"})")},
         {"an array of numbers", ScriptedReply::json("[1, 2]")},
         {"a reply cut short", broken},
@@ -345,13 +350,13 @@ TEST_F(QueryScreenTest, APlantWithoutFamilyEndsInTheRequestErrorAndSendsNothing)
     support::storePlants({plant("bare", "Gloria", std::nullopt)});
     openScreen();
     app.choose("recordPicker", 0);
-    expectRequestError();
+    expectRequestError(res::IncompleteRecordFormat);
     EXPECT_EQ(imageSource(), "");
 
     app.choose("taskPicker", 0);
     app.choose("monthPicker", 0);
     app.tap("queryButton");
-    expectRequestError();
+    expectRequestError(res::IncompleteRecordFormat);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(itemsOf("resultPicker").empty());
 }
@@ -393,11 +398,11 @@ TEST_F(QueryScreenTest, AStoreFailureEndsInTheRequestError) {
     std::ofstream(database, std::ios::trunc) << "this is no database, only some text to read";
 
     app.choose("recordPicker", 0);
-    expectRequestError();
+    expectRequestError(res::DatabaseErrorFormat);
     app.choose("taskPicker", 0);
     app.choose("monthPicker", 0);
     app.tap("queryButton");
-    expectRequestError();
+    expectRequestError(res::DatabaseErrorFormat);
     EXPECT_EQ(server.requestCount(), 0u);
 }
 

@@ -55,16 +55,15 @@ template <class Item> struct RecordReply {
 };
 
 namespace detail {
-// An item whose first field is missing, as an error; none when every item has one.
-template <class Item> std::exception_ptr missingFirstField(const std::vector<Item>& items) {
+// Refuses a reply that has an item without its first field.
+template <class Item> void needFirstFields(Reply<Item>& reply) {
     const auto& first = Item::properties()[0];
-    for (const auto& item : items) {
+    for (const auto& item : reply.items) {
         if (!first.get(item)) {
-            return std::make_exception_ptr(
-                std::runtime_error("a reply item has no '" + std::string(first.name) + "'"));
+            reply.refuse("a reply item has no '" + std::string(first.name) + "'");
+            return;
         }
     }
-    return {};
 }
 } // namespace detail
 
@@ -81,7 +80,7 @@ toolkit::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest req
     request.showBusy();
     auto reply = co_await query<Item>(request.addressFor(*record));
     if (!reply.error && request.needsFirstFields()) {
-        reply.error = detail::missingFirstField(reply.items);
+        detail::needFirstFields(reply);
     }
     request.stopIndicator();
     if (reply.error) {
