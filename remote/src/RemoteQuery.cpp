@@ -140,8 +140,8 @@ std::string pictureAddress(const toolkit::Text& choiceText, const std::string& i
     if (!choiceText) {
         throw MissingValueError("the picture address lacks the plant's family");
     }
-    return serviceBaseAddress() + net::escapeData(*choiceText) +
-           std::string(res::ImageAddressLink) + net::escapeData(imageName);
+    return serviceBaseAddress() + net::escapeSegment(*choiceText) +
+           std::string(res::ImageAddressLink) + net::escapeSegment(imageName);
 }
 
 } // namespace remote

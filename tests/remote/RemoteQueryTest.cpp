@@ -2,6 +2,7 @@
 #include "support/TestServer.hpp"
 
 #include <net/HttpClient.hpp>
+#include <net/Uri.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
@@ -489,6 +490,23 @@ TEST_F(RemoteQueryTest, ThePictureAddressEscapesItsValues) {
               server.baseAddress() + "Rosaceae/pictures/my%20rose.svg");
     EXPECT_EQ(remote::pictureAddress("A/B", ""), server.baseAddress() + "A%2FB/pictures/");
     EXPECT_THROW((void)remote::pictureAddress(std::nullopt, "x.svg"), remote::MissingValueError);
+    // Names that look like path steps stay names, and resolving keeps them so.
+    const struct {
+        const char* family;
+        const char* name;
+        const char* address;
+    } steps[] = {
+        {"Rosaceae", "..", "Rosaceae/pictures/%2E%2E"},
+        {"Rosaceae", ".", "Rosaceae/pictures/%2E"},
+        {"..", "..", "%2E%2E/pictures/%2E%2E"},
+        {".", "...", "%2E/pictures/..."},
+        {"Rosaceae", "..svg", "Rosaceae/pictures/..svg"},
+    };
+    for (const auto& step : steps) {
+        const auto address = remote::pictureAddress(step.family, step.name);
+        EXPECT_EQ(address, server.baseAddress() + step.address) << step.name;
+        EXPECT_EQ(net::resolveReference(server.baseAddress(), step.address), address) << step.name;
+    }
     remote::setServiceBaseAddressForTesting(std::nullopt);
     EXPECT_EQ(remote::pictureAddress("Poaceae", "family.svg"),
               std::string(res::ServiceBaseAddress) + "Poaceae/pictures/family.svg");

@@ -115,7 +115,8 @@ toolkit::Wait<void> alertEmptyReply();
 toolkit::Wait<void> alertRequestError(std::exception_ptr error);
 
 // The picture address: the base address, the escaped family text, ImageAddressLink and the
-// escaped picture name. Throws MissingValueError when the family text is absent.
+// escaped picture name, each a path segment that stays a name even when it is "." or "..".
+// Throws MissingValueError when the family text is absent.
 std::string pictureAddress(const toolkit::Text& choiceText, const std::string& imageName);
 
 } // namespace remote
