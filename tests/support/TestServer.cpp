@@ -207,6 +207,10 @@ asio::awaitable<void> serveRequests(Stream& stream, std::size_t connection,
             asio::steady_timer timer(stream.get_executor(), reply.delay);
             co_await timer.async_wait(asio::use_awaitable);
         }
+        while (reply.gate && !reply.gate->isOpen()) {
+            asio::steady_timer timer(stream.get_executor(), std::chrono::milliseconds(5));
+            co_await timer.async_wait(asio::use_awaitable);
+        }
         const bool staysOpen = keepAlive && !reply.resetAfter;
         co_await asio::async_write(stream, asio::buffer(wireOf(reply, request, staysOpen)),
                                    asio::use_awaitable);

@@ -2,6 +2,7 @@
 // A real loopback HTTP server for flow tests. It runs on its own thread, never on the UI loop,
 // answers with scripted replies and records every request it received. It keeps connections
 // open between requests, as real servers do, and may speak TLS with a test certificate.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -17,6 +18,16 @@ namespace detail {
 struct TestServerState;
 }
 
+// Holds the replies that wait on it until the test opens it.
+class Gate {
+public:
+    void open() { open_ = true; }
+    bool isOpen() const { return open_; }
+
+private:
+    std::atomic<bool> open_ = false;
+};
+
 struct ScriptedReply {
     int status = 200;
     std::string body;
@@ -29,6 +40,8 @@ struct ScriptedReply {
     std::optional<std::size_t> resetAfter;
     // The body goes out gzip-compressed (Content-Encoding: gzip) when the request accepts gzip.
     bool gzip = false;
+    // Nothing is sent until this gate opens (after any delay).
+    std::shared_ptr<Gate> gate;
 
     static ScriptedReply json(std::string body, int status = 200);
     // A redirect to `location` (absolute, or relative to the request), with an empty body.
