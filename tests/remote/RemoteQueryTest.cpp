@@ -186,7 +186,6 @@ TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) 
 // was not to be trusted, sent the request round, or answered with something unreadable (naming
 // its status when that was no success); then the detail of the layer that failed.
 TEST_F(RemoteQueryTest, EachKindOfFailureGetsItsOwnPlainWords) {
-    net::HttpClient::setDefaultTimeout(300ms);
     support::TestServer secure(support::Transport::Secure);
     secure.on("", ScriptedReply::json("[]"));
     auto slow = ScriptedReply::json("[]");
@@ -285,6 +284,8 @@ TEST_F(RemoteQueryTest, EachKindOfFailureGetsItsOwnPlainWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         remote::setServiceBaseAddressForTesting(c.base);
+        // Only the slow reply meets a short limit; a TLS handshake may take its time.
+        net::HttpClient::setDefaultTimeout(c.format == res::TookTooLongFormat ? 300ms : 100s);
         auto reply = run(c.parts);
         ASSERT_TRUE(reply.error);
         const auto message = remote::requestErrorText(reply.error);
