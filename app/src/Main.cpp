@@ -5,6 +5,9 @@
 #include <ios/Foundation.hpp>
 #include <ios/UIKit.hpp>
 #include <launcher/Launcher.hpp>
+#include <net/HttpClient.hpp>
+#include <orm/Error.hpp>
+#include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
 
@@ -19,11 +22,24 @@ const launcher::LaunchSettings LaunchSettings{
     .debuggerSupport = false,
 };
 
-// Whatever escapes a flow or a handler ends in one problem alert; the application goes on.
+bool isStoreError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const orm::Error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Whatever escapes a flow or a handler ends in one problem alert; the application goes on. The
+// device's database failing (when a screen lists the plants) has its own words.
 void showUnhandledError(std::exception_ptr error) {
     toolkit::AlertCenter::show(
         std::string(res::ProblemTitleText),
-        fmt::format(fmt::runtime(res::UnexpectedErrorFormat), toolkit::errorMessage(error)),
+        isStoreError(error)
+            ? remote::requestErrorText(error)
+            : fmt::format(fmt::runtime(res::UnexpectedErrorFormat), toolkit::errorMessage(error)),
         {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}}, [](std::size_t) {});
 }
 
@@ -36,6 +52,9 @@ void registerClasses() {
 
 int entry(std::vector<std::string> args) {
     toolkit::setUnhandledErrorHandler(showUnhandledError);
+    // What the bundle says of the application: the requests name it.
+    net::HttpClient::setApplication(std::string(res::ApplicationName),
+                                    std::string(res::ApplicationVersion));
     return ios::UIApplicationMain(args, std::nullopt, "AppDelegate");
 }
 

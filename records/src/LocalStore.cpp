@@ -48,6 +48,10 @@ std::vector<StoredRecord> LocalStore::listRecords() {
     return connection->table<StoredRecord>().orderBy(&StoredRecord::id).toList();
 }
 
+void LocalStore::checkWritable() {
+    connection->checkWritable();
+}
+
 void LocalStore::close() {
     connection->close();
 }

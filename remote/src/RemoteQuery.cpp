@@ -2,6 +2,7 @@
 
 #include <net/HttpClient.hpp>
 #include <net/Uri.hpp>
+#include <records/StoreErrors.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Errors.hpp>
@@ -50,17 +51,25 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
 namespace detail {
 toolkit::Task<Body> fetch(std::vector<AddressPart> parts) {
     Body body;
+    std::optional<net::HttpResponse> response;
     try {
         const net::HttpClient client(serviceBaseAddress());
         const auto address = buildAddress(parts);
-        const auto response = co_await client.get(address);
-        body.status = response.status;
-        if (!response.body.empty()) {
-            body.text = response.text();
-        }
-        body.empty = body.text.empty();
+        response = co_await client.get(address);
     } catch (...) {
         body.error = std::current_exception();
+        co_return body;
+    }
+    body.status = response->status;
+    body.statusText = response->statusText;
+    try {
+        if (!response->body.empty()) {
+            body.text = response->text();
+        }
+        body.empty = body.text.empty();
+    } catch (const std::exception& e) {
+        body.error =
+            std::make_exception_ptr(UnreadableReplyError(e.what(), body.status, body.statusText));
     }
     co_return body;
 }
@@ -70,8 +79,57 @@ toolkit::Wait<void> alertEmptyReply() {
     return toolkit::alert(res::ProblemTitleText, res::EmptyReplyText, res::DismissText);
 }
 
+namespace {
+
+template <class... Args> std::string format(std::string_view text, const Args&... args) {
+    return fmt::format(fmt::runtime(text), args...);
+}
+
+// A reply that came but cannot be read; a status that is no success is named ("404 Not Found").
+std::string unreadable(int status, const std::string& statusText, const char* detail) {
+    if (status == 0 || (status >= 200 && status < 300)) {
+        return format(res::UnreadableReplyFormat, detail);
+    }
+    const auto answered =
+        statusText.empty() ? std::to_string(status) : std::to_string(status) + " " + statusText;
+    return format(res::UnreadableStatusFormat, answered, detail);
+}
+
+} // namespace
+
 std::string requestErrorText(const std::exception_ptr& error) {
-    return fmt::format(fmt::runtime(res::RequestErrorFormat), toolkit::errorMessage(error));
+    using Failure = net::HttpError::Failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const net::HttpError& e) {
+        switch (e.failure()) {
+        case Failure::NoConnection:
+            return format(res::NoConnectionFormat, e.what());
+        case Failure::TookTooLong:
+            return format(res::TookTooLongFormat, e.what());
+        case Failure::NotTrusted:
+            return format(res::NotTrustedFormat, e.what());
+        case Failure::NotSecure:
+            return format(res::NotSecureFormat, e.what());
+        case Failure::TooManyRedirects:
+            return format(res::TooManyRedirectsFormat, e.what());
+        case Failure::BrokenReply:
+            return unreadable(e.status(), e.statusText(), e.what());
+        case Failure::Other:
+            break;
+        }
+        return format(res::RequestErrorFormat, e.what());
+    } catch (const UnreadableReplyError& e) {
+        return unreadable(e.status(), e.statusText(), e.what());
+    } catch (const MissingValueError& e) {
+        return format(res::IncompleteRecordFormat, e.what());
+    } catch (const orm::Error& e) {
+        // The device's own storage: the service is not to blame.
+        return format(res::DatabaseErrorFormat, res::DatabaseFileName,
+                      records::storeErrorDetail(e));
+    } catch (...) {
+        return format(res::RequestErrorFormat, toolkit::errorMessage(error));
+    }
 }
 
 toolkit::Wait<void> alertRequestError(std::exception_ptr error) {
@@ -82,8 +140,8 @@ std::string pictureAddress(const toolkit::Text& choiceText, const std::string& i
     if (!choiceText) {
         throw MissingValueError("the picture address lacks the plant's family");
     }
-    return serviceBaseAddress() + net::escapeData(*choiceText) +
-           std::string(res::ImageAddressLink) + net::escapeData(imageName);
+    return serviceBaseAddress() + net::escapeSegment(*choiceText) +
+           std::string(res::ImageAddressLink) + net::escapeSegment(imageName);
 }
 
 } // namespace remote

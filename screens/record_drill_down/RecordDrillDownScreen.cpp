@@ -20,6 +20,7 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
     secondButton = &child<toolkit::Button>("homeButton");
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     fourthLevelPicker = &child<toolkit::Picker>("offerPicker");
+    busy = remote::BusyState(*busyIndicator, firstButton);
 
     // Filled before its handler is attached, so that building the screen starts no load.
     fillFirstLevel();
@@ -107,8 +108,8 @@ void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap
 
 toolkit::Flow RecordDrillDownScreen::loadRecordImage(toolkit::Text firstLevelText) {
     const auto asked = pictureTurn.next();
-    auto picture = co_await remote::askForPicture(std::move(firstLevelText));
-    if (!picture || !pictureTurn.isNow(asked)) {
+    auto picture = co_await remote::askForPicture(std::move(firstLevelText), pictureTurn, asked);
+    if (!picture) {
         co_return;
     }
 
@@ -118,12 +119,12 @@ toolkit::Flow RecordDrillDownScreen::loadRecordImage(toolkit::Text firstLevelTex
 }
 
 toolkit::Flow RecordDrillDownScreen::loadSecondLevel(toolkit::Text firstLevelText) {
-    const auto asked = secondLevelTurn.next();
     auto reply = co_await remote::askAboutRecord<records::SecondLevelItem>(
         remote::RecordRequest(res::SecondLevelHead, std::move(firstLevelText))
-            .showingBusy(*busyIndicator, firstButton)
+            .askedIn(secondLevelTurn, secondLevelTurn.next())
+            .showingBusy(busy)
             .needingFirstFields());
-    if (!reply || !secondLevelTurn.isNow(asked)) {
+    if (!reply) {
         co_return;
     }
 
@@ -135,13 +136,13 @@ toolkit::Flow RecordDrillDownScreen::loadSecondLevel(toolkit::Text firstLevelTex
 
 toolkit::Flow RecordDrillDownScreen::loadThirdLevel(toolkit::Text secondLevelText,
                                                     toolkit::Text firstLevelText) {
-    const auto asked = thirdLevelTurn.next();
     auto reply = co_await remote::askAboutRecord<records::ThirdLevelItem>(
         remote::RecordRequest(res::ThirdLevelHead, std::move(firstLevelText))
             .then(res::SecondLevelLink, std::move(secondLevelText))
-            .showingBusy(*busyIndicator, firstButton)
+            .askedIn(thirdLevelTurn, thirdLevelTurn.next())
+            .showingBusy(busy)
             .needingFirstFields());
-    if (!reply || !thirdLevelTurn.isNow(asked)) {
+    if (!reply) {
         co_return;
     }
 
@@ -154,14 +155,15 @@ toolkit::Flow RecordDrillDownScreen::loadThirdLevel(toolkit::Text secondLevelTex
 toolkit::Flow RecordDrillDownScreen::loadFourthLevel(toolkit::Text secondLevelText,
                                                      toolkit::Text thirdLevelText,
                                                      toolkit::Text firstLevelText) {
+    // An offer without its first field still lists, as the empty text before its price.
     const auto asked = fourthLevelTurn.next();
     auto reply = co_await remote::askAboutRecord<records::FourthLevelItem>(
         remote::RecordRequest(res::FourthLevelHead, std::move(firstLevelText))
             .then(res::SecondLevelLink, std::move(secondLevelText))
             .then(res::ThirdLevelLink, std::move(thirdLevelText))
-            .showingBusy(*busyIndicator, firstButton)
-            .needingFirstFields());
-    if (!reply || !fourthLevelTurn.isNow(asked)) {
+            .askedIn(fourthLevelTurn, asked)
+            .showingBusy(busy));
+    if (!reply) {
         co_return;
     }
 

@@ -53,6 +53,8 @@ private:
     remote::Turn secondLevelTurn;
     remote::Turn thirdLevelTurn;
     remote::Turn fourthLevelTurn;
+    // The indicator and the clear button, shared by the three list loads.
+    remote::BusyState busy;
 };
 
 } // namespace screens

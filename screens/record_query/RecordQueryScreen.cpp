@@ -19,6 +19,7 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
     secondButton = &child<toolkit::Button>("homeButton");
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     resultPicker = &child<toolkit::Picker>("resultPicker");
+    busy = remote::BusyState(*busyIndicator);
 
     fillRecordPicker();
 
@@ -83,9 +84,8 @@ void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
 
 toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
     // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
-    const auto asked = recordTurn.now();
-    auto picture = co_await remote::askForPicture(std::move(key));
-    if (!picture || !recordTurn.isNow(asked)) {
+    auto picture = co_await remote::askForPicture(std::move(key), recordTurn, recordTurn.now());
+    if (!picture) {
         co_return;
     }
 
@@ -97,14 +97,14 @@ toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
 toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text firstChoice,
                                           toolkit::Text secondChoice) {
     // Results are listed only under the choices they were asked for.
-    const auto askedRecord = recordTurn.now();
-    const auto askedChoices = choiceTurn.now();
     auto reply = co_await remote::askAboutRecord<records::QueryResultItem>(
         remote::RecordRequest(res::QueryAddressHead, std::move(key))
             .then(res::QueryFirstChoiceLink, std::move(firstChoice))
             .then(res::QuerySecondChoiceLink, std::move(secondChoice))
-            .showingBusy(*busyIndicator));
-    if (!reply || !recordTurn.isNow(askedRecord) || !choiceTurn.isNow(askedChoices)) {
+            .askedIn(recordTurn, recordTurn.now())
+            .askedIn(choiceTurn, choiceTurn.now())
+            .showingBusy(busy));
+    if (!reply) {
         co_return;
     }
 

@@ -44,6 +44,7 @@ private:
     // choices it was asked for are still the ones on screen.
     remote::Turn recordTurn;
     remote::Turn choiceTurn;
+    remote::BusyState busy;
 };
 
 } // namespace screens

@@ -6,8 +6,11 @@
 #include "start_screen/StartScreen.hpp"
 
 #include <records/LocalStore.hpp>
+#include <records/StoreErrors.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
+
+#include <fmt/format.h>
 
 #include <stdexcept>
 
@@ -27,12 +30,24 @@ std::vector<remote::AddressPart> submitAddress(const toolkit::Text& key,
 
 // A reply is usable only when every item carries a status; anything else is not the service's
 // answer to a registration.
-std::exception_ptr unusableReply(const std::vector<records::SubmitReplyItem>& items) {
-    for (const auto& item : items) {
+void needStatuses(remote::Reply<records::SubmitReplyItem>& reply) {
+    for (const auto& item : reply.items) {
         if (!item.status) {
-            return std::make_exception_ptr(
-                std::runtime_error("the reply has an item without a status"));
+            reply.refuse("the reply has an item without a status");
+            return;
         }
+    }
+}
+
+// Opens the store and makes sure it could take the plant now (folder, file, table and a write),
+// so that the service is not asked to register a plant this device cannot keep.
+std::exception_ptr storeNotReady() {
+    try {
+        records::LocalStore store;
+        store.checkWritable();
+        store.close();
+    } catch (...) {
+        return std::current_exception();
     }
     return nullptr;
 }
@@ -95,6 +110,11 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
         choicePicker->focus();
         co_return;
     }
+    // Nothing is sent for a plant that could not be kept once confirmed.
+    if (auto failure = storeNotReady()) {
+        co_await remote::alertRequestError(failure);
+        co_return;
+    }
 
     busyIndicator->setBusy(true);
 
@@ -115,7 +135,7 @@ SubmitRecordScreen::Outcome
 SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
                            records::StoredRecord record) {
     if (!reply.error && !reply.empty) {
-        reply.error = unusableReply(reply.items);
+        needStatuses(reply);
     }
     if (reply.error) {
         return {res::ProblemTitleText, remote::requestErrorText(reply.error)};
@@ -134,7 +154,11 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }
     if (auto failure = storeRecord(record, *recordList)) {
-        return {res::ProblemTitleText, remote::requestErrorText(failure)};
+        // The service has the plant now; the entries stay for a second try, which it accepts
+        // again.
+        return {res::ProblemTitleText,
+                fmt::format(fmt::runtime(res::RegisteredNotSavedFormat), res::DatabaseFileName,
+                            records::storeErrorDetail(failure))};
     }
     firstEntry->setText("");
     secondEntry->setText("");

@@ -310,7 +310,8 @@ Answer PlantService::answer(std::string_view method, std::string_view target) {
                 status = "invalid-nickname";
             } else if (!findFamily(familyName)) {
                 status = "unknown-family";
-            } else if (!registeredTags_.insert(tag).second) {
+            } else if (auto [known, added] = registered_.try_emplace(tag, familyName, nickname);
+                       !added && known->second != std::pair(familyName, nickname)) {
                 status = "already-registered";
             }
             return json(Json::array({{{keyOf(res::SubmitReplyItemKeys, 0), status}}}));

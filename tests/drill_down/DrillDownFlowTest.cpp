@@ -283,7 +283,9 @@ TEST_F(DrillDownFlowTest, OffersAlertComesBeforeItsItemsWhichJoinFirstAndFourthF
     serveRose();
     serveOffers("rose", Rosaceae, "Pruning", "Gloves",
                 offerReply({{"Leather gloves", "Garden Co", "L", "12.50"},
-                            {"Cotton gloves", "Garden Co", "M", std::nullopt}}));
+                            {"Cotton gloves", "Garden Co", "M", std::nullopt},
+                            {std::nullopt, "Garden Co", "S", "8.00"},
+                            {std::nullopt, std::nullopt, std::nullopt, std::nullopt}}));
     openScreen();
     walkDown();
     const auto sep = str(res::FourthLevelSeparator);
@@ -296,8 +298,9 @@ TEST_F(DrillDownFlowTest, OffersAlertComesBeforeItsItemsWhichJoinFirstAndFourthF
     EXPECT_EQ(app.alert()->message, res::FourthLevelLoadedText);
     EXPECT_EQ(itemsOf("offerPicker"), Strings{"Bypass shears" + sep + "19.90"});
     app.dismissAlert(res::FourthLevelLoadedText);
-    EXPECT_EQ(itemsOf("offerPicker"),
-              (Strings{"Leather gloves" + sep + "12.50", "Cotton gloves" + sep}));
+    // An absent field is the empty text, the first one too.
+    EXPECT_EQ(itemsOf("offerPicker"), (Strings{"Leather gloves" + sep + "12.50",
+                                               "Cotton gloves" + sep, sep + "8.00", sep}));
     EXPECT_EQ(app.alert(), nullptr);
 }
 
@@ -551,7 +554,8 @@ TEST_F(DrillDownFlowTest, StoreFailureEndsInTheRequestErrorWithoutARequest) {
     const auto messages = answerAll();
     ASSERT_EQ(messages.size(), 2u) << "the picture and the topics each report once";
     for (const auto& message : messages) {
-        EXPECT_TRUE(support::isRequestErrorMessage(message)) << message;
+        EXPECT_TRUE(support::matchesFormat(res::DatabaseErrorFormat, message)) << message;
+        EXPECT_EQ(message.find(file.parent_path().string()), std::string::npos) << message;
     }
     EXPECT_TRUE(firstButtonEnabled());
     EXPECT_EQ(server.requestCount(), 0u);
@@ -580,22 +584,37 @@ TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
 
 // ---- Late replies ----
 
+// The picture and the topics of an earlier plant arrive too late: dropped whatever they hold,
+// without an alert.
 TEST_F(DrillDownFlowTest, LateTopicsAndPictureOfAnEarlierPlantAreDropped) {
+    const struct {
+        const char* what;
+        std::string picture, topics;
+    } replies[] = {
+        {"lists", listReply<records::ImageLookupItem>({"rose.jpg"}),
+         listReply<records::SecondLevelItem>({"Pruning"})},
+        {"failures", "", "<html>Service down</html>"},
+    };
     store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
-    servePicture("rose", Rosaceae, listReply<records::ImageLookupItem>({"rose.jpg"}), Late);
-    serveTopics("rose", Rosaceae, {"Pruning"}, Late);
     servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
     serveTopics("lavender", Lamiaceae, {"Harvest"});
-    openScreen();
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.what);
+        servePicture("rose", Rosaceae, r.picture, Late);
+        serve(address(res::SecondLevelHead, "rose", Rosaceae), r.topics, Late);
+        openScreen();
 
-    picker("plantPicker").choose(0);
-    picker("plantPicker").choose(1);
-    app.runUntilIdle();
-    EXPECT_EQ(sent(res::SecondLevelHead).size(), 2u);
-    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
-    EXPECT_EQ(imageSource(), picture(Lamiaceae, "lav.jpg"));
-    EXPECT_FALSE(busy());
-    EXPECT_TRUE(firstButtonEnabled());
+        picker("plantPicker").choose(0);
+        picker("plantPicker").choose(1);
+        app.runUntilIdle();
+        EXPECT_EQ(answerAll(), Strings{});
+        EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
+        EXPECT_EQ(imageSource(), picture(Lamiaceae, "lav.jpg"));
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(firstButtonEnabled());
+        app.tap("homeButton");
+    }
+    EXPECT_EQ(sent(res::SecondLevelHead).size(), 4u);
 }
 
 TEST_F(DrillDownFlowTest, OnlyTheNewestOfTwoTopicLoadsForTheSamePlantIsListed) {
@@ -659,6 +678,46 @@ TEST_F(DrillDownFlowTest, LateOffersAreDroppedWithTheirAlert) {
     EXPECT_EQ(answerAll(), Strings{});
     EXPECT_TRUE(itemsOf("offerPicker").empty());
     EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
+}
+
+// A failed or empty reply to a choice no longer on screen shows no alert, and leaves the busy
+// indicator and the clear button to the newer load.
+TEST_F(DrillDownFlowTest, AStaleFailureLeavesTheBusyStateToTheNewerLoad) {
+    const struct {
+        const char* what;
+        ScriptedReply reply;
+    } failures[] = {
+        {"an error page", ScriptedReply::page(502, "<html>Bad Gateway</html>")},
+        {"an empty body", ScriptedReply::json("")},
+        {"an item without its name", ScriptedReply::json(R"([{"other":"x"}])")},
+    };
+    store({{"rose", Rosaceae}});
+    serveRose();
+    openScreen();
+    app.choose("plantPicker", 0);
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.what);
+        server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Pruning"}), failure.reply);
+        auto gate = std::make_shared<support::Gate>();
+        auto food = ScriptedReply::json(listReply<records::ThirdLevelItem>({"Rose food"}));
+        food.gate = gate;
+        server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Feeding"}), food);
+
+        picker("topicPicker").choose(0);
+        picker("topicPicker").choose(1);
+        app.runUntilInFlight(1);
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_TRUE(busy()) << "the newer load is still out";
+        EXPECT_FALSE(firstButtonEnabled());
+        EXPECT_TRUE(itemsOf("productPicker").empty());
+
+        gate->open();
+        app.runUntilIdle();
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(firstButtonEnabled());
+        EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
+    }
 }
 
 // ---- The clear button ----

@@ -117,11 +117,16 @@ protected:
         app.dismissAlert(res::QueryDoneText);
     }
 
-    void expectRequestError() {
+    // The request-error alert, in the words of `format` when one is given.
+    void expectRequestError(std::string_view format = {}) {
         const auto* shown = app.alert();
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->title, res::ProblemTitleText);
         EXPECT_TRUE(support::isRequestErrorMessage(shown->message)) << shown->message;
+        if (!format.empty()) {
+            EXPECT_TRUE(support::matchesFormat(format, shown->message)) << shown->message;
+        }
+        EXPECT_EQ(shown->message.find(support::databaseFolder()), std::string::npos);
         EXPECT_FALSE(busy());
         app.answer(res::DismissText);
     }
@@ -307,7 +312,7 @@ TEST_F(QueryScreenTest, AFailedQueryShowsOneProblemAlertWithTheBusyIndicatorOff)
     broken.resetAfter = 10;
     const Case cases[] = {
         {"empty body", ScriptedReply::json(""), true},
-        {"not JSON", page},
+        {"a web server's HTML page", page},
         {"an object, not an array", ScriptedReply::json(R"({"task":"Watering"})")},
         {"an array of numbers", ScriptedReply::json("[1, 2]")},
         {"a reply cut short", broken},
@@ -345,13 +350,13 @@ TEST_F(QueryScreenTest, APlantWithoutFamilyEndsInTheRequestErrorAndSendsNothing)
     support::storePlants({plant("bare", "Gloria", std::nullopt)});
     openScreen();
     app.choose("recordPicker", 0);
-    expectRequestError();
+    expectRequestError(res::IncompleteRecordFormat);
     EXPECT_EQ(imageSource(), "");
 
     app.choose("taskPicker", 0);
     app.choose("monthPicker", 0);
     app.tap("queryButton");
-    expectRequestError();
+    expectRequestError(res::IncompleteRecordFormat);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_TRUE(itemsOf("resultPicker").empty());
 }
@@ -393,11 +398,11 @@ TEST_F(QueryScreenTest, AStoreFailureEndsInTheRequestError) {
     std::ofstream(database, std::ios::trunc) << "this is no database, only some text to read";
 
     app.choose("recordPicker", 0);
-    expectRequestError();
+    expectRequestError(res::DatabaseErrorFormat);
     app.choose("taskPicker", 0);
     app.choose("monthPicker", 0);
     app.tap("queryButton");
-    expectRequestError();
+    expectRequestError(res::DatabaseErrorFormat);
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
@@ -419,37 +424,82 @@ TEST_F(QueryScreenTest, ChangingAFixedChoiceEmptiesTheResultsAtOnce) {
     EXPECT_TRUE(itemsOf("resultPicker").empty());
 }
 
-// A query whose reply arrives after one of its choices changed lists nothing under the new ones.
-TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDropped) {
+// A query whose reply arrives after one of its choices changed lists nothing under the new ones
+// and shows no alert, whatever the reply holds; with no newer query out, it ends the busy state.
+TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDroppedWhateverItHolds) {
     struct Case {
         std::string_view picker;
         int index;
     };
     const Case cases[] = {{"recordPicker", 1}, {"taskPicker", 3}, {"monthPicker", 0}};
+    const struct {
+        const char* what;
+        ScriptedReply reply;
+    } replies[] = {
+        {"advice", ScriptedReply::json(adviceReply(TwoAdvices))},
+        {"a gateway's error page", ScriptedReply::page(502, "<html>Bad Gateway</html>")},
+        {"an empty body", ScriptedReply::json("")},
+    };
     support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    auto late = ScriptedReply::json(adviceReply(TwoAdvices));
-    late.delay = 300ms;
-    server.on(std::string(res::QueryAddressHead), late);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.picker));
-        openScreen();
-        chooseAll();
-        const auto queries = sent(res::QueryAddressHead).size();
+    for (const auto& r : replies) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(r.what) + " after a change of " + std::string(c.picker));
+            server.on(std::string(res::QueryAddressHead), r.reply);
+            openScreen();
+            chooseAll();
+            const auto queries = sent(res::QueryAddressHead).size();
+
+            app.find<toolkit::Button>("queryButton").tap();
+            EXPECT_TRUE(busy());
+            picker(c.picker).choose(c.index);
+            app.runUntilIdle();
+
+            EXPECT_EQ(sent(res::QueryAddressHead).size(), queries + 1);
+            EXPECT_FALSE(busy());
+            EXPECT_EQ(app.alert(), nullptr) << "no alert for the old choices";
+            EXPECT_TRUE(itemsOf("resultPicker").empty());
+
+            // Asked again for what is now shown, it lists the results.
+            server.on(std::string(res::QueryAddressHead),
+                      ScriptedReply::json(adviceReply(TwoAdvices)));
+            query();
+            EXPECT_EQ(itemsOf("resultPicker").size(), TwoAdvices.size());
+            app.tap("homeButton");
+        }
+    }
+}
+
+// A failed reply to an earlier choice neither alerts nor stops the indicator of a newer query.
+TEST_F(QueryScreenTest, AStaleFailureLeavesTheBusyIndicatorToTheNewerQuery) {
+    support::storePlants({plant("rose")});
+    const ScriptedReply failures[] = {ScriptedReply::page(404, "<html>Not Found</html>"),
+                                      ScriptedReply::json("")};
+    openScreen();
+    chooseAll();
+    int month = 0;
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.status);
+        auto gate = std::make_shared<support::Gate>();
+        auto newer = ScriptedReply::json(adviceReply(TwoAdvices));
+        newer.gate = gate;
+        auto queries = std::make_shared<std::atomic<int>>(0);
+        server.on(std::string(res::QueryAddressHead),
+                  [=](const std::string&) { return ++*queries == 1 ? failure : newer; });
 
         app.find<toolkit::Button>("queryButton").tap();
-        EXPECT_TRUE(busy());
-        picker(c.picker).choose(c.index);
+        picker("monthPicker").choose(++month);
+        app.find<toolkit::Button>("queryButton").tap();
+        app.runUntilInFlight(1);
+        EXPECT_EQ(*queries, 2);
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_TRUE(busy()) << "the newer query is still out";
+
+        gate->open();
         app.runUntilIdle();
-
-        EXPECT_EQ(sent(res::QueryAddressHead).size(), queries + 1);
         EXPECT_FALSE(busy());
-        EXPECT_EQ(app.alert(), nullptr) << "no success alert for the old choices";
-        EXPECT_TRUE(itemsOf("resultPicker").empty());
-
-        // Asked again for what is now shown, it lists the results.
-        query();
+        app.dismissAlert(res::QueryDoneText);
         EXPECT_EQ(itemsOf("resultPicker").size(), TwoAdvices.size());
-        app.tap("homeButton");
+        EXPECT_EQ(app.alert(), nullptr);
     }
 }
 
@@ -504,6 +554,26 @@ TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutANam
     EXPECT_EQ(imageSource(),
               server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink));
     EXPECT_EQ(app.alert(), nullptr);
+}
+
+TEST_F(QueryScreenTest, AFailedPictureLookupForAnEarlierChoiceShowsNoAlert) {
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
+    auto roseLookups = std::make_shared<std::atomic<int>>(0);
+    server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
+        return ++*roseLookups < 3 ? ScriptedReply::page(500, "<html>Server Error</html>")
+                                  : ScriptedReply::json(pictureReply({"rose.jpg"}));
+    });
+    server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json(""));
+    openScreen();
+
+    for (int index : {0, 1, 0, 1, 0}) {
+        picker("recordPicker").choose(index);
+    }
+    app.runUntilIdle();
+    EXPECT_EQ(sent(res::ImageLookupHead).size(), 5u);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(imageSource(),
+              server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose.jpg");
 }
 
 TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePicture) {

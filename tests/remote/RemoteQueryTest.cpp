@@ -1,6 +1,8 @@
+#include "support/Plants.hpp"
 #include "support/TestServer.hpp"
 
 #include <net/HttpClient.hpp>
+#include <net/Uri.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
@@ -173,11 +175,129 @@ TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) 
     const auto* alert = toolkit::AlertCenter::current();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, res::ProblemTitleText);
-    EXPECT_EQ(alert->message, fmt::format(fmt::runtime(res::RequestErrorFormat), message));
+    EXPECT_EQ(alert->message, fmt::format(fmt::runtime(res::NoConnectionFormat), message));
     ASSERT_EQ(alert->buttons.size(), 1u);
     EXPECT_EQ(alert->buttons[0].text, res::DismissText);
     EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);
     EXPECT_EQ(applied, 99u);
+}
+
+// Plain words first, for what a person can tell apart: the service was not reached, was slow,
+// was not to be trusted, sent the request round, or answered with something unreadable (naming
+// its status when that was no success); then the detail of the layer that failed.
+TEST_F(RemoteQueryTest, EachKindOfFailureGetsItsOwnPlainWords) {
+    support::TestServer secure(support::Transport::Secure);
+    secure.on("", ScriptedReply::json("[]"));
+    auto slow = ScriptedReply::json("[]");
+    slow.delay = 5s;
+    server.on("slow", slow);
+    server.on("loop", ScriptedReply::redirect("/loop"));
+    server.on("missing", ScriptedReply::page(404, "<html><h1>Not Found</h1></html>"));
+    server.on("gateway", ScriptedReply::page(502, "<html><h1>Bad Gateway</h1></html>"));
+    server.on("page", ScriptedReply::page(200, "<html>Welcome to our web site</html>"));
+    auto latin = ScriptedReply::json("[]");
+    latin.charset = "klingon";
+    server.on("charset", latin);
+    auto broken = ScriptedReply::json(std::string(2000, ' '), 500);
+    broken.resetAfter = 10;
+    server.on("broken", broken);
+    auto gzipped = ScriptedReply::page(404, "<html>" + std::string(500, 'x') + "</html>");
+    gzipped.gzip = true;
+    server.on("zipped", gzipped);
+
+    const auto closed = "http://127.0.0.1:" + std::to_string(support::closedPort()) + "/";
+    const struct {
+        const char* what;
+        std::string base;
+        std::vector<AddressPart> parts;
+        std::string_view format;
+        std::string answered; // the status the message names, when it names one
+        const char* detail;
+    } cases[] = {
+        {"no connection",
+         closed,
+         {AddressPart::fixed("topics")},
+         res::NoConnectionFormat,
+         "",
+         "127.0.0.1"},
+        {"too slow",
+         server.baseAddress(),
+         {AddressPart::fixed("slow")},
+         res::TookTooLongFormat,
+         "",
+         "timed out"},
+        {"redirected round",
+         server.baseAddress(),
+         {AddressPart::fixed("loop")},
+         res::TooManyRedirectsFormat,
+         "",
+         "redirects"},
+        {"untrusted certificate",
+         secure.baseAddress(),
+         {AddressPart::fixed("topics")},
+         res::NotTrustedFormat,
+         "",
+         "certificate"},
+        {"a web server's 404 page",
+         server.baseAddress(),
+         {AddressPart::fixed("missing")},
+         res::UnreadableStatusFormat,
+         "404 Not Found",
+         "not valid JSON"},
+        {"a gateway's 502 page",
+         server.baseAddress(),
+         {AddressPart::fixed("gateway")},
+         res::UnreadableStatusFormat,
+         "502 Bad Gateway",
+         "not valid JSON"},
+        {"a compressed 404 page",
+         server.baseAddress(),
+         {AddressPart::fixed("zipped")},
+         res::UnreadableStatusFormat,
+         "404 Not Found",
+         "not valid JSON"},
+        {"a page that is no JSON",
+         server.baseAddress(),
+         {AddressPart::fixed("page")},
+         res::UnreadableReplyFormat,
+         "",
+         "not valid JSON"},
+        {"an unknown charset",
+         server.baseAddress(),
+         {AddressPart::fixed("charset")},
+         res::UnreadableReplyFormat,
+         "",
+         "klingon"},
+        {"a reply cut off",
+         server.baseAddress(),
+         {AddressPart::fixed("broken")},
+         res::UnreadableStatusFormat,
+         "500 Internal Server Error",
+         ""},
+        {"a plant without a family",
+         server.baseAddress(),
+         {AddressPart::fixed("topics?family="), AddressPart::value(std::nullopt)},
+         res::IncompleteRecordFormat,
+         "",
+         "lacks its value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        remote::setServiceBaseAddressForTesting(c.base);
+        // Only the slow reply meets a short limit; a TLS handshake may take its time.
+        net::HttpClient::setDefaultTimeout(c.format == res::TookTooLongFormat ? 300ms : 100s);
+        auto reply = run(c.parts);
+        ASSERT_TRUE(reply.error);
+        const auto message = remote::requestErrorText(reply.error);
+        EXPECT_TRUE(support::matchesFormat(c.format, message)) << message;
+        const auto plainWords = c.format.substr(0, c.format.find('{'));
+        EXPECT_TRUE(message.starts_with(plainWords)) << message;
+        if (!c.answered.empty()) {
+            EXPECT_NE(message.find("answered " + c.answered + ","), std::string::npos) << message;
+        }
+        EXPECT_NE(message.find(c.detail), std::string::npos) << message;
+        EXPECT_TRUE(support::isRequestErrorMessage(message));
+    }
 }
 
 TEST_F(RemoteQueryTest, AnEmptyReplyEndsInTheEmptyReplyAlert) {
@@ -371,6 +491,23 @@ TEST_F(RemoteQueryTest, ThePictureAddressEscapesItsValues) {
               server.baseAddress() + "Rosaceae/pictures/my%20rose.svg");
     EXPECT_EQ(remote::pictureAddress("A/B", ""), server.baseAddress() + "A%2FB/pictures/");
     EXPECT_THROW((void)remote::pictureAddress(std::nullopt, "x.svg"), remote::MissingValueError);
+    // Names that look like path steps stay names, and resolving keeps them so.
+    const struct {
+        const char* family;
+        const char* name;
+        const char* address;
+    } steps[] = {
+        {"Rosaceae", "..", "Rosaceae/pictures/%2E%2E"},
+        {"Rosaceae", ".", "Rosaceae/pictures/%2E"},
+        {"..", "..", "%2E%2E/pictures/%2E%2E"},
+        {".", "...", "%2E/pictures/..."},
+        {"Rosaceae", "..svg", "Rosaceae/pictures/..svg"},
+    };
+    for (const auto& step : steps) {
+        const auto address = remote::pictureAddress(step.family, step.name);
+        EXPECT_EQ(address, server.baseAddress() + step.address) << step.name;
+        EXPECT_EQ(net::resolveReference(server.baseAddress(), step.address), address) << step.name;
+    }
     remote::setServiceBaseAddressForTesting(std::nullopt);
     EXPECT_EQ(remote::pictureAddress("Poaceae", "family.svg"),
               std::string(res::ServiceBaseAddress) + "Poaceae/pictures/family.svg");

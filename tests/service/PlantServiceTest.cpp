@@ -88,7 +88,13 @@ TEST_F(PlantServiceTest, ConfirmsARegistrationOnlyWhenItsValuesMakeSense) {
         std::string tag, family, nickname, status;
     } cases[] = {
         {"Rose & Co #1 {a/b}?", "Rosaceae", "Red beauty", accepted},
+        // The same plant again is accepted again, so that a device can retry a registration
+        // whose confirmation it could not save; another plant under its tag is not.
+        {"Rose & Co #1 {a/b}?", "Rosaceae", "Red beauty", accepted},
         {"Rose & Co #1 {a/b}?", "Rosaceae", "Again", "already-registered"},
+        {"Rose & Co #1 {a/b}?", "Rosaceae", "Red beauty ", "already-registered"},
+        {"Rose & Co #1 {a/b}?", "Lamiaceae", "Red beauty", "already-registered"},
+        {"Rose & Co #1 {a/b}?", "Rosaceae", "Red beauty", accepted},
         {"Fern", "Polypodiaceae", "Green", "unknown-family"},
         {"   ", "Rosaceae", "Blank", "invalid-tag"},
         {"", "Rosaceae", "Empty", "invalid-tag"},
@@ -290,7 +296,7 @@ protected:
 
 TEST_F(ServiceServerTest, AnswersOverHttpAndKeepsAConnectionAlive) {
     const auto first = registerTarget("Sage", "Lamiaceae", "Grey");
-    const auto second = registerTarget("Sage", "Lamiaceae", "Grey");
+    const auto second = registerTarget("Sage", "Lamiaceae", "Silver");
     auto both =
         sendRaw(server.port(), "GET " + first + " HTTP/1.1\r\nHost: x\r\n\r\nGET " + second +
                                    " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");

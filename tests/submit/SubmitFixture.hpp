@@ -41,6 +41,24 @@ inline std::string acceptedReply() {
 }
 
 class SubmitFixture : public ::testing::Test {
+public:
+    static std::filesystem::path databasePath() {
+        return ios::documentsFolder() / res::DatabaseFolderSegments[0] /
+               res::DatabaseFolderSegments[1] / res::DatabaseFileName;
+    }
+
+    // Overwrites the database file with bytes that are no database; returns what it held.
+    static std::string damageDatabase() {
+        std::ifstream in(databasePath(), std::ios::binary);
+        std::string original{std::istreambuf_iterator<char>(in), {}};
+        in.close();
+        std::ofstream(databasePath(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+        return original;
+    }
+    static void restoreDatabase(const std::string& original) {
+        std::ofstream(databasePath(), std::ios::binary | std::ios::trunc) << original;
+    }
+
 protected:
     SubmitFixture() { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
     ~SubmitFixture() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
@@ -83,23 +101,6 @@ protected:
 
     std::string entryText(std::string_view name) { return app.find<toolkit::Entry>(name).text(); }
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
-
-    static std::filesystem::path databasePath() {
-        return ios::documentsFolder() / res::DatabaseFolderSegments[0] /
-               res::DatabaseFolderSegments[1] / res::DatabaseFileName;
-    }
-
-    // Overwrites the database file with bytes that are no database; returns what it held.
-    static std::string damageDatabase() {
-        std::ifstream in(databasePath(), std::ios::binary);
-        std::string original{std::istreambuf_iterator<char>(in), {}};
-        in.close();
-        std::ofstream(databasePath(), std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
-        return original;
-    }
-    static void restoreDatabase(const std::string& original) {
-        std::ofstream(databasePath(), std::ios::binary | std::ios::trunc) << original;
-    }
 
     support::TestServer server;
     support::AppDriver app;

@@ -15,7 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using screens::SubmitRecordScreen;
 using submittest::acceptedReply;
-using submittest::isRequestErrorMessage;
 using submittest::plant;
 using submittest::statusReply;
 
@@ -124,6 +123,11 @@ TEST_F(SubmitFlowTest, TheRequestCarriesTagFamilyAndNicknameInThatOrderEscaped) 
     ASSERT_EQ(server.targets().size(), 1u);
     EXPECT_EQ(server.targets()[0],
               requestFor("a%26b%3Fc%23d%2Fe%7Bf%7D%20g", Roses, "x%3Dy%2Bz%25"));
+    // The platform names the application, as its bundle says, in every request.
+    const auto agent = server.requests()[0].header("User-Agent").value_or("");
+    EXPECT_TRUE(agent.starts_with(std::string(res::ApplicationName) + "/" +
+                                  std::string(res::ApplicationVersion) + " "))
+        << agent;
 }
 
 TEST_F(SubmitFlowTest, AnAcceptedPlantIsStoredListedAndTheFormEmptiedButForItsFamily) {
@@ -286,7 +290,8 @@ TEST_F(SubmitFlowTest, AReplyThatIsNoListOfStatusesEndsInTheRequestErrorAlert) {
         app.tap("submitButton");
         ASSERT_NE(app.alert(), nullptr);
         EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
-        EXPECT_TRUE(isRequestErrorMessage(app.alert()->message)) << app.alert()->message;
+        EXPECT_TRUE(support::matchesFormat(res::UnreadableReplyFormat, app.alert()->message))
+            << app.alert()->message;
         EXPECT_FALSE(busy());
         app.answer(res::DismissText);
         EXPECT_EQ(app.alert(), nullptr);
@@ -307,34 +312,12 @@ TEST_F(SubmitFlowTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
     ASSERT_NE(app.alert(), nullptr);
     const auto message = app.alert()->message;
     EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
-    EXPECT_TRUE(isRequestErrorMessage(message)) << message;
+    EXPECT_TRUE(support::matchesFormat(res::NoConnectionFormat, message)) << message;
     EXPECT_NE(message.find(port), std::string::npos) << message;
     EXPECT_FALSE(busy());
     app.answer(res::DismissText);
     EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
     EXPECT_TRUE(stored().empty());
-}
-
-TEST_F(SubmitFlowTest, AStoreFailureAfterAcceptanceEndsInTheRequestErrorAlert) {
-    openRegister();
-    const auto original = damageDatabase();
-    serviceAnswers(acceptedReply());
-    fillForm("ROSE-1", "Gloria", Roses);
-    app.tap("submitButton");
-    ASSERT_NE(app.alert(), nullptr);
-    EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
-    EXPECT_TRUE(isRequestErrorMessage(app.alert()->message)) << app.alert()->message;
-    EXPECT_FALSE(busy());
-    app.answer(res::DismissText);
-    EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
-    EXPECT_EQ(entryText("secondTextEntry"), "Gloria");
-
-    restoreDatabase(original);
-    EXPECT_TRUE(stored().empty());
-    app.tap("submitButton");
-    app.dismissAlert(res::SubmitAcceptedText);
-    EXPECT_EQ(listedKeys(), (std::vector<std::string>{"ROSE-1"}));
 }
 
 TEST_F(SubmitFlowTest, OpeningTheFormOverADamagedDatabaseIsOneAlertAndTheAppGoesOn) {
@@ -344,6 +327,9 @@ TEST_F(SubmitFlowTest, OpeningTheFormOverADamagedDatabaseIsOneAlertAndTheAppGoes
     app.tap("registerButton");
     ASSERT_NE(app.alert(), nullptr);
     EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+    const auto message = app.alert()->message;
+    EXPECT_TRUE(support::matchesFormat(res::DatabaseErrorFormat, message)) << message;
+    EXPECT_EQ(message.find(support::databaseFolder()), std::string::npos) << message;
     EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);
     app.answer(res::DismissText);
     EXPECT_EQ(app.modalDepth(), 2u);

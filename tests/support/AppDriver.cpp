@@ -177,4 +177,17 @@ void AppDriver::runUntilIdle(std::chrono::milliseconds limit) {
     }
 }
 
+void AppDriver::runUntilInFlight(int count, std::chrono::milliseconds limit) {
+    using toolkit::UiLoop;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (UiLoop::outstanding(UiLoop::WaitKind::Work) > count) {
+        if (std::chrono::steady_clock::now() > end) {
+            throw std::runtime_error("the requests did not end in time");
+        }
+        (void)UiLoop::runUntilIdle(std::chrono::milliseconds(5));
+    }
+    // The resumptions the ended requests posted.
+    (void)UiLoop::runUntilIdle(std::chrono::milliseconds(50));
+}
+
 } // namespace support

@@ -79,6 +79,9 @@ public:
 
     // Runs the loop until only the person is awaited; throws when `limit` passes first.
     void runUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Runs the loop until no more than `count` requests are in flight and what the ended ones
+    // brought has been handled; throws when `limit` passes first.
+    void runUntilInFlight(int count, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 private:
     TempFolder sandbox_;

@@ -1,5 +1,6 @@
 #include "support/Plants.hpp"
 
+#include <ios/Foundation.hpp>
 #include <records/LocalStore.hpp>
 #include <resources/Resources.hpp>
 
@@ -22,13 +23,52 @@ std::vector<records::StoredRecord> storePlants(std::vector<records::StoredRecord
     return plants;
 }
 
+bool matchesFormat(std::string_view format, std::string_view message) {
+    // The fixed pieces between the placeholders, in order.
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0;;) {
+        const auto open = format.find('{', at);
+        const auto close = open == std::string_view::npos ? open : format.find('}', open);
+        if (close == std::string_view::npos) {
+            pieces.push_back(format.substr(at));
+            break;
+        }
+        pieces.push_back(format.substr(at, open - at));
+        at = close + 1;
+    }
+    if (!message.starts_with(pieces.front())) {
+        return false;
+    }
+    message.remove_prefix(pieces.front().size());
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+        // Each placeholder holds at least one character.
+        const auto found = message.find(pieces[i], 1);
+        if (found == std::string_view::npos) {
+            return false;
+        }
+        message.remove_prefix(found + pieces[i].size());
+    }
+    return pieces.size() == 1
+               ? message.empty()
+               : message.size() > pieces.back().size() && message.ends_with(pieces.back());
+}
+
 bool isRequestErrorMessage(std::string_view message) {
-    const std::string_view format = res::RequestErrorFormat;
-    const auto hole = format.find("{0}");
-    const auto before = format.substr(0, hole);
-    const auto after = format.substr(hole + 3);
-    return message.size() > before.size() + after.size() && message.starts_with(before) &&
-           message.ends_with(after);
+    for (auto format : {res::RequestErrorFormat, res::NoConnectionFormat, res::TookTooLongFormat,
+                        res::NotTrustedFormat, res::NotSecureFormat, res::TooManyRedirectsFormat,
+                        res::UnreadableReplyFormat, res::UnreadableStatusFormat,
+                        res::IncompleteRecordFormat, res::DatabaseErrorFormat}) {
+        if (matchesFormat(format, message)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string databaseFolder() {
+    return (ios::documentsFolder() / res::DatabaseFolderSegments[0] /
+            res::DatabaseFolderSegments[1])
+        .string();
 }
 
 } // namespace support

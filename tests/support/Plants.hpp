@@ -3,6 +3,7 @@
 // application's sandbox, and the shared request-error alert's message.
 #include <records/StoredRecord.hpp>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,15 @@ records::StoredRecord plant(toolkit::Text key, toolkit::Text nickname = "Gloria"
 // gives them back with the ids the store gave them.
 std::vector<records::StoredRecord> storePlants(std::vector<records::StoredRecord> plants);
 
-// Whether `message` is the request-error alert's message for some non-empty error text.
+// Whether `message` is `format` with each numbered placeholder ({0}, {1}) filled by some
+// non-empty text.
+bool matchesFormat(std::string_view format, std::string_view message);
+
+// Whether `message` is one of the request-error alert's messages, whatever kind of failure it
+// tells of.
 bool isRequestErrorMessage(std::string_view message);
+
+// The database file's folder in the running application's sandbox.
+std::string databaseFolder();
 
 } // namespace support

@@ -8,8 +8,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,6 +30,7 @@ struct Job {
     std::uint64_t id = 0;
     std::uint64_t generation = 0;
     CURL* easy = nullptr;
+    curl_slist* headers = nullptr; // the request headers; the transfer reads them until it ends
     HttpResponse response;
     std::size_t maxBodySize = 0;
     bool tooLarge = false;
@@ -39,13 +43,57 @@ struct Job {
         if (easy) {
             curl_easy_cleanup(easy);
         }
+        curl_slist_free_all(headers);
     }
 };
 
 struct Outcome {
     HttpResponse response;
     std::string error; // empty when the exchange succeeded
+    HttpError::Failure failure = HttpError::Failure::Other;
 };
+
+HttpError::Failure failureOf(CURLcode result) {
+    using Failure = HttpError::Failure;
+    switch (result) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return Failure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::TookTooLong;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return Failure::NotTrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+        return Failure::NotSecure;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return Failure::TooManyRedirects;
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WRITE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return Failure::BrokenReply;
+    default:
+        return Failure::Other;
+    }
+}
 
 // The waiting side of a request, on the UI thread. It keeps the loop from being idle until the
 // outcome has been delivered.
@@ -78,13 +126,21 @@ public:
         curl_multi_wakeup(multi_);
     }
 
+    // The one connection cache of the process; transfers on both threads may touch it.
+    CURLSH* connections() const { return share_; }
+
 private:
     Engine() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
-        if (!multi_) {
+        share_ = curl_share_init();
+        if (!multi_ || !share_) {
             throw HttpError("the network layer could not be started");
         }
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &lockShared);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &unlockShared);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         UiLoop::addResetHook([this] { abortAll(); });
         thread_ = std::thread([this] { run(); });
     }
@@ -96,7 +152,18 @@ private:
         }
         curl_multi_wakeup(multi_);
         thread_.join();
+        // Every handle that uses the cache goes before it.
+        incoming_.clear();
+        pending_.clear();
         curl_multi_cleanup(multi_);
+        curl_share_cleanup(share_);
+    }
+
+    static void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Engine*>(user)->shareLocks_.at(static_cast<std::size_t>(data)).lock();
+    }
+    static void unlockShared(CURL*, curl_lock_data data, void* user) {
+        static_cast<Engine*>(user)->shareLocks_.at(static_cast<std::size_t>(data)).unlock();
     }
 
     // UI thread, from the reset hook: nothing of the old loop may complete on the new one.
@@ -124,7 +191,9 @@ private:
         if (outcome.error.empty()) {
             found->second.completer.complete(std::move(outcome.response));
         } else {
-            found->second.completer.fail(std::make_exception_ptr(HttpError(outcome.error)));
+            found->second.completer.fail(std::make_exception_ptr(
+                HttpError(outcome.error, outcome.failure, outcome.response.status,
+                          std::move(outcome.response.statusText))));
         }
         pending_.erase(found);
     }
@@ -182,22 +251,27 @@ private:
     // Network thread: hands the outcome to the UI loop, unless its loop has gone.
     void finish(Job& job, CURLcode result) {
         Outcome outcome;
+        long status = 0;
+        curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
         if (result == CURLE_OK) {
-            long status = 0;
-            curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
             char* address = nullptr;
             curl_easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &address);
             outcome.response = std::move(job.response);
-            outcome.response.status = static_cast<int>(status);
             outcome.response.address = address ? address : "";
-        } else if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-            outcome.error =
-                "the reply is larger than " + std::to_string(job.maxBodySize) + " bytes";
-        } else if (job.errorText[0] != '\0') {
-            outcome.error = job.errorText;
         } else {
-            outcome.error = curl_easy_strerror(result);
+            // What had arrived of the reply's head tells a person that the service answered.
+            outcome.response.statusText = std::move(job.response.statusText);
+            outcome.failure = job.tooLarge ? HttpError::Failure::BrokenReply : failureOf(result);
+            if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+                outcome.error =
+                    "the reply is larger than " + std::to_string(job.maxBodySize) + " bytes";
+            } else if (job.errorText[0] != '\0') {
+                outcome.error = job.errorText;
+            } else {
+                outcome.error = curl_easy_strerror(result);
+            }
         }
+        outcome.response.status = static_cast<int>(status);
         std::lock_guard lock(mutex_);
         if (job.generation == generation_) {
             UiLoop::post([this, id = job.id, outcome = std::move(outcome)]() mutable {
@@ -207,6 +281,8 @@ private:
     }
 
     CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::thread thread_;
 
     std::mutex mutex_; // guards what the two threads share: the four below
@@ -242,21 +318,42 @@ std::string_view trimmed(std::string_view text) {
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& headers = static_cast<Job*>(user)->response.headers;
+    auto& response = static_cast<Job*>(user)->response;
+    auto& headers = response.headers;
     const auto bytes = size * count;
     std::string_view line(data, bytes);
     if (line.starts_with("HTTP/")) {
         // A new response begins (after a redirect or an interim reply): only the last counts.
         headers.clear();
+        // "HTTP/1.1 404 Not Found": the reason phrase follows the version and the code.
+        const auto version = line.find(' ');
+        const auto code = version == std::string_view::npos ? version : line.find(' ', version + 1);
+        response.statusText = code == std::string_view::npos
+                                  ? std::string()
+                                  : std::string(trimmed(line.substr(code)));
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
     return bytes;
 }
 
-std::chrono::milliseconds& defaultTimeoutSetting() {
-    static std::chrono::milliseconds timeout = std::chrono::seconds(100);
-    return timeout;
+// What every new client and request starts with; set and read on the UI thread only.
+struct Defaults {
+    std::chrono::milliseconds timeout = std::chrono::seconds(100);
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
+    std::string application = program_invocation_short_name;
+    std::string version;
+    std::optional<std::string> trustedCertificates;
+    bool sharedConnections = true;
+};
+
+Defaults& defaults() {
+    static Defaults settings;
+    return settings;
+}
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool equalNoCase(std::string_view a, std::string_view b) {
@@ -282,16 +379,47 @@ std::string HttpResponse::text() const {
 }
 
 HttpClient::HttpClient(std::string baseAddress)
-    : baseAddress_(std::move(baseAddress)), timeout_(defaultTimeoutSetting()) {
+    : baseAddress_(std::move(baseAddress)), timeout_(defaults().timeout),
+      connectTimeout_(defaults().connectTimeout) {
     resolveReference(baseAddress_, ""); // throws unless absolute
 }
 
 std::chrono::milliseconds HttpClient::defaultTimeout() {
-    return defaultTimeoutSetting();
+    return defaults().timeout;
 }
 
 void HttpClient::setDefaultTimeout(std::chrono::milliseconds timeout) {
-    defaultTimeoutSetting() = timeout;
+    defaults().timeout = timeout;
+}
+
+std::chrono::milliseconds HttpClient::defaultConnectTimeout() {
+    return defaults().connectTimeout;
+}
+
+void HttpClient::setDefaultConnectTimeout(std::chrono::milliseconds timeout) {
+    defaults().connectTimeout = timeout;
+}
+
+void HttpClient::setApplication(std::string name, std::string version) {
+    defaults().application = std::move(name);
+    defaults().version = std::move(version);
+}
+
+std::string HttpClient::userAgent() {
+    const auto& settings = defaults();
+    std::string agent = settings.application;
+    if (!settings.version.empty()) {
+        agent += "/" + settings.version;
+    }
+    return agent + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
+}
+
+void HttpClient::setTrustedCertificatesForTesting(std::optional<std::string> pemFile) {
+    defaults().trustedCertificates = std::move(pemFile);
+}
+
+void HttpClient::setSharedConnections(bool shared) {
+    defaults().sharedConnections = shared;
 }
 
 toolkit::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) const {
@@ -316,10 +444,26 @@ toolkit::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) co
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(connectTimeout_.count()));
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodySize_));
-        // A client's connections end with it: nothing is shared with the next client.
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        // "" offers every encoding this libcurl decodes (gzip, deflate, br, zstd as built).
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent().c_str());
+        job->headers =
+            curl_slist_append(nullptr, ("Accept-Language: " + deviceAcceptLanguage()).c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, job->headers);
+        const auto& settings = defaults();
+        if (settings.trustedCertificates) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, settings.trustedCertificates->c_str());
+            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        }
+        if (settings.sharedConnections) {
+            curl_easy_setopt(easy, CURLOPT_SHARE, Engine::instance().connections());
+        } else {
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        }
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorText);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
@@ -330,6 +474,45 @@ toolkit::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) co
         completer.fail(std::current_exception());
     }
     return wait;
+}
+
+std::string acceptLanguageFor(std::string_view locale) {
+    // language[_territory][.codeset][@modifier]
+    locale = locale.substr(0, std::min(locale.find('.'), locale.find('@')));
+    const auto underscore = locale.find('_');
+    const auto language = locale.substr(0, underscore);
+    const auto territory =
+        underscore == std::string_view::npos ? std::string_view{} : locale.substr(underscore + 1);
+    const bool languageValid = language.size() >= 2 && language.size() <= 3 &&
+                               std::all_of(language.begin(), language.end(), isLetter);
+    const bool territoryValid =
+        (territory.size() == 2 && std::all_of(territory.begin(), territory.end(), isLetter)) ||
+        (territory.size() == 3 && std::all_of(territory.begin(), territory.end(),
+                                              [](char c) { return c >= '0' && c <= '9'; }));
+    if (!languageValid || (underscore != std::string_view::npos && !territoryValid)) {
+        return "en";
+    }
+    std::string tag;
+    for (char c : language) {
+        tag += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (territory.empty()) {
+        return tag;
+    }
+    std::string full = tag + "-";
+    for (char c : territory) {
+        full += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return full + "," + tag + ";q=0.9";
+}
+
+std::string deviceAcceptLanguage() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) {
+            return acceptLanguageFor(value);
+        }
+    }
+    return "en";
 }
 
 } // namespace net

@@ -112,6 +112,13 @@ std::string escapeData(std::string_view value) {
     return escaped;
 }
 
+std::string escapeSegment(std::string_view value) {
+    if (value == "." || value == "..") {
+        return value.size() == 1 ? "%2E" : "%2E%2E";
+    }
+    return escapeData(value);
+}
+
 std::string resolveReference(std::string_view baseText, std::string_view referenceText) {
     const auto base = split(baseText);
     if (!base.scheme) {

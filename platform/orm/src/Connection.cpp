@@ -263,6 +263,31 @@ void Connection::close() noexcept {
     state_->database.reset();
 }
 
+void Connection::checkWritable() {
+    auto& database = state_->open();
+    const std::string about = "cannot write to the database " + state_->path.string();
+    try {
+        database.exec("BEGIN IMMEDIATE");
+        int version = 0;
+        {
+            SQLite::Statement read(database, "PRAGMA user_version");
+            read.executeStep();
+            version = read.getColumn(0).getInt();
+        }
+        database.exec("PRAGMA user_version = " + std::to_string(version));
+        database.exec("ROLLBACK");
+    } catch (const SQLite::Exception& e) {
+        if (!sqlite3_get_autocommit(database.getHandle())) {
+            try {
+                database.exec("ROLLBACK");
+            } catch (const SQLite::Exception&) {
+                // The engine has ended the transaction itself.
+            }
+        }
+        fail(about, e);
+    }
+}
+
 int Connection::createTable(const detail::Mapping& mapping, CreateFlags) {
     auto& database = state_->open();
     try {

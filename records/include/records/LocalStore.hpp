@@ -35,6 +35,9 @@ public:
     std::optional<StoredRecord> findRecord(const toolkit::Text& key);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
+    // Makes sure a record could be stored now: a write is tried and undone at once. Throws
+    // orm::Error when the store cannot write (a read-only or damaged file, a full disk).
+    void checkWritable();
     // Closes the connection; closing again does nothing.
     void close();
 

@@ -20,32 +20,72 @@
 
 namespace remote {
 
+// Counts the changes of what a reply is for. A reply asked in an earlier turn is out of date.
+class Turn {
+public:
+    using Ticket = std::uint64_t;
+    // The turn a reply asked now belongs to.
+    Ticket now() const { return count_; }
+    // A new load starts: whatever was asked before it is out of date.
+    Ticket next() { return ++count_; }
+    // What earlier replies were asked for has changed.
+    void pass() { ++count_; }
+    bool isNow(Ticket asked) const { return asked == count_; }
+
+private:
+    Ticket count_ = 0;
+};
+
+// The busy indicator of a screen, and the button that is off while it runs, as the screen's
+// loads share them: the newest load to show them owns them, so that an older load ending (stale
+// or not) does not switch them back while a newer one is still out.
+class BusyState {
+public:
+    BusyState() = default;
+    explicit BusyState(toolkit::BusyIndicator& indicator, toolkit::Button* button = nullptr);
+
+    // Indicator on, button off; the caller owns them until a newer load shows them.
+    Turn::Ticket show();
+    // Each only while `owner` is still the newest load to have shown them.
+    void stopIndicator(Turn::Ticket owner) const;
+    void enableButton(Turn::Ticket owner) const;
+
+private:
+    toolkit::BusyIndicator* indicator_ = nullptr;
+    toolkit::Button* button_ = nullptr;
+    Turn owners_;
+};
+
 class RecordRequest {
 public:
     RecordRequest(std::string_view head, toolkit::Text key);
 
     // Adds a fixed link and the value after it.
     RecordRequest& then(std::string_view link, toolkit::Text value);
-    // While the service is asked the indicator runs and the button, when there is one, is off.
-    RecordRequest& showingBusy(toolkit::BusyIndicator& indicator,
-                               toolkit::Button* button = nullptr);
+    // While the service is asked the screen's busy state shows (see BusyState).
+    RecordRequest& showingBusy(BusyState& busy);
+    // The reply counts only while `turn` is still at `asked`: a reply to choices no longer on
+    // screen is dropped whatever it carries, without an alert. May be given more than once.
+    RecordRequest& askedIn(const Turn& turn, Turn::Ticket asked);
     // The reply is refused when an item lacks its first field (it becomes a picker item).
     RecordRequest& needingFirstFields();
 
     const toolkit::Text& key() const { return key_; }
     std::vector<AddressPart> addressFor(const records::StoredRecord& record) const;
 
-    void showBusy() const;
+    void showBusy();
     void stopIndicator() const;
     void enableButton() const;
+    bool isCurrent() const;
     bool needsFirstFields() const { return needsFirstFields_; }
 
 private:
     std::string_view head_;
     toolkit::Text key_;
     std::vector<AddressPart> links_;
-    toolkit::BusyIndicator* indicator_ = nullptr;
-    toolkit::Button* button_ = nullptr;
+    BusyState* busy_ = nullptr;
+    Turn::Ticket busyOwner_ = 0;
+    std::vector<std::pair<const Turn*, Turn::Ticket>> askedIn_;
     bool needsFirstFields_ = false;
 };
 
@@ -55,23 +95,23 @@ template <class Item> struct RecordReply {
 };
 
 namespace detail {
-// An item whose first field is missing, as an error; none when every item has one.
-template <class Item> std::exception_ptr missingFirstField(const std::vector<Item>& items) {
+// Refuses a reply that has an item without its first field.
+template <class Item> void needFirstFields(Reply<Item>& reply) {
     const auto& first = Item::properties()[0];
-    for (const auto& item : items) {
+    for (const auto& item : reply.items) {
         if (!first.get(item)) {
-            return std::make_exception_ptr(
-                std::runtime_error("a reply item has no '" + std::string(first.name) + "'"));
+            reply.refuse("a reply item has no '" + std::string(first.name) + "'");
+            return;
         }
     }
-    return {};
 }
 } // namespace detail
 
 // Finds the plant's record, asks the service with the busy state shown, and ends every failure
 // in its one alert: the missing plant, the request error (the button comes back only once it is
-// read) or the empty reply. Gives the record and the reply's items, or none once that alert is
-// dismissed.
+// read) or the empty reply. A reply to choices no longer on screen is dropped whatever it
+// carries: no alert, and the busy state is left to a newer load. Gives the record and the
+// reply's items, or none once the alert that ended the request is dismissed.
 template <class Item>
 toolkit::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest request) {
     auto record = co_await recordForRequest(request.key());
@@ -80,8 +120,13 @@ toolkit::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest req
     }
     request.showBusy();
     auto reply = co_await query<Item>(request.addressFor(*record));
+    if (!request.isCurrent()) {
+        request.stopIndicator();
+        request.enableButton();
+        co_return std::nullopt;
+    }
     if (!reply.error && request.needsFirstFields()) {
-        reply.error = detail::missingFirstField(reply.items);
+        detail::needFirstFields(reply);
     }
     request.stopIndicator();
     if (reply.error) {
@@ -107,23 +152,9 @@ struct Picture {
 };
 
 // Looks the picture of the plant with this key up, as a request about that plant without a busy
-// state; none once the alert that ended the lookup is dismissed.
-toolkit::Task<std::optional<Picture>> askForPicture(toolkit::Text key);
-
-// Counts the changes of what a reply is for. A reply asked in an earlier turn is out of date.
-class Turn {
-public:
-    using Ticket = std::uint64_t;
-    // The turn a reply asked now belongs to.
-    Ticket now() const { return count_; }
-    // A new load starts: whatever was asked before it is out of date.
-    Ticket next() { return ++count_; }
-    // What earlier replies were asked for has changed.
-    void pass() { ++count_; }
-    bool isNow(Ticket asked) const { return asked == count_; }
-
-private:
-    Ticket count_ = 0;
-};
+// state, whose reply counts only while `turn` is at `asked`; none once the alert that ended the
+// lookup is dismissed, or when the reply came too late.
+toolkit::Task<std::optional<Picture>> askForPicture(toolkit::Text key, const Turn& turn,
+                                                    Turn::Ticket asked);
 
 } // namespace remote

@@ -34,6 +34,21 @@ public:
 // The relative request address: the parts in order, values escaped. Throws MissingValueError.
 std::string buildAddress(const std::vector<AddressPart>& parts);
 
+// A reply that came but cannot be used: not text in a known charset, not JSON, not an array of
+// objects, or without what the flow needs. It keeps the reply's status, so that a person can be
+// told what the server answered.
+class UnreadableReplyError : public std::runtime_error {
+public:
+    UnreadableReplyError(const std::string& detail, int status, std::string statusText)
+        : std::runtime_error(detail), status_(status), statusText_(std::move(statusText)) {}
+    int status() const noexcept { return status_; }
+    const std::string& statusText() const noexcept { return statusText_; }
+
+private:
+    int status_;
+    std::string statusText_;
+};
+
 // ServiceBaseAddress, unless a test has put its own server in its place.
 std::string serviceBaseAddress();
 void setServiceBaseAddressForTesting(std::optional<std::string> address);
@@ -44,7 +59,14 @@ template <toolkit::Described Item> struct Reply {
         error;          // creating the client, building the address, sending, reading, decoding
     bool empty = false; // the body was absent or empty
     std::vector<Item> items; // the decoded JSON array, in order
-    int status = 0;          // not examined by the flows
+    int status = 0;          // not examined by the flows, but named when the reply is unusable
+    std::string statusText;
+
+    // Refuses the decoded reply: it came, but the flow cannot use it.
+    void refuse(const std::string& why) {
+        error = std::make_exception_ptr(UnreadableReplyError(why, status, statusText));
+        items.clear();
+    }
 };
 
 namespace detail {
@@ -53,6 +75,7 @@ struct Body {
     bool empty = false;
     std::string text;
     int status = 0;
+    std::string statusText;
 };
 // Creates the client, builds the address, sends and takes the body as text; never fails.
 toolkit::Task<Body> fetch(std::vector<AddressPart> parts);
@@ -66,6 +89,7 @@ toolkit::Task<Reply<Item>> query(std::vector<AddressPart> parts) {
     auto body = co_await detail::fetch(std::move(parts));
     Reply<Item> reply;
     reply.status = body.status;
+    reply.statusText = std::move(body.statusText);
     if (body.error) {
         reply.error = body.error;
     } else if (body.empty) {
@@ -73,14 +97,17 @@ toolkit::Task<Reply<Item>> query(std::vector<AddressPart> parts) {
     } else {
         try {
             reply.items = net::decodeJsonArray<Item>(body.text);
-        } catch (...) {
-            reply.error = std::current_exception();
+        } catch (const std::exception& e) {
+            reply.refuse(e.what());
         }
     }
     co_return reply;
 }
 
-// The message of the shared request-error alert.
+// The message of the shared request-error alert: plain words for what happened (no connection,
+// no answer in time, a connection that is not secure, too many redirects, a reply that cannot be
+// read with its status when it was not a success, a plant record without a value the request
+// needs, the device's own database), then the detail of the layer that failed.
 std::string requestErrorText(const std::exception_ptr& error);
 
 // The two shared closing alerts; each waits until dismissed.
@@ -88,7 +115,8 @@ toolkit::Wait<void> alertEmptyReply();
 toolkit::Wait<void> alertRequestError(std::exception_ptr error);
 
 // The picture address: the base address, the escaped family text, ImageAddressLink and the
-// escaped picture name. Throws MissingValueError when the family text is absent.
+// escaped picture name, each a path segment that stays a name even when it is "." or "..".
+// Throws MissingValueError when the family text is absent.
 std::string pictureAddress(const toolkit::Text& choiceText, const std::string& imageName);
 
 } // namespace remote

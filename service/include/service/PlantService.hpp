@@ -1,9 +1,10 @@
 #pragma once
 // What the stand-in service answers, apart from any networking: one request target in, one
-// answer out. It keeps the tags registered in this run.
-#include <set>
+// answer out. It keeps the plants registered in this run.
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace service {
 
@@ -22,7 +23,9 @@ public:
 
 private:
     std::string basePath_;
-    std::set<std::string, std::less<>> registeredTags_;
+    // Family and nickname by tag. A registration is idempotent: the same plant again is
+    // accepted again, so that a device that could not save the first confirmation can retry.
+    std::map<std::string, std::pair<std::string, std::string>, std::less<>> registered_;
 };
 
 } // namespace service

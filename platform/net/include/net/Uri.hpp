@@ -9,6 +9,10 @@ namespace net {
 // so that a value keeps its meaning as data wherever it is put into an address.
 std::string escapeData(std::string_view value);
 
+// escapeData for a value that makes a whole path segment: "." and ".." are escaped as well
+// ("%2E", "%2E%2E"), so that the value stays a name and is not read as a step up or in place.
+std::string escapeSegment(std::string_view value);
+
 // The absolute address that `reference` names when read against the absolute `base`, by the
 // standard algorithm for relative references (dot segments removed, query and fragment kept).
 // Throws std::invalid_argument when `base` has no scheme.

@@ -178,6 +178,11 @@ public:
     // Closes the connection; closing again does nothing.
     void close() noexcept;
 
+    // Makes sure the database takes a write now: its first page is changed and the change undone
+    // at once, which needs what a real change needs (the write lock, a journal beside the file,
+    // room on the disk). Throws Error when it does not.
+    void checkWritable();
+
 private:
     template <toolkit::Described> friend class TableQuery;
 

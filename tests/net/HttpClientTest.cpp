@@ -1,0 +1,263 @@
+// The HTTP client's defaults and failures against loopback servers, plain and TLS.
+#include "support/TestServer.hpp"
+
+#include <net/HttpClient.hpp>
+#include <toolkit/Flow.hpp>
+#include <toolkit/UiLoop.hpp>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Failure = net::HttpError::Failure;
+using support::ScriptedReply;
+using support::TestServer;
+using support::Transport;
+
+struct Outcome {
+    std::optional<net::HttpResponse> response;
+    std::exception_ptr error;
+
+    const net::HttpError& failure() const {
+        try {
+            std::rethrow_exception(error);
+        } catch (const net::HttpError& e) {
+            return e;
+        } catch (...) {
+        }
+        throw std::logic_error("the exchange did not fail with an HttpError");
+    }
+};
+
+toolkit::Flow getInto(std::string base, std::string relative, Outcome* into) {
+    try {
+        const net::HttpClient client(std::move(base));
+        into->response = co_await client.get(relative);
+    } catch (...) {
+        into->error = std::current_exception();
+    }
+}
+
+// Sets an environment variable for the life of the object, as it was before afterwards.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        toolkit::UiLoop::reset();
+        net::HttpClient::setDefaultTimeout(100s);
+        net::HttpClient::setDefaultConnectTimeout(15s);
+        net::HttpClient::setTrustedCertificatesForTesting(std::nullopt);
+        net::HttpClient::setSharedConnections(true);
+    }
+
+    static Outcome get(const std::string& base, const std::string& relative = "plants") {
+        Outcome outcome;
+        getInto(base, relative, &outcome);
+        EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(30s));
+        EXPECT_TRUE(outcome.response || outcome.error) << "the exchange never ended";
+        return outcome;
+    }
+    static std::string messageOf(const Outcome& outcome) {
+        return outcome.error ? outcome.failure().what() : "";
+    }
+
+    TestServer server;
+};
+
+TEST_F(HttpClientTest, EveryRequestAsksForCompressionNamesTheApplicationAndTheLanguage) {
+    const ScopedVariable all("LC_ALL", nullptr);
+    const ScopedVariable messages("LC_MESSAGES", nullptr);
+    const ScopedVariable lang("LANG", "de_DE.UTF-8");
+    net::HttpClient::setApplication("PlantRegister", "1.2");
+    server.on("", ScriptedReply::json("[]"));
+    ASSERT_TRUE(get(server.baseAddress()).response);
+
+    const auto request = server.requests().at(0);
+    const auto encodings = request.header("Accept-Encoding").value_or("");
+    EXPECT_NE(encodings.find("gzip"), std::string::npos) << encodings;
+    EXPECT_NE(encodings.find("deflate"), std::string::npos) << encodings;
+    if (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_BROTLI) {
+        EXPECT_NE(encodings.find("br"), std::string::npos) << encodings;
+    }
+    EXPECT_EQ(request.header("User-Agent").value_or("").rfind("PlantRegister/1.2 libcurl/", 0), 0u)
+        << request.header("User-Agent").value_or("<none>");
+    EXPECT_EQ(request.header("Accept-Language"), "de-DE,de;q=0.9");
+    EXPECT_EQ(request.header("Cookie"), std::nullopt);
+}
+
+TEST_F(HttpClientTest, TheLanguageComesFromTheLocaleInItsOrderOfPrecedence) {
+    const struct {
+        const char* locale;
+        const char* language;
+    } cases[] = {
+        {"de_DE.UTF-8", "de-DE,de;q=0.9"},
+        {"pt_BR", "pt-BR,pt;q=0.9"},
+        {"sr_RS.UTF-8@latin", "sr-RS,sr;q=0.9"},
+        {"es_419.UTF-8", "es-419,es;q=0.9"},
+        {"fr", "fr"},
+        {"FR_fr", "fr-FR,fr;q=0.9"},
+        {"C", "en"},
+        {"C.UTF-8", "en"},
+        {"POSIX", "en"},
+        {"", "en"},
+        {"de_DE\r\nX-Injected: 1", "en"},
+        {"english", "en"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(net::acceptLanguageFor(c.locale), c.language) << c.locale;
+    }
+
+    const ScopedVariable all("LC_ALL", nullptr);
+    const ScopedVariable messages("LC_MESSAGES", "it_IT.UTF-8");
+    const ScopedVariable lang("LANG", "de_DE.UTF-8");
+    EXPECT_EQ(net::deviceAcceptLanguage(), "it-IT,it;q=0.9");
+    {
+        const ScopedVariable overriding("LC_ALL", "nl_BE.UTF-8");
+        EXPECT_EQ(net::deviceAcceptLanguage(), "nl-BE,nl;q=0.9");
+    }
+    const ScopedVariable noMessages("LC_MESSAGES", nullptr);
+    EXPECT_EQ(net::deviceAcceptLanguage(), "de-DE,de;q=0.9");
+    const ScopedVariable noLang("LANG", nullptr);
+    EXPECT_EQ(net::deviceAcceptLanguage(), "en");
+}
+
+TEST_F(HttpClientTest, ACompressedReplyIsDecodedAndBoundedByItsDecodedSize) {
+    std::string json = "[";
+    for (int i = 0; i < 500; ++i) {
+        json += std::string(i ? "," : "") + R"({"name":"Rose )" + std::to_string(i) + R"("})";
+    }
+    json += "]";
+    for (std::size_t chunk : {0u, 100u}) {
+        auto reply = ScriptedReply::json(json);
+        reply.gzip = true;
+        reply.chunkSize = chunk;
+        server.on("rose", reply);
+        const auto outcome = get(server.baseAddress(), "roses");
+        ASSERT_TRUE(outcome.response) << messageOf(outcome);
+        EXPECT_EQ(outcome.response->header("Content-Encoding"), "gzip");
+        EXPECT_EQ(outcome.response->body, json) << "chunk size " << chunk;
+    }
+
+    // A small download that would unpack past the cap is refused, not unpacked whole.
+    auto bomb =
+        ScriptedReply::json("[" + std::string(net::HttpClient::defaultMaxBodySize, ' ') + "]");
+    bomb.gzip = true;
+    server.on("bomb", bomb);
+    const auto outcome = get(server.baseAddress(), "bomb");
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.failure().failure(), Failure::BrokenReply);
+    EXPECT_NE(messageOf(outcome).find("larger than"), std::string::npos) << messageOf(outcome);
+}
+
+TEST_F(HttpClientTest, ATrustedCertificateGivesASecureExchangeAndAnUntrustedOneFails) {
+    TestServer secure(Transport::Secure);
+    secure.on("", ScriptedReply::json(R"([{"name":"Rose"}])"));
+
+    auto outcome = get(secure.baseAddress());
+    ASSERT_TRUE(outcome.error) << "a certificate nobody vouches for was accepted";
+    EXPECT_EQ(outcome.failure().failure(), Failure::NotTrusted) << messageOf(outcome);
+
+    net::HttpClient::setTrustedCertificatesForTesting(TestServer::certificateFile());
+    outcome = get(secure.baseAddress());
+    ASSERT_TRUE(outcome.response) << messageOf(outcome);
+    EXPECT_EQ(outcome.response->body, R"([{"name":"Rose"}])");
+
+    // TLS spoken to a server that does not speak it.
+    server.on("", ScriptedReply::json("[]"));
+    outcome = get("https://127.0.0.1:" + std::to_string(server.port()) + "/");
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.failure().failure(), Failure::NotSecure) << messageOf(outcome);
+}
+
+TEST_F(HttpClientTest, LaterRequestsReuseTheConnectionOfAnEarlierOneUnlessSharingIsOff) {
+    net::HttpClient::setTrustedCertificatesForTesting(TestServer::certificateFile());
+    TestServer secure(Transport::Secure);
+    for (auto* target : {&server, &secure}) {
+        SCOPED_TRACE(target->baseAddress());
+        target->on("", ScriptedReply::json("[]"));
+        net::HttpClient::setSharedConnections(true);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(get(target->baseAddress()).response);
+        }
+        net::HttpClient::setSharedConnections(false);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(get(target->baseAddress()).response);
+        }
+        std::vector<std::size_t> connections;
+        for (const auto& request : target->requests()) {
+            connections.push_back(request.connection);
+        }
+        EXPECT_EQ(connections, (std::vector<std::size_t>{1, 1, 1, 2, 3}));
+    }
+}
+
+TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
+    auto slow = ScriptedReply::json("[]");
+    slow.delay = 5s;
+    server.on("slow", slow);
+    server.on("loop", ScriptedReply::redirect("/loop"));
+    auto broken = ScriptedReply::json(std::string(4000, ' '), 404);
+    broken.resetAfter = 100;
+    server.on("broken", broken);
+    support::UnansweringPort unanswering;
+
+    const struct {
+        const char* what;
+        std::string base;
+        std::string relative;
+        Failure failure;
+        int status;
+    } cases[] = {
+        {"nobody listens", "http://127.0.0.1:" + std::to_string(support::closedPort()) + "/",
+         "plants", Failure::NoConnection, 0},
+        {"the host never answers", "http://127.0.0.1:" + std::to_string(unanswering.port()) + "/",
+         "plants", Failure::TookTooLong, 0},
+        {"the reply is too slow", server.baseAddress(), "slow", Failure::TookTooLong, 0},
+        {"redirects go round", server.baseAddress(), "loop", Failure::TooManyRedirects, 302},
+        {"the reply breaks off", server.baseAddress(), "broken", Failure::BrokenReply, 404},
+    };
+    // Connecting has its own, shorter limit: a host that never answers fails at it.
+    net::HttpClient::setDefaultConnectTimeout(300ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        net::HttpClient::setDefaultTimeout(
+            c.failure == Failure::TookTooLong && c.relative == "slow" ? 300ms : 100s);
+        const auto outcome = get(c.base, c.relative);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.failure().failure(), c.failure) << messageOf(outcome);
+        EXPECT_EQ(outcome.failure().status(), c.status);
+        EXPECT_FALSE(messageOf(outcome).empty());
+    }
+}
+
+TEST_F(HttpClientTest, TheStatusLineGivesTheReasonPhrase) {
+    server.on("", ScriptedReply::page(404, "<html><body>Not here</body></html>"));
+    const auto outcome = get(server.baseAddress());
+    ASSERT_TRUE(outcome.response);
+    EXPECT_EQ(outcome.response->status, 404);
+    EXPECT_EQ(outcome.response->statusText, "Not Found");
+}
+
+} // namespace
