@@ -11,12 +11,16 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace bench {
 
 class FloorReporter : public benchmark::ConsoleReporter {
 public:
+    // Coloured on a terminal only: a table written to a file stays plain.
+    FloorReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             // The median of the repetitions; a single run stands for itself.
