@@ -1,15 +1,16 @@
 #include "net/HttpClient.hpp"
 
+#include "CurlLibrary.hpp"
 #include "net/TextDecoding.hpp"
 #include "net/Uri.hpp"
 
 #include <toolkit/UiLoop.hpp>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,16 +20,19 @@
 namespace net {
 namespace {
 
+using detail::CurlLibrary;
 using toolkit::UiLoop;
 
-// A transfer as the network thread runs it. Made on the UI thread, then owned by the network
-// thread until it ends; only its outcome comes back.
+// A transfer as the network thread runs it. Described on the UI thread, then owned by the
+// network thread, which makes its handle and runs it; only its outcome comes back.
 struct Job {
     std::uint64_t id = 0;
     std::uint64_t generation = 0;
+    std::string address;
+    std::chrono::milliseconds timeout{0};
+    std::size_t maxBodySize = 0;
     CURL* easy = nullptr;
     HttpResponse response;
-    std::size_t maxBodySize = 0;
     bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -37,7 +41,7 @@ struct Job {
     Job& operator=(const Job&) = delete;
     ~Job() {
         if (easy) {
-            curl_easy_cleanup(easy);
+            CurlLibrary::get().easy_cleanup(easy);
         }
     }
 };
@@ -54,9 +58,13 @@ struct Pending {
     UiLoop::WaitCount wait{UiLoop::WaitKind::Work};
 };
 
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
+
 // One network thread runs every transfer of the process on a curl multi handle, so the UI thread
-// never touches a socket; outcomes are posted back onto the UI loop. A loop reset drops every
-// transfer of the loop that is going away.
+// never touches a socket, nor libcurl: the thread loads the library first (CurlLibrary.hpp), so
+// neither the launch nor the UI thread waits for it. Outcomes are posted back onto the UI loop.
+// A loop reset drops every transfer of the loop that is going away.
 class Engine {
 public:
     static Engine& instance() {
@@ -70,45 +78,56 @@ public:
     void start(std::unique_ptr<Job> job, toolkit::Completer<HttpResponse> completer) {
         job->id = ++lastId_;
         pending_.try_emplace(job->id).first->second.completer = std::move(completer);
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
+            if (!failure_.empty()) {
+                post(job->id, {{}, failure_});
+                return;
+            }
             job->generation = generation_;
             incoming_.push_back(std::move(job));
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        // Before the multi handle exists the thread has yet to look at what is incoming.
+        if (multi) {
+            CurlLibrary::get().multi_wakeup(multi);
+        }
     }
 
 private:
     Engine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
-        if (!multi_) {
-            throw HttpError("the network layer could not be started");
-        }
         UiLoop::addResetHook([this] { abortAll(); });
         thread_ = std::thread([this] { run(); });
     }
 
     ~Engine() {
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        if (multi) {
+            CurlLibrary::get().multi_wakeup(multi);
+        }
         thread_.join();
-        curl_multi_cleanup(multi_);
     }
 
     // UI thread, from the reset hook: nothing of the old loop may complete on the new one.
     void abortAll() {
         std::vector<std::unique_ptr<Job>> notStarted;
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             ++generation_;
             abortRunning_ = true;
             notStarted.swap(incoming_);
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        if (multi) {
+            CurlLibrary::get().multi_wakeup(multi);
+        }
         // Dropping the completers ends the flows that wait on them.
         auto dropped = std::move(pending_);
         pending_.clear();
@@ -129,8 +148,47 @@ private:
         pending_.erase(found);
     }
 
+    // Either thread, with the mutex held.
+    void post(std::uint64_t id, Outcome outcome) {
+        UiLoop::post([this, id, outcome = std::move(outcome)]() mutable {
+            deliver(id, std::move(outcome));
+        });
+    }
+
+    // Network thread: the library and the multi handle, or the reason there are none; every
+    // request then fails with that reason.
+    CURLM* open() {
+        try {
+            const auto& curl = CurlLibrary::get();
+            curl.global_init(CURL_GLOBAL_DEFAULT);
+            if (CURLM* multi = curl.multi_init()) {
+                return multi;
+            }
+            throw HttpError("the network layer could not be started");
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex_);
+            failure_ = e.what();
+            for (auto& job : incoming_) {
+                if (job->generation == generation_) {
+                    post(job->id, {{}, failure_});
+                }
+            }
+            incoming_.clear();
+            return nullptr;
+        }
+    }
+
     // Network thread.
     void run() {
+        CURLM* multi = open();
+        if (!multi) {
+            return;
+        }
+        const auto& curl = CurlLibrary::get();
+        {
+            std::lock_guard lock(mutex_);
+            multi_ = multi;
+        }
         std::unordered_map<CURL*, std::unique_ptr<Job>> running;
         for (;;) {
             std::vector<std::unique_ptr<Job>> starting;
@@ -145,12 +203,12 @@ private:
             }
             if (abort) {
                 for (auto& [easy, job] : running) {
-                    curl_multi_remove_handle(multi_, easy);
+                    curl.multi_remove_handle(multi, easy);
                 }
                 running.clear();
             }
             for (auto& job : starting) {
-                if (curl_multi_add_handle(multi_, job->easy) == CURLM_OK) {
+                if (prepare(*job) && curl.multi_add_handle(multi, job->easy) == CURLM_OK) {
                     auto* easy = job->easy;
                     running.emplace(easy, std::move(job));
                 } else {
@@ -158,35 +216,70 @@ private:
                 }
             }
             int active = 0;
-            curl_multi_perform(multi_, &active);
+            curl.multi_perform(multi, &active);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE) {
                     continue;
                 }
                 CURL* easy = message->easy_handle;
                 const CURLcode result = message->data.result;
-                curl_multi_remove_handle(multi_, easy);
+                curl.multi_remove_handle(multi, easy);
                 if (auto found = running.find(easy); found != running.end()) {
                     finish(*found->second, result);
                     running.erase(found);
                 }
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (auto& [easy, job] : running) {
-            curl_multi_remove_handle(multi_, easy);
+            curl.multi_remove_handle(multi, easy);
         }
+        running.clear();
+        curl.multi_cleanup(multi);
+    }
+
+    // Network thread: the job's handle with every option of the exchange.
+    static bool prepare(Job& job) {
+        const auto& curl = CurlLibrary::get();
+        job.easy = curl.easy_init();
+        if (!job.easy) {
+            std::snprintf(job.errorText, sizeof job.errorText,
+                          "the network layer could not start a request");
+            return false;
+        }
+        CURL* easy = job.easy;
+        curl.easy_setopt(easy, CURLOPT_URL, job.address.c_str());
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(easy, CURLOPT_MAXREDIRS, HttpClient::maxRedirects);
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(job.timeout.count()));
+        curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.maxBodySize));
+        // A client's connections end with it: nothing is shared with the next client.
+        curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorText);
+        curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+        curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl.easy_setopt(easy, CURLOPT_HEADERDATA, &job);
+        return true;
     }
 
     // Network thread: hands the outcome to the UI loop, unless its loop has gone.
     void finish(Job& job, CURLcode result) {
+        const auto& curl = CurlLibrary::get();
         Outcome outcome;
         if (result == CURLE_OK) {
             long status = 0;
-            curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+            curl.easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
             char* address = nullptr;
-            curl_easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &address);
+            curl.easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &address);
             outcome.response = std::move(job.response);
             outcome.response.status = static_cast<int>(status);
             outcome.response.address = address ? address : "";
@@ -196,20 +289,19 @@ private:
         } else if (job.errorText[0] != '\0') {
             outcome.error = job.errorText;
         } else {
-            outcome.error = curl_easy_strerror(result);
+            outcome.error = curl.easy_strerror(result);
         }
         std::lock_guard lock(mutex_);
         if (job.generation == generation_) {
-            UiLoop::post([this, id = job.id, outcome = std::move(outcome)]() mutable {
-                deliver(id, std::move(outcome));
-            });
+            post(job.id, std::move(outcome));
         }
     }
 
-    CURLM* multi_ = nullptr;
     std::thread thread_;
 
-    std::mutex mutex_; // guards what the two threads share: the four below
+    std::mutex mutex_; // guards what the two threads share: the six below
+    CURLM* multi_ = nullptr;
+    std::string failure_; // why there is no multi handle, once the thread has given up
     std::vector<std::unique_ptr<Job>> incoming_;
     std::uint64_t generation_ = 0;
     bool abortRunning_ = false;
@@ -298,33 +390,10 @@ toolkit::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) co
     toolkit::Completer<HttpResponse> completer;
     auto wait = completer.wait();
     try {
-        const auto address = resolveReference(baseAddress_, relativeAddress);
         auto job = std::make_unique<Job>();
+        job->address = resolveReference(baseAddress_, relativeAddress);
+        job->timeout = timeout_;
         job->maxBodySize = maxBodySize_;
-        job->easy = curl_easy_init();
-        if (!job->easy) {
-            throw HttpError("the network layer could not start a request");
-        }
-        CURL* easy = job->easy;
-        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodySize_));
-        // A client's connections end with it: nothing is shared with the next client.
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorText);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, job.get());
         Engine::instance().start(std::move(job), std::move(completer));
     } catch (...) {
         completer.fail(std::current_exception());
