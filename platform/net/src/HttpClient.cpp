@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -101,7 +102,10 @@ private:
         thread_ = std::thread([this] { run(); });
     }
 
-    ~Engine() {
+    ~Engine() { stop(); }
+
+    // Ends the network thread; stopping again does nothing.
+    void stop() {
         CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
@@ -111,7 +115,9 @@ private:
         if (multi) {
             CurlLibrary::get().multi_wakeup(multi);
         }
-        thread_.join();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
     }
 
     // UI thread, from the reset hook: nothing of the old loop may complete on the new one.
@@ -161,6 +167,9 @@ private:
         try {
             const auto& curl = CurlLibrary::get();
             curl.global_init(CURL_GLOBAL_DEFAULT);
+            // The init registers the TLS library's clean-up at exit, which must come after this
+            // thread has ended: what the library keeps for the thread is freed as it ends.
+            std::atexit([] { instance().stop(); });
             if (CURLM* multi = curl.multi_init()) {
                 return multi;
             }
