@@ -1,13 +1,15 @@
-// Launch cost: the real start-up chain up to the start screen being the key window's root,
-// beside a baseline of one empty UI loop turn in the same run.
+// Launch cost. From outside: exec of the application to the first page of its device screen
+// served, beside a trivial C++ server that serves a page (the floor). From inside: the start-up
+// chain up to the start screen being the key window's root, in units of one empty UI loop turn.
+#include "FirstPage.hpp"
+#include "Floor.hpp"
+
 #include <app/Main.hpp>
 #include <ios/UIKit.hpp>
 #include <toolkit/Application.hpp>
 #include <toolkit/UiLoop.hpp>
 
 #include <boost/asio/io_context.hpp>
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,7 +40,7 @@ void BM_EmptyLoopTurn(benchmark::State& state) {
         benchmark::DoNotOptimize(ran);
     }
 }
-BENCHMARK(BM_EmptyLoopTurn);
+BENCHMARK(BM_EmptyLoopTurn)->Name("LaunchInProcess/empty_loop_turn");
 
 void BM_LaunchToStartScreen(benchmark::State& state) {
     ::setenv("XDG_DATA_HOME", sandbox().c_str(), 1);
@@ -61,8 +63,30 @@ void BM_LaunchToStartScreen(benchmark::State& state) {
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_KiB"] = static_cast<double>(usage.ru_maxrss);
 }
-BENCHMARK(BM_LaunchToStartScreen)->UseManualTime();
+BENCHMARK(BM_LaunchToStartScreen)->Name("LaunchInProcess/ours")->UseManualTime();
+
+void ExecToFirstPage(benchmark::State& state, const char* program) {
+    bench::FirstPage launch(program);
+    for (auto _ : state) {
+        try {
+            state.SetIterationTime(launch.measure().count());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+BENCHMARK_CAPTURE(ExecToFirstPage, ours, APPLICATION_PROGRAM)
+    ->Name("ExecToFirstPage/ours")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ExecToFirstPage, floor, TRIVIAL_SERVER_PROGRAM)
+    ->Name("ExecToFirstPage/floor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBesideFloors(argc, argv);
+}

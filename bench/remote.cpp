@@ -1,6 +1,9 @@
-// The remote query against its baselines, in one program: a GET through the procedure beside a
-// bare libcurl GET of the same address; the decoding of a large reply beside a plain parse; and
-// how late a 1 ms UI-loop timer fires while 100 requests are in flight.
+// The remote query beside today's baselines and the floors, in one program: a GET through the
+// procedure beside a bare libcurl GET on a new connection (the baseline) and a libcurl handle
+// that keeps its connection (the floor); the decoding of a large reply beside a plain parse that
+// builds a document (the baseline) and an event parse that does nothing (the floor); and how
+// late a 1 ms UI-loop timer fires while 100 requests are in flight.
+#include "Floor.hpp"
 #include "support/TestServer.hpp"
 
 #include <net/Json.hpp>
@@ -9,9 +12,18 @@
 
 #include <utility>
 
-#include <benchmark/benchmark.h>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
@@ -21,10 +33,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -55,14 +70,62 @@ const std::string& smallReply() {
     return body;
 }
 
-support::TestServer& server() {
+// Serves the small reply on loopback on a thread of its own and keeps each connection for as
+// long as the client wants it: the kept-alive floor needs that, and every side of the GET gets
+// the same server.
+class ReplyServer {
+public:
+    ReplyServer() {
+        asio::co_spawn(context_, listen(), asio::detached);
+        thread_ = std::thread([this] { context_.run(); });
+    }
+    ~ReplyServer() {
+        context_.stop();
+        thread_.join();
+    }
+    std::string address() const {
+        return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) + "/";
+    }
+
+private:
+    asio::awaitable<void> listen() {
+        for (;;) {
+            asio::co_spawn(context_, serve(co_await acceptor_.async_accept(asio::use_awaitable)),
+                           asio::detached);
+        }
+    }
+    static asio::awaitable<void> serve(asio::ip::tcp::socket socket) {
+        boost::beast::flat_buffer buffer;
+        for (bool more = true; more;) {
+            http::request<http::empty_body> request;
+            co_await http::async_read(socket, buffer, request, asio::use_awaitable);
+            http::response<http::string_body> response{http::status::ok, request.version()};
+            response.set(http::field::content_type, "application/json");
+            response.body() = smallReply();
+            response.keep_alive(request.keep_alive());
+            response.prepare_payload();
+            more = response.keep_alive();
+            co_await http::async_write(socket, response, asio::use_awaitable);
+        }
+    }
+
+    asio::io_context context_;
+    asio::ip::tcp::acceptor acceptor_{context_, {asio::ip::address_v4::loopback(), 0}};
+    std::thread thread_;
+};
+
+ReplyServer& replyServer() {
+    static ReplyServer instance;
+    return instance;
+}
+
+// For the timer: replies answered after 50 ms.
+support::TestServer& slowServer() {
     static support::TestServer instance;
     static const bool scripted = [] {
-        instance.on("offers", support::ScriptedReply::json(smallReply()));
         auto slow = support::ScriptedReply::json(smallReply());
         slow.delay = 50ms;
         instance.on("slow", slow);
-        remote::setServiceBaseAddressForTesting(instance.baseAddress());
         return true;
     }();
     (void)scripted;
@@ -74,8 +137,8 @@ toolkit::Flow queryOnce(std::vector<remote::AddressPart> parts, std::size_t* ite
     *items += reply.items.size();
 }
 
-void RemoteQuery(benchmark::State& state) {
-    server();
+void GetOurs(benchmark::State& state) {
+    remote::setServiceBaseAddressForTesting(replyServer().address());
     std::size_t items = 0;
     for (auto _ : state) {
         queryOnce(
@@ -87,86 +150,106 @@ void RemoteQuery(benchmark::State& state) {
         state.SkipWithError("a query failed");
     }
 }
-BENCHMARK(RemoteQuery)->Unit(benchmark::kMicrosecond);
 
 std::size_t append(char* data, std::size_t size, std::size_t count, void* body) {
     static_cast<std::string*>(body)->append(data, size * count);
     return size * count;
 }
 
-// A bare libcurl GET of the same address: a new handle, so a new connection, as with the client.
-bool bareGet(const std::string& address) {
-    std::string body;
-    CURL* easy = curl_easy_init();
+// One GET of the same address on `easy`; the body must be the reply.
+bool fetch(CURL* easy, std::string& body) {
+    static const std::string address = replyServer().address() + "offers?tag=Rose%20%26%20Co";
+    body.clear();
     curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &append);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    const bool ok = curl_easy_perform(easy) == CURLE_OK && body == smallReply();
+    return curl_easy_perform(easy) == CURLE_OK && body == smallReply();
+}
+
+// Today's baseline: a new handle, so a new connection, as with the client.
+void GetBaseline(benchmark::State& state) {
+    std::string body;
+    for (auto _ : state) {
+        CURL* easy = curl_easy_init();
+        if (!fetch(easy, body)) {
+            state.SkipWithError("the bare request failed");
+        }
+        curl_easy_cleanup(easy);
+    }
+}
+
+// The floor: one handle for the whole benchmark, whose connection stays open between requests.
+void GetFloor(benchmark::State& state) {
+    std::string body;
+    CURL* easy = curl_easy_init();
+    for (auto _ : state) {
+        if (!fetch(easy, body)) {
+            state.SkipWithError("the kept-alive request failed");
+        }
+    }
     curl_easy_cleanup(easy);
-    return ok;
 }
 
-const std::string& bareAddress() {
-    static const std::string address = server().baseAddress() + "offers?tag=Rose%20%26%20Co";
-    return address;
-}
+BENCHMARK(GetOurs)->Name("Get1KiB/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(GetBaseline)->Name("Get1KiB/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(GetFloor)->Name("Get1KiB/floor")->Unit(benchmark::kMicrosecond);
 
-void BareCurlGet(benchmark::State& state) {
-    for (auto _ : state) {
-        if (!bareGet(bareAddress())) {
-            state.SkipWithError("the bare request failed");
-        }
-    }
-}
-BENCHMARK(BareCurlGet)->Unit(benchmark::kMicrosecond);
-
-// Both in turn within each iteration, so that both see the same machine: the ratio to read.
-void QueryBesideBareGet(benchmark::State& state) {
-    std::chrono::duration<double, std::micro> procedure{};
-    std::chrono::duration<double, std::micro> bare{};
-    std::size_t items = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        queryOnce(
-            {remote::AddressPart::fixed("offers?tag="), remote::AddressPart::value("Rose & Co")},
-            &items);
-        toolkit::UiLoop::runUntilIdle();
-        const auto middle = Clock::now();
-        if (!bareGet(bareAddress())) {
-            state.SkipWithError("the bare request failed");
-        }
-        procedure += middle - start;
-        bare += Clock::now() - middle;
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["procedure_us"] = procedure.count() / n;
-    state.counters["bare_us"] = bare.count() / n;
-    state.counters["ratio"] = procedure / bare;
-}
-BENCHMARK(QueryBesideBareGet)->Unit(benchmark::kMicrosecond);
-
+// 10,000 items, about 1 MiB.
 const std::string& largeReply() {
     static const std::string body = offers(10000);
     return body;
 }
 
-void DecodeLargeReply(benchmark::State& state) {
+void DecodeOurs(benchmark::State& state) {
     for (auto _ : state) {
         auto items = net::decodeJsonArray<Offer>(largeReply());
         benchmark::DoNotOptimize(items.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeReply().size()));
 }
-BENCHMARK(DecodeLargeReply)->Unit(benchmark::kMillisecond);
 
-void PlainJsonParse(benchmark::State& state) {
+// Today's baseline: a document of the whole reply, from which no record is made.
+void DecodeBaseline(benchmark::State& state) {
     for (auto _ : state) {
         auto json = nlohmann::json::parse(largeReply());
         benchmark::DoNotOptimize(json.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeReply().size()));
 }
-BENCHMARK(PlainJsonParse)->Unit(benchmark::kMillisecond);
+
+// Takes every event of the parse and keeps nothing.
+struct NoOpHandler {
+    using Json = nlohmann::json;
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool end_object() { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool end_array() { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+};
+
+// The floor: the same reader's events, with nothing done for them.
+void DecodeFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        NoOpHandler handler;
+        const bool read = nlohmann::json::sax_parse(largeReply(), &handler);
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeReply().size()));
+}
+
+BENCHMARK(DecodeOurs)->Name("Decode10000Items/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeBaseline)->Name("Decode10000Items/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeFloor)->Name("Decode10000Items/floor")->Unit(benchmark::kMillisecond);
 
 // A 1 ms timer re-armed on the UI loop until `done`; records how late each firing is.
 struct TimerProbe {
@@ -207,7 +290,7 @@ void report(benchmark::State& state, std::vector<double>& lateness) {
 
 // How late the timer fires while 100 requests (answered after 50 ms) are in flight.
 void TimerWhileHundredInFlight(benchmark::State& state) {
-    server();
+    remote::setServiceBaseAddressForTesting(slowServer().baseAddress());
     std::vector<double> lateness;
     std::size_t items = 0;
     for (auto _ : state) {
@@ -229,7 +312,7 @@ void TimerWhileHundredInFlight(benchmark::State& state) {
     }
     report(state, lateness);
 }
-BENCHMARK(TimerWhileHundredInFlight)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(TimerWhileHundredInFlight)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(1);
 
 // The same timer on an otherwise idle loop for the same time: the baseline.
 void TimerOnIdleLoop(benchmark::State& state) {
@@ -251,8 +334,10 @@ void TimerOnIdleLoop(benchmark::State& state) {
     }
     report(state, lateness);
 }
-BENCHMARK(TimerOnIdleLoop)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(TimerOnIdleLoop)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runBesideFloors(argc, argv);
+}

@@ -1,15 +1,15 @@
-// The local store's scoped uses (open, one operation, close) beside the same work written
-// directly against the sqlite3 C API, on the same database file, in the same run.
-#include <app/Main.hpp>
+// The local store's scoped uses (open, one operation, close) beside today's baseline (the same
+// work on the sqlite3 C API, also opening and closing) and beside the floor (a connection kept
+// open and a prepared statement), on the same database files, in the same run.
+#include "Floor.hpp"
+
 #include <records/LocalStore.hpp>
 #include <records/StoragePlatformService.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
 
-#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using records::LocalStore;
 using records::StoredRecord;
 
+// The table as it was before the key text had an index.
 constexpr const char* CreateSql =
     "CREATE TABLE IF NOT EXISTS \"StoredRecord\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT "
     "NULL, \"keyText\" TEXT, \"secondText\" TEXT, \"choiceText\" TEXT, \"extraText1\" TEXT, "
@@ -32,6 +33,22 @@ constexpr const char* CreateSql =
 constexpr const char* SelectSql =
     "SELECT \"id\",\"keyText\",\"secondText\",\"choiceText\",\"extraText1\",\"extraText2\","
     "\"extraText3\",\"extraText4\" FROM \"StoredRecord\"";
+const std::string ListSql = std::string(SelectSql) + " ORDER BY \"id\" ASC";
+const std::string FindSql =
+    std::string(SelectSql) + " WHERE \"keyText\" = ? ORDER BY \"id\" LIMIT 1";
+
+// Each database file lives in a folder of its own; the store uses whichever a benchmark chose.
+class BenchStorage : public records::StoragePlatformService {
+public:
+    static inline std::string folder;
+    orm::Platform& storagePlatform() override { return platform_; }
+    std::string databaseFolder() override { return folder; }
+
+private:
+    orm::Platform platform_;
+};
+
+fs::path home;
 
 void check(int result, sqlite3* db) {
     if (result != SQLITE_OK && result != SQLITE_ROW && result != SQLITE_DONE) {
@@ -39,22 +56,17 @@ void check(int result, sqlite3* db) {
     }
 }
 
-std::string databasePath() {
-    auto& service = toolkit::DependencyLookup::get<records::StoragePlatformService>();
-    return (fs::path(service.databaseFolder()) / res::DatabaseFileName).string();
+std::string key(int row) {
+    char text[32];
+    std::snprintf(text, sizeof text, "tag-%05d", row);
+    return text;
 }
 
-// A sandbox of its own, holding exactly `rows` plants.
-void prepare(int rows) {
-    static int prepared = -1;
-    if (prepared == rows) {
-        return;
-    }
-    fs::remove(databasePath());
-    LocalStore store; // makes the file and the table as the application does
-    store.close();
+void fill(const std::string& path, int rows) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db);
+    check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+          db);
+    check(sqlite3_exec(db, CreateSql, nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* insert = nullptr;
     check(sqlite3_prepare_v2(db,
@@ -63,12 +75,11 @@ void prepare(int rows) {
                              -1, &insert, nullptr),
           db);
     for (int i = 0; i < rows; ++i) {
-        char key[32];
-        std::snprintf(key, sizeof key, "tag-%05d", i);
+        const std::string tag = key(i);
         const std::string second = "Nickname " + std::to_string(i);
         const auto& family =
             res::ChoiceItemTexts[static_cast<std::size_t>(i) % res::ChoiceItemTexts.size()];
-        sqlite3_bind_text(insert, 1, key, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 1, tag.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, second.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 3, family.data(), static_cast<int>(family.size()),
                           SQLITE_TRANSIENT);
@@ -78,7 +89,24 @@ void prepare(int rows) {
     sqlite3_finalize(insert);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
-    prepared = rows;
+}
+
+// A database of `rows` plants in its own folder, made once. Unless `withoutIndex`, the store has
+// opened it, so it is exactly what the application keeps.
+std::string prepare(int rows, bool withoutIndex = false) {
+    const fs::path folder =
+        home / ("plants-" + std::to_string(rows) + (withoutIndex ? "-without-index" : ""));
+    const std::string path = (folder / res::DatabaseFileName).string();
+    BenchStorage::folder = folder.string();
+    if (!fs::exists(path)) {
+        fs::create_directories(folder);
+        fill(path, rows);
+        if (!withoutIndex) {
+            LocalStore store;
+            store.close();
+        }
+    }
+    return path;
 }
 
 void readRow(sqlite3_stmt* statement, StoredRecord& record) {
@@ -97,7 +125,17 @@ void readRow(sqlite3_stmt* statement, StoredRecord& record) {
     }
 }
 
-// The baseline's scoped use: open, make the table when missing, run one query, close.
+std::vector<StoredRecord> readAll(sqlite3_stmt* statement) {
+    std::vector<StoredRecord> list;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        readRow(statement, list.emplace_back());
+    }
+    check(result, nullptr);
+    return list;
+}
+
+// Today's baseline: open, make the table when missing, run one query, close.
 template <class Work>
 void rawScopedUse(const std::string& path, const std::string& sql, Work work) {
     sqlite3* db = nullptr;
@@ -112,52 +150,96 @@ void rawScopedUse(const std::string& path, const std::string& sql, Work work) {
     sqlite3_close(db);
 }
 
-void BM_Store_ScopedList(benchmark::State& state) {
+// The floor: one connection for the whole benchmark and one statement, reset for each use.
+class KeptOpen {
+public:
+    KeptOpen(const std::string& path, const std::string& sql) {
+        check(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), db_);
+        check(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, nullptr), db_);
+    }
+    ~KeptOpen() {
+        sqlite3_finalize(statement_);
+        sqlite3_close(db_);
+    }
+    KeptOpen(const KeptOpen&) = delete;
+    KeptOpen& operator=(const KeptOpen&) = delete;
+
+    sqlite3_stmt* use() {
+        sqlite3_reset(statement_);
+        return statement_;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+void expectRows(benchmark::State& state, std::size_t rows) {
+    if (rows != static_cast<std::size_t>(state.range(0))) {
+        state.SkipWithError("the list has the wrong length");
+    }
+}
+
+void ListOurs(benchmark::State& state) {
     prepare(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         LocalStore store;
         auto list = store.listRecords();
         store.close();
         benchmark::DoNotOptimize(list.data());
+        expectRows(state, list.size());
     }
 }
 
-void BM_Baseline_ScopedList(benchmark::State& state) {
-    prepare(static_cast<int>(state.range(0)));
-    const std::string path = databasePath();
-    const std::string sql = std::string(SelectSql) + " ORDER BY \"id\" ASC";
+void ListBaseline(benchmark::State& state) {
+    const std::string path = prepare(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::vector<StoredRecord> list;
-        rawScopedUse(path, sql, [&](sqlite3_stmt* statement) {
-            int result;
-            while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
-                readRow(statement, list.emplace_back());
-            }
-            check(result, nullptr);
-        });
+        rawScopedUse(path, ListSql, [&](sqlite3_stmt* statement) { list = readAll(statement); });
         benchmark::DoNotOptimize(list.data());
+        expectRows(state, list.size());
     }
 }
 
-// The worst case: the key is on the last row.
-const toolkit::Text LastKey = "tag-09999";
+void ListFloor(benchmark::State& state) {
+    KeptOpen kept(prepare(static_cast<int>(state.range(0))), ListSql);
+    for (auto _ : state) {
+        auto list = readAll(kept.use());
+        benchmark::DoNotOptimize(list.data());
+        expectRows(state, list.size());
+    }
+}
 
-void BM_Store_ScopedFind(benchmark::State& state) {
-    prepare(static_cast<int>(state.range(0)));
+BENCHMARK(ListOurs)->Name("List10/ours")->Arg(10);
+BENCHMARK(ListBaseline)->Name("List10/baseline")->Arg(10);
+BENCHMARK(ListFloor)->Name("List10/floor")->Arg(10);
+BENCHMARK(ListOurs)->Name("List10000/ours")->Arg(10'000);
+BENCHMARK(ListBaseline)->Name("List10000/baseline")->Arg(10'000);
+BENCHMARK(ListFloor)->Name("List10000/floor")->Arg(10'000);
+
+// The worst case for a scan: the key is on the last of 100,000 rows.
+constexpr int FindRows = 100'000;
+const toolkit::Text LastKey = key(FindRows - 1);
+
+void expectFound(benchmark::State& state, const std::optional<StoredRecord>& found) {
+    if (!found || found->id != FindRows) {
+        state.SkipWithError("the last key was not found");
+    }
+}
+
+void FindOurs(benchmark::State& state) {
+    prepare(FindRows);
     for (auto _ : state) {
         LocalStore store;
         auto found = store.findRecord(LastKey);
         store.close();
-        if (!found) {
-            state.SkipWithError("the key was not found");
-        }
-        benchmark::DoNotOptimize(found);
+        expectFound(state, found);
     }
 }
 
-void BM_Baseline_ScopedFind(benchmark::State& state) {
-    prepare(static_cast<int>(state.range(0)));
-    const std::string path = databasePath();
+// Today's baseline: every row read and compared in C++, as the store once did.
+void FindBaseline(benchmark::State& state) {
+    const std::string path = prepare(FindRows);
     for (auto _ : state) {
         std::optional<StoredRecord> found;
         rawScopedUse(path, SelectSql, [&](sqlite3_stmt* statement) {
@@ -170,77 +252,66 @@ void BM_Baseline_ScopedFind(benchmark::State& state) {
                 }
             }
         });
-        if (!found) {
-            state.SkipWithError("the key was not found");
-        }
-        benchmark::DoNotOptimize(found);
+        expectFound(state, found);
     }
 }
 
-BENCHMARK(BM_Store_ScopedList)->Arg(10)->Arg(1'000)->Arg(10'000);
-BENCHMARK(BM_Baseline_ScopedList)->Arg(10)->Arg(1'000)->Arg(10'000);
-BENCHMARK(BM_Store_ScopedFind)->Arg(10'000);
-BENCHMARK(BM_Baseline_ScopedFind)->Arg(10'000);
-
-// Prints the usual table, then each store figure as a ratio to its baseline (the fastest
-// repetition of each, which is the least disturbed by the rest of the machine).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                std::string name = run.run_name.function_name + "/" + run.run_name.args;
-                double time = run.GetAdjustedRealTime();
-                auto [it, added] = fastest_.emplace(name, time);
-                if (!added) {
-                    it->second = std::min(it->second, time);
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+std::optional<StoredRecord> findFirst(sqlite3_stmt* statement) {
+    sqlite3_bind_text(statement, 1, LastKey->data(), static_cast<int>(LastKey->size()),
+                      SQLITE_STATIC);
+    std::optional<StoredRecord> found;
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        readRow(statement, found.emplace());
     }
-    void printRatios() const {
-        for (const auto& [name, time] : fastest_) {
-            if (name.rfind("BM_Store_", 0) != 0) {
-                continue;
-            }
-            std::string baseline = "BM_Baseline_" + name.substr(9);
-            if (auto found = fastest_.find(baseline); found != fastest_.end()) {
-                std::printf("ratio %-24s %.3f  (store %.1f us, baseline %.1f us)\n",
-                            name.substr(9).c_str(), time / found->second, time / 1000.0,
-                            found->second / 1000.0);
-            }
-        }
-    }
+    return found;
+}
 
-private:
-    std::map<std::string, double> fastest_;
-};
+// The same question asked of SQLite in a scoped use: the least the store's design allows.
+void FindScopedFloor(benchmark::State& state) {
+    const std::string path = prepare(FindRows);
+    for (auto _ : state) {
+        std::optional<StoredRecord> found;
+        rawScopedUse(path, FindSql, [&](sqlite3_stmt* statement) { found = findFirst(statement); });
+        expectFound(state, found);
+    }
+}
+
+void FindFloor(benchmark::State& state) {
+    KeptOpen kept(prepare(FindRows, state.range(0) == 0), FindSql);
+    for (auto _ : state) {
+        expectFound(state, findFirst(kept.use()));
+    }
+}
+
+BENCHMARK(FindOurs)->Name("FindLastOf100000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindBaseline)->Name("FindLastOf100000/baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindScopedFloor)->Name("FindLastOf100000/scoped_floor")->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindFloor)->Name("FindLastOf100000/floor")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FindFloor)
+    ->Name("FindLastOf100000/floor_without_index")
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Lists of thousands of records are megabytes: keep them on the heap for both sides, so
+    // Lists of thousands of records are megabytes: keep them on the heap for every side, so
     // that the allocator's adaptive mmap threshold does not charge page faults to whichever
     // side happens to run first.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    std::string home = (fs::temp_directory_path() / "store-bench-XXXXXX").string();
-    if (!::mkdtemp(home.data())) {
+    std::string folder = (fs::temp_directory_path() / "store-bench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) {
         std::perror("mkdtemp");
         return 1;
     }
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    app::registerPlatformServices();
+    home = folder;
+    toolkit::DependencyLookup::declare<records::StoragePlatformService, BenchStorage>();
 
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
+    const int status = bench::runBesideFloors(argc, argv);
 
     toolkit::DependencyLookup::clear();
     std::error_code ignored;
     fs::remove_all(home, ignored);
-    return 0;
+    return status;
 }

@@ -17,6 +17,12 @@ LocalStore::LocalStore() {
     const auto path = std::filesystem::path(folder) / res::DatabaseFileName;
     connection = std::make_unique<orm::Connection>(platform, path, true);
     connection->createTable<StoredRecord>(orm::CreateFlags::None);
+    try {
+        connection->createIndex(&StoredRecord::keyText);
+    } catch (const orm::Error&) {
+        // A database that cannot be written just now (read-only, locked, full) is still used
+        // as before: finding stays right without the index, and a later store adds it.
+    }
 }
 
 LocalStore::~LocalStore() {
@@ -36,12 +42,10 @@ std::int32_t LocalStore::deleteRecord(const StoredRecord& record) {
 }
 
 std::optional<StoredRecord> LocalStore::findRecord(const toolkit::Text& key) {
-    for (const auto& record : connection->table<StoredRecord>()) {
-        if (record.keyText == key) {
-            return record;
-        }
-    }
-    return std::nullopt;
+    return connection->table<StoredRecord>()
+        .where(&StoredRecord::keyText, key)
+        .orderBy(&StoredRecord::id)
+        .first();
 }
 
 std::vector<StoredRecord> LocalStore::listRecords() {

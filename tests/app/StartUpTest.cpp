@@ -1,13 +1,17 @@
 #include "support/AppDriver.hpp"
+#include "support/TestServer.hpp"
 
 #include <app/AppDelegate.hpp>
 #include <app/ApplicationRoot.hpp>
 #include <launcher/Launcher.hpp>
+#include <net/HttpClient.hpp>
 #include <start_screen/StartScreen.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
+#include <optional>
 
 namespace {
 
@@ -102,6 +106,33 @@ TEST(StartUpTest, AnErrorInAHandlerBecomesOneProblemAlertAndTheApplicationGoesOn
     // The button's own handler ran as well: the register form is on top and takes taps.
     EXPECT_EQ(app.modalDepth(), 1u);
     EXPECT_NO_THROW(app.tap("homeButton"));
+}
+
+// libcurl's dependency tree was most of the loading at start-up: the launch leaves it to the
+// first request.
+TEST(StartUpTest, TheHttpLibraryIsLoadedByTheFirstRequestNotByTheLaunch) {
+    auto loaded = [] {
+        void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+        if (library) {
+            ::dlclose(library);
+        }
+        return library != nullptr;
+    };
+    // No other test of this program makes a request.
+    ASSERT_FALSE(loaded()) << "loaded at exec";
+    AppDriver app;
+    EXPECT_FALSE(loaded()) << "loaded by the launch";
+
+    support::TestServer server;
+    server.on("", support::ScriptedReply::json("[]"));
+    std::optional<int> status;
+    [](std::string base, std::optional<int>* into) -> toolkit::Flow {
+        net::HttpClient client(std::move(base));
+        *into = (co_await client.get("plants")).status;
+    }(server.baseAddress(), &status);
+    app.runUntilIdle();
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(loaded());
 }
 
 } // namespace

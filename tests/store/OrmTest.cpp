@@ -103,6 +103,64 @@ TEST_F(OrmTest, OrderingByAMemberThatIsNotAPropertyIsRefused) {
     EXPECT_THROW(connection.table<Seedling>().orderBy(&Seedling::scratch), std::invalid_argument);
 }
 
+TEST_F(OrmTest, WhereKeepsTheRowsHoldingEveryGivenValueAndFirstReadsOneOfThem) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    std::vector<Seedling> planted{seedling("basil", 3), seedling("chives", 1), seedling("basil", 1),
+                                  seedling("Basil", 1)};
+    planted[1].note = "north side";
+    for (auto& s : planted) {
+        connection.insert(s);
+    }
+    auto ids = [](const std::vector<Seedling>& list) {
+        std::vector<std::int32_t> ids;
+        for (const auto& s : list) {
+            ids.push_back(s.id);
+        }
+        return ids;
+    };
+    auto table = connection.table<Seedling>();
+    EXPECT_THAT(ids(table.where(&Seedling::name, "basil").toList()), testing::ElementsAre(1, 3));
+    EXPECT_THAT(ids(table.where(&Seedling::tray, 1).orderBy(&Seedling::name).toList()),
+                testing::ElementsAre(4, 3, 2));
+    EXPECT_THAT(ids(table.where(&Seedling::name, "basil").where(&Seedling::tray, 1).toList()),
+                testing::ElementsAre(3));
+    EXPECT_THAT(ids(table.where(&Seedling::note, std::nullopt).toList()),
+                testing::ElementsAre(1, 3, 4));
+    EXPECT_TRUE(table.where(&Seedling::name, "BASIL").toList().empty());
+
+    EXPECT_EQ(table.where(&Seedling::tray, 1).orderBy(&Seedling::name).first()->id, 4);
+    EXPECT_EQ(table.where(&Seedling::name, "dill").first(), std::nullopt);
+    EXPECT_THROW(table.where(&Seedling::scratch, 0), std::invalid_argument);
+}
+
+TEST_F(OrmTest, AnIndexIsMadeOnceOnTheColumnOfItsMember) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    connection.createTable<Label>();
+    auto s = seedling("basil", 3);
+    connection.insert(s);
+    connection.createIndex(&Seedling::name);
+    connection.createIndex(&Seedling::name);
+    connection.createIndex(&Label::text);
+    EXPECT_THROW(connection.createIndex(&Seedling::scratch), std::invalid_argument);
+    connection.close();
+
+    SQLite::Database database(file().string());
+    SQLite::Statement indexes(database, "SELECT name, tbl_name FROM sqlite_master WHERE type = "
+                                        "'index' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    std::vector<std::string> found;
+    while (indexes.executeStep()) {
+        found.push_back(indexes.getColumn(0).getString() + " on " +
+                        indexes.getColumn(1).getString());
+    }
+    EXPECT_THAT(found,
+                testing::ElementsAre("Label_say \"when\" on Label", "Seedling_name on Seedling"));
+    SQLite::Statement rows(database, "SELECT count(*) FROM Seedling");
+    ASSERT_TRUE(rows.executeStep());
+    EXPECT_EQ(rows.getColumn(0).getInt(), 1);
+}
+
 TEST_F(OrmTest, ATypeWithoutIdIsStoredButCannotBeAddressed) {
     orm::Connection connection(platform, file());
     connection.createTable<Label>();

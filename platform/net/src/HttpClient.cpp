@@ -1,17 +1,17 @@
 #include "net/HttpClient.hpp"
 
+#include "CurlLibrary.hpp"
 #include "net/TextDecoding.hpp"
 #include "net/Uri.hpp"
 
 #include <toolkit/UiLoop.hpp>
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -22,17 +22,25 @@
 namespace net {
 namespace {
 
+using detail::CurlLibrary;
 using toolkit::UiLoop;
 
-// A transfer as the network thread runs it. Made on the UI thread, then owned by the network
-// thread until it ends; only its outcome comes back.
+// A transfer as the network thread runs it. Described on the UI thread, then owned by the
+// network thread, which makes its handle and runs it; only its outcome comes back.
 struct Job {
     std::uint64_t id = 0;
     std::uint64_t generation = 0;
+    std::string address;
+    std::chrono::milliseconds timeout{0};
+    std::chrono::milliseconds connectTimeout{0};
+    std::size_t maxBodySize = 0;
+    std::string application; // the User-Agent's first word, with its version
+    std::string acceptLanguage;
+    std::optional<std::string> trustedCertificates;
+    bool sharedConnections = true;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr; // the request headers; the transfer reads them until it ends
     HttpResponse response;
-    std::size_t maxBodySize = 0;
     bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
@@ -41,9 +49,11 @@ struct Job {
     Job& operator=(const Job&) = delete;
     ~Job() {
         if (easy) {
-            curl_easy_cleanup(easy);
+            CurlLibrary::get().easy_cleanup(easy);
         }
-        curl_slist_free_all(headers);
+        if (headers) {
+            CurlLibrary::get().slist_free_all(headers);
+        }
     }
 };
 
@@ -102,9 +112,13 @@ struct Pending {
     UiLoop::WaitCount wait{UiLoop::WaitKind::Work};
 };
 
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
+
 // One network thread runs every transfer of the process on a curl multi handle, so the UI thread
-// never touches a socket; outcomes are posted back onto the UI loop. A loop reset drops every
-// transfer of the loop that is going away.
+// never touches a socket, nor libcurl: the thread loads the library first (CurlLibrary.hpp), so
+// neither the launch nor the UI thread waits for it. Outcomes are posted back onto the UI loop.
+// A loop reset drops every transfer of the loop that is going away.
 class Engine {
 public:
     static Engine& instance() {
@@ -118,64 +132,61 @@ public:
     void start(std::unique_ptr<Job> job, toolkit::Completer<HttpResponse> completer) {
         job->id = ++lastId_;
         pending_.try_emplace(job->id).first->second.completer = std::move(completer);
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
+            if (!failure_.empty()) {
+                post(job->id, {{}, failure_});
+                return;
+            }
             job->generation = generation_;
             incoming_.push_back(std::move(job));
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        // Before the multi handle exists the thread has yet to look at what is incoming.
+        if (multi) {
+            CurlLibrary::get().multi_wakeup(multi);
+        }
     }
-
-    // The one connection cache of the process; transfers on both threads may touch it.
-    CURLSH* connections() const { return share_; }
 
 private:
     Engine() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
-        share_ = curl_share_init();
-        if (!multi_ || !share_) {
-            throw HttpError("the network layer could not be started");
-        }
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &lockShared);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &unlockShared);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         UiLoop::addResetHook([this] { abortAll(); });
         thread_ = std::thread([this] { run(); });
     }
 
-    ~Engine() {
+    ~Engine() { stop(); }
+
+    // Ends the network thread; stopping again does nothing.
+    void stop() {
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
-        thread_.join();
-        // Every handle that uses the cache goes before it.
-        incoming_.clear();
-        pending_.clear();
-        curl_multi_cleanup(multi_);
-        curl_share_cleanup(share_);
-    }
-
-    static void lockShared(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-        static_cast<Engine*>(user)->shareLocks_.at(static_cast<std::size_t>(data)).lock();
-    }
-    static void unlockShared(CURL*, curl_lock_data data, void* user) {
-        static_cast<Engine*>(user)->shareLocks_.at(static_cast<std::size_t>(data)).unlock();
+        if (multi) {
+            CurlLibrary::get().multi_wakeup(multi);
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
     }
 
     // UI thread, from the reset hook: nothing of the old loop may complete on the new one.
     void abortAll() {
         std::vector<std::unique_ptr<Job>> notStarted;
+        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             ++generation_;
             abortRunning_ = true;
             notStarted.swap(incoming_);
+            multi = multi_;
         }
-        curl_multi_wakeup(multi_);
+        if (multi) {
+            CurlLibrary::get().multi_wakeup(multi);
+        }
         // Dropping the completers ends the flows that wait on them.
         auto dropped = std::move(pending_);
         pending_.clear();
@@ -198,8 +209,55 @@ private:
         pending_.erase(found);
     }
 
+    // Either thread, with the mutex held.
+    void post(std::uint64_t id, Outcome outcome) {
+        UiLoop::post([this, id, outcome = std::move(outcome)]() mutable {
+            deliver(id, std::move(outcome));
+        });
+    }
+
+    // Network thread: the library and the multi handle, or the reason there are none; every
+    // request then fails with that reason.
+    CURLM* open() {
+        try {
+            const auto& curl = CurlLibrary::get();
+            curl.global_init(CURL_GLOBAL_DEFAULT);
+            // The init registers the TLS library's clean-up at exit, which must come after this
+            // thread has ended: what the library keeps for the thread is freed as it ends.
+            std::atexit([] { instance().stop(); });
+            CURLM* multi = curl.multi_init();
+            share_ = curl.share_init();
+            if (!multi || !share_) {
+                throw HttpError("the network layer could not be started");
+            }
+            // The one connection cache of the process. Every transfer runs on this thread, so
+            // it needs no locks.
+            curl.share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+            return multi;
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex_);
+            failure_ = e.what();
+            for (auto& job : incoming_) {
+                if (job->generation == generation_) {
+                    post(job->id, {{}, failure_});
+                }
+            }
+            incoming_.clear();
+            return nullptr;
+        }
+    }
+
     // Network thread.
     void run() {
+        CURLM* multi = open();
+        if (!multi) {
+            return;
+        }
+        const auto& curl = CurlLibrary::get();
+        {
+            std::lock_guard lock(mutex_);
+            multi_ = multi;
+        }
         std::unordered_map<CURL*, std::unique_ptr<Job>> running;
         for (;;) {
             std::vector<std::unique_ptr<Job>> starting;
@@ -214,12 +272,12 @@ private:
             }
             if (abort) {
                 for (auto& [easy, job] : running) {
-                    curl_multi_remove_handle(multi_, easy);
+                    curl.multi_remove_handle(multi, easy);
                 }
                 running.clear();
             }
             for (auto& job : starting) {
-                if (curl_multi_add_handle(multi_, job->easy) == CURLM_OK) {
+                if (prepare(*job) && curl.multi_add_handle(multi, job->easy) == CURLM_OK) {
                     auto* easy = job->easy;
                     running.emplace(easy, std::move(job));
                 } else {
@@ -227,35 +285,91 @@ private:
                 }
             }
             int active = 0;
-            curl_multi_perform(multi_, &active);
+            curl.multi_perform(multi, &active);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            while (CURLMsg* message = curl.multi_info_read(multi, &left)) {
                 if (message->msg != CURLMSG_DONE) {
                     continue;
                 }
                 CURL* easy = message->easy_handle;
                 const CURLcode result = message->data.result;
-                curl_multi_remove_handle(multi_, easy);
+                curl.multi_remove_handle(multi, easy);
                 if (auto found = running.find(easy); found != running.end()) {
                     finish(*found->second, result);
                     running.erase(found);
                 }
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            curl.multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
         for (auto& [easy, job] : running) {
-            curl_multi_remove_handle(multi_, easy);
+            curl.multi_remove_handle(multi, easy);
         }
+        running.clear();
+        curl.multi_cleanup(multi);
+        // Every handle that used the cache has gone before it.
+        curl.share_cleanup(share_);
+    }
+
+    // Network thread: the job's handle with every option of the exchange.
+    bool prepare(Job& job) {
+        const auto& curl = CurlLibrary::get();
+        job.easy = curl.easy_init();
+        if (!job.easy) {
+            std::snprintf(job.errorText, sizeof job.errorText,
+                          "the network layer could not start a request");
+            return false;
+        }
+        CURL* easy = job.easy;
+        curl.easy_setopt(easy, CURLOPT_URL, job.address.c_str());
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.easy_setopt(easy, CURLOPT_MAXREDIRS, HttpClient::maxRedirects);
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(job.timeout.count()));
+        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(job.connectTimeout.count()));
+        curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.maxBodySize));
+        // "" offers every encoding this libcurl decodes (gzip, deflate, br, zstd as built).
+        curl.easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        const auto agent =
+            job.application + " libcurl/" + curl.version_info(CURLVERSION_NOW)->version;
+        curl.easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
+        job.headers =
+            curl.slist_append(nullptr, ("Accept-Language: " + job.acceptLanguage).c_str());
+        curl.easy_setopt(easy, CURLOPT_HTTPHEADER, job.headers);
+        if (job.trustedCertificates) {
+            curl.easy_setopt(easy, CURLOPT_CAINFO, job.trustedCertificates->c_str());
+            curl.easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+        }
+        if (job.sharedConnections) {
+            curl.easy_setopt(easy, CURLOPT_SHARE, share_);
+        } else {
+            curl.easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            curl.easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        }
+        curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, job.errorText);
+        curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+        curl.easy_setopt(easy, CURLOPT_WRITEDATA, &job);
+        curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+        curl.easy_setopt(easy, CURLOPT_HEADERDATA, &job);
+        return true;
     }
 
     // Network thread: hands the outcome to the UI loop, unless its loop has gone.
     void finish(Job& job, CURLcode result) {
+        const auto& curl = CurlLibrary::get();
         Outcome outcome;
         long status = 0;
-        curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (job.easy) {
+            curl.easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
+        }
         if (result == CURLE_OK) {
             char* address = nullptr;
-            curl_easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &address);
+            curl.easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &address);
             outcome.response = std::move(job.response);
             outcome.response.address = address ? address : "";
         } else {
@@ -268,24 +382,23 @@ private:
             } else if (job.errorText[0] != '\0') {
                 outcome.error = job.errorText;
             } else {
-                outcome.error = curl_easy_strerror(result);
+                outcome.error = curl.easy_strerror(result);
             }
         }
         outcome.response.status = static_cast<int>(status);
         std::lock_guard lock(mutex_);
         if (job.generation == generation_) {
-            UiLoop::post([this, id = job.id, outcome = std::move(outcome)]() mutable {
-                deliver(id, std::move(outcome));
-            });
+            post(job.id, std::move(outcome));
         }
     }
 
-    CURLM* multi_ = nullptr;
-    CURLSH* share_ = nullptr;
-    std::array<std::mutex, CURL_LOCK_DATA_LAST> shareLocks_;
     std::thread thread_;
 
-    std::mutex mutex_; // guards what the two threads share: the four below
+    CURLSH* share_ = nullptr; // network thread only
+
+    std::mutex mutex_; // guards what the two threads share: the six below
+    CURLM* multi_ = nullptr;
+    std::string failure_; // why there is no multi handle, once the thread has given up
     std::vector<std::unique_ptr<Job>> incoming_;
     std::uint64_t generation_ = 0;
     bool abortRunning_ = false;
@@ -352,6 +465,13 @@ Defaults& defaults() {
     return settings;
 }
 
+// "Name/version", the first word of the User-Agent; libcurl's own follows it.
+std::string applicationWord() {
+    const auto& settings = defaults();
+    return settings.version.empty() ? settings.application
+                                    : settings.application + "/" + settings.version;
+}
+
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -405,15 +525,6 @@ void HttpClient::setApplication(std::string name, std::string version) {
     defaults().version = std::move(version);
 }
 
-std::string HttpClient::userAgent() {
-    const auto& settings = defaults();
-    std::string agent = settings.application;
-    if (!settings.version.empty()) {
-        agent += "/" + settings.version;
-    }
-    return agent + " libcurl/" + curl_version_info(CURLVERSION_NOW)->version;
-}
-
 void HttpClient::setTrustedCertificatesForTesting(std::optional<std::string> pemFile) {
     defaults().trustedCertificates = std::move(pemFile);
 }
@@ -426,49 +537,16 @@ toolkit::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) co
     toolkit::Completer<HttpResponse> completer;
     auto wait = completer.wait();
     try {
-        const auto address = resolveReference(baseAddress_, relativeAddress);
         auto job = std::make_unique<Job>();
+        job->address = resolveReference(baseAddress_, relativeAddress);
+        job->timeout = timeout_;
+        job->connectTimeout = connectTimeout_;
         job->maxBodySize = maxBodySize_;
-        job->easy = curl_easy_init();
-        if (!job->easy) {
-            throw HttpError("the network layer could not start a request");
-        }
-        CURL* easy = job->easy;
-        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, maxRedirects);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(connectTimeout_.count()));
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBodySize_));
-        // "" offers every encoding this libcurl decodes (gzip, deflate, br, zstd as built).
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent().c_str());
-        job->headers =
-            curl_slist_append(nullptr, ("Accept-Language: " + deviceAcceptLanguage()).c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, job->headers);
         const auto& settings = defaults();
-        if (settings.trustedCertificates) {
-            curl_easy_setopt(easy, CURLOPT_CAINFO, settings.trustedCertificates->c_str());
-            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-        }
-        if (settings.sharedConnections) {
-            curl_easy_setopt(easy, CURLOPT_SHARE, Engine::instance().connections());
-        } else {
-            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-            curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        }
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorText);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, job.get());
+        job->application = applicationWord();
+        job->acceptLanguage = deviceAcceptLanguage();
+        job->trustedCertificates = settings.trustedCertificates;
+        job->sharedConnections = settings.sharedConnections;
         Engine::instance().start(std::move(job), std::move(completer));
     } catch (...) {
         completer.fail(std::current_exception());

@@ -335,19 +335,54 @@ std::int32_t Connection::lastInsertedIdentity(const detail::Mapping& mapping) {
     return static_cast<std::int32_t>(id);
 }
 
-detail::Rows Connection::query(const detail::Mapping& mapping, int orderColumn) {
+void Connection::createIndex(const detail::Mapping& mapping, int column) {
+    auto& database = state_->open();
+    const std::string& name = mapping.columns[static_cast<std::size_t>(column)].name;
+    try {
+        database.exec("CREATE INDEX IF NOT EXISTS " +
+                      detail::quotedIdentifier(mapping.table + "_" + name) + " ON " +
+                      detail::quotedIdentifier(mapping.table) + " (" +
+                      detail::quotedIdentifier(name) + ")");
+    } catch (const SQLite::Exception& e) {
+        fail(state_->about("index", mapping), e);
+    }
+}
+
+detail::Rows Connection::query(const detail::Mapping& mapping, const detail::Selection& selection) {
     state_->open();
+    auto column = [&](int index) {
+        return detail::quotedIdentifier(mapping.columns[static_cast<std::size_t>(index)].name);
+    };
+    // Built from column names only; the values are bound. IS matches a missing value too, and
+    // BINARY compares texts byte for byte, as an index on the column does.
     std::string sql = mapping.selectSql;
-    if (orderColumn >= 0) {
-        sql +=
-            " ORDER BY " +
-            detail::quotedIdentifier(mapping.columns[static_cast<std::size_t>(orderColumn)].name) +
-            " ASC";
+    for (std::size_t i = 0; i < selection.matches.size(); ++i) {
+        sql += (i ? " AND " : " WHERE ") + column(selection.matches[i].column) +
+               " IS ? COLLATE BINARY";
+    }
+    if (selection.orderColumn >= 0) {
+        sql += " ORDER BY " + column(selection.orderColumn) + " ASC";
+    }
+    if (selection.firstOnly) {
+        sql += " LIMIT 1";
     }
     const std::string context = state_->about("read", mapping);
     try {
-        return detail::Rows(
-            std::make_unique<detail::Rows::State>(state_->database, sql, mapping, context));
+        auto rows = std::make_unique<detail::Rows::State>(state_->database, sql, mapping, context);
+        int index = 1;
+        for (const auto& match : selection.matches) {
+            std::visit(
+                [&](const auto& value) {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::nullptr_t>) {
+                        rows->statement.bind(index);
+                    } else {
+                        rows->statement.bind(index, value);
+                    }
+                },
+                match.value);
+            ++index;
+        }
+        return detail::Rows(std::move(rows));
     } catch (const SQLite::Exception& e) {
         fail(context, e);
     }

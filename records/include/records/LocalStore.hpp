@@ -19,7 +19,8 @@ namespace records {
 
 class LocalStore {
 public:
-    // Opens the database file in the service's folder and makes its table when missing.
+    // Opens the database file in the service's folder and makes its table, and the index of
+    // its key texts, when missing.
     LocalStore();
     ~LocalStore();
     LocalStore(const LocalStore&) = delete;
@@ -30,8 +31,8 @@ public:
     // Rewrites / deletes the row of `record.id`. Rows affected.
     std::int32_t updateRecord(const StoredRecord& record);
     std::int32_t deleteRecord(const StoredRecord& record);
-    // The first record, in the table's own order, whose keyText equals `key` exactly; a missing
-    // key matches only a missing keyText.
+    // The first record by id whose keyText equals `key` byte for byte; a missing key matches
+    // only a missing keyText. The database answers it through the index of key texts.
     std::optional<StoredRecord> findRecord(const toolkit::Text& key);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();

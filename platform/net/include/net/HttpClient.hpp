@@ -100,7 +100,6 @@ public:
     // "<name>/<version>" followed by the transfer layer's own name and version. Before this is
     // set, the program's file name stands in.
     static void setApplication(std::string name, std::string version);
-    static std::string userAgent();
 
     // Tests and measurements only. Trusts the certificates of this PEM file instead of the
     // system's; none goes back to the system's.

@@ -60,6 +60,31 @@ template <class R> const Mapping& mappingOf() {
 // A value bound to a statement; a text is borrowed for the statement's run.
 using Value = std::variant<std::nullptr_t, std::int64_t, const std::string*>;
 
+// The index of the column that `member` is stored in; throws std::invalid_argument for a
+// member that is not one of R's properties. `use` says what the member was given for.
+template <class R, class M> int columnOf(M R::*member, const char* use) {
+    const auto& properties = R::properties();
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        if (properties[i].is(member)) {
+            return static_cast<int>(i);
+        }
+    }
+    throw std::invalid_argument(std::string("the ") + use + " member is not a property of " +
+                                mappingOf<R>().table);
+}
+
+// What a query asks for, in column indexes and values, never in SQL text: every row, or those
+// whose columns hold the given values; in the table's order or by one column; all or the first.
+struct Selection {
+    struct Match {
+        int column;
+        std::variant<std::nullptr_t, std::int64_t, std::string> value;
+    };
+    std::vector<Match> matches;
+    int orderColumn = -1;
+    bool firstOnly = false;
+};
+
 // The rows of a running query, read one at a time.
 class Rows {
 public:
@@ -143,6 +168,13 @@ public:
         return createTable(detail::mappingOf<R>(), flags);
     }
 
+    // Makes an index of R's table on the column of `member`, named "<table>_<column>", when it
+    // is missing; an existing one is left as it is. Rows are not changed either way. Throws
+    // std::invalid_argument for a member that is not one of R's properties.
+    template <toolkit::Described R, class M> void createIndex(M R::*member) {
+        createIndex(detail::mappingOf<R>(), detail::columnOf(member, "indexed"));
+    }
+
     // Inserts the record as a new row; its identity is assigned and stored into it.
     // Returns the rows affected.
     template <toolkit::Described R> int insert(R& record) {
@@ -187,18 +219,20 @@ private:
     template <toolkit::Described> friend class TableQuery;
 
     int createTable(const detail::Mapping& mapping, CreateFlags flags);
+    void createIndex(const detail::Mapping& mapping, int column);
     int execute(const detail::Mapping& mapping, const std::string& sql,
                 std::span<const detail::Value> values);
     std::int32_t lastInsertedIdentity(const detail::Mapping& mapping);
-    detail::Rows query(const detail::Mapping& mapping, int orderColumn);
+    detail::Rows query(const detail::Mapping& mapping, const detail::Selection& selection);
     static const detail::Mapping& identified(const detail::Mapping& mapping);
 
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// A query over all rows of R's table, optionally ordered ascending by one property. It runs
-// when iterated or listed; rows are materialised one at a time through R's setters.
+// A query over the rows of R's table: all of them or those that hold given values, optionally
+// ordered ascending by one property. It runs when iterated, listed or asked for its first row;
+// rows are materialised one at a time through R's setters.
 template <toolkit::Described R> class TableQuery {
 public:
     explicit TableQuery(Connection& connection) : connection_(&connection) {}
@@ -206,16 +240,33 @@ public:
     // Ascending by the property that `member` is; throws std::invalid_argument for a member
     // that is not one of R's properties.
     template <class M> TableQuery orderBy(M R::*member) const {
-        const auto& properties = R::properties();
-        for (std::size_t i = 0; i < properties.size(); ++i) {
-            if (properties[i].is(member)) {
-                TableQuery ordered = *this;
-                ordered.orderColumn_ = static_cast<int>(i);
-                return ordered;
-            }
+        TableQuery ordered = *this;
+        ordered.selection_.orderColumn = detail::columnOf(member, "ordering");
+        return ordered;
+    }
+
+    // Only the rows whose property `member` holds exactly `value`: texts compare byte for
+    // byte, whatever the column's collation, and a missing text matches only a missing one.
+    // Several conditions must all hold. Throws std::invalid_argument for a member that is not
+    // one of R's properties.
+    TableQuery where(toolkit::Text R::*member, const toolkit::Text& value) const {
+        return matching(member, value ? Held(*value) : Held(nullptr));
+    }
+    TableQuery where(std::int32_t R::*member, std::int32_t value) const {
+        return matching(member, Held(std::int64_t{value}));
+    }
+
+    // The first row of the query, if there is one; no other row is read.
+    std::optional<R> first() const {
+        detail::Selection limited = selection_;
+        limited.firstOnly = true;
+        auto rows = connection_->query(detail::mappingOf<R>(), limited);
+        if (!rows.next()) {
+            return std::nullopt;
         }
-        throw std::invalid_argument("the ordering member is not a property of " +
-                                    detail::mappingOf<R>().table);
+        R record{};
+        detail::readRow(rows, record);
+        return record;
     }
 
     class iterator {
@@ -246,13 +297,13 @@ public:
     };
 
     iterator begin() const {
-        return iterator(connection_->query(detail::mappingOf<R>(), orderColumn_));
+        return iterator(connection_->query(detail::mappingOf<R>(), selection_));
     }
     std::default_sentinel_t end() const { return {}; }
 
     std::vector<R> toList() const {
         std::vector<R> list;
-        auto rows = connection_->query(detail::mappingOf<R>(), orderColumn_);
+        auto rows = connection_->query(detail::mappingOf<R>(), selection_);
         while (rows.next()) {
             detail::readRow(rows, list.emplace_back());
         }
@@ -260,8 +311,17 @@ public:
     }
 
 private:
+    using Held = decltype(detail::Selection::Match::value);
+
+    template <class M> TableQuery matching(M R::*member, Held value) const {
+        TableQuery filtered = *this;
+        filtered.selection_.matches.push_back(
+            {detail::columnOf(member, "compared"), std::move(value)});
+        return filtered;
+    }
+
     Connection* connection_;
-    int orderColumn_ = -1;
+    detail::Selection selection_;
 };
 
 } // namespace orm
