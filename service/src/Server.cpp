@@ -2,6 +2,7 @@
 
 #include "service/PlantService.hpp"
 
+#include <array>
 #include <atomic>
 #include <utility>
 
@@ -106,6 +107,15 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<Server::State>
                 stream.expires_after(idleLimit);
                 co_await http::async_write(stream, response,
                                            asio::redirect_error(asio::use_awaitable, ignored));
+                // Closing on unread bytes would reset the connection and could lose the answer
+                // on its way: read what the client still sends, for a little while, first.
+                stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                stream.expires_after(std::chrono::seconds(1));
+                std::array<char, 16384> drained;
+                for (std::size_t total = 0; total < (1u << 20) && !ignored;) {
+                    total += co_await stream.async_read_some(
+                        asio::buffer(drained), asio::redirect_error(asio::use_awaitable, ignored));
+                }
             }
             break;
         }

@@ -246,11 +246,12 @@ Exchange sendRaw(unsigned short port, const std::string& request) {
     asio::io_context io;
     tcp::socket socket(io);
     socket.connect({asio::ip::make_address("127.0.0.1"), port});
-    asio::write(socket, asio::buffer(request));
-    // Nothing more will come: a cut-off request ends at once instead of at the idle limit.
-    socket.shutdown(tcp::socket::shutdown_send);
-    std::string received;
+    // The server may answer and stop reading before all of an oversized request is sent.
     boost::system::error_code error;
+    asio::write(socket, asio::buffer(request), error);
+    // Nothing more will come: a cut-off request ends at once instead of at the idle limit.
+    socket.shutdown(tcp::socket::shutdown_send, error);
+    std::string received;
     asio::read(socket, asio::dynamic_buffer(received), error);
     Exchange result;
     auto split = received.find("\r\n\r\n");
