@@ -400,6 +400,11 @@ TEST(ServiceLimitsTest, ConnectionsPastTheLimitAreClosedAtOnce) {
 }
 
 TEST(ServiceLimitsTest, OutOfDescriptorsTheListenerPausesInsteadOfSpinning) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checker probes memory through a pipe of its own, which a process
+    // without descriptors cannot open: it would report every object as invalid.
+    GTEST_SKIP() << "runs in the plain and the thread-checked builds";
+#endif
     service::Limits limits;
     limits.acceptPause = std::chrono::milliseconds(200);
     RunningService running(limits);
