@@ -2,12 +2,14 @@
 // The device screen's server: one listener, HTTP sessions that serve the page, and WebSocket
 // sessions that carry the window's state out and the page's touches in. Everything runs on the
 // UI loop; sessions own themselves through the handlers they have pending.
+#include "State.hpp"
 #include "display/DeviceScreen.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -61,10 +63,14 @@ public:
     // A page became visible or hidden: the application follows the pages together.
     void visibilityChanged();
 
+    // The whole window as pages draw it first.
+    std::shared_ptr<const std::string> snapshot() const;
+
 private:
     void accept();
-    void broadcast();
-    std::shared_ptr<const std::string> stateText() const;
+    bool foreground() const;
+    // Sends the message body `body` writes to every open page; written only when one is open.
+    void send(const std::function<std::string()>& body);
 
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
@@ -79,6 +85,7 @@ private:
     bool closed_ = false;
     std::set<Connection*> connections_;
     std::set<SocketSession*> sockets_;
+    WindowChanges changes_;
 };
 
 } // namespace display::detail
