@@ -253,6 +253,9 @@ private:
         if (node["id"] == id) {
             return &node;
         }
+        if (!node.contains("children")) {
+            return nullptr;
+        }
         for (auto& child : node["children"]) {
             if (json* found = findById(child, id)) {
                 return found;
@@ -279,9 +282,7 @@ private:
                 node[key] = value;
             }
         }
-        if (node.value("name", "x").empty()) {
-            node.erase("name"); // an unnamed view is drawn without a name
-        }
+
         if (change.contains("first") && !change.contains("rows")) {
             applyRows(node, json::array());
         }
@@ -330,6 +331,40 @@ private:
     json model_ = json::object();
     std::vector<std::string> changeTexts_;
 };
+
+// A view tree with what a whole view leaves out filled in as the page takes it (no name, filling
+// its place, no children, the label's look of a new label).
+json withDefaults(json node) {
+    if (node.is_object()) {
+        if (node.value("name", "") == "") {
+            node.erase("name");
+        }
+        const json fill = {{"align", "fill"}, {"grow", false}};
+        for (const char* axis : {"x", "y"}) {
+            if (!node.contains(axis)) {
+                node[axis] = fill;
+            }
+        }
+        if (node["kind"] == "label") {
+            const json look = {{"color", nullptr},
+                               {"size", "normal"},
+                               {"bold", false},
+                               {"italic", false},
+                               {"textAlign", "start"}};
+            for (const auto& [key, value] : look.items()) {
+                if (!node.contains(key)) {
+                    node[key] = value;
+                }
+            }
+        }
+        if (node.contains("children")) {
+            for (auto& child : node["children"]) {
+                child = withDefaults(child);
+            }
+        }
+    }
+    return node;
+}
 
 // The first view named `name` in a state's view tree.
 const json* findNamed(const json& node, const std::string& name) {
@@ -958,7 +993,11 @@ TEST_F(BoardTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {
         page.statesBeforePong();
         PageClient joining;
         const json fresh = connect(joining);
-        EXPECT_EQ(json::diff(fresh, page.model()), json::array()) << "after " << after;
+        json drawn = page.model();
+        drawn["page"] = withDefaults(drawn["page"]);
+        json joined = fresh;
+        joined["page"] = withDefaults(joined["page"]);
+        EXPECT_EQ(json::diff(joined, drawn), json::array()) << "after " << after;
         return fresh;
     };
     board->list->setItems(toolkit::itemsOf(plants(1'000)));

@@ -67,6 +67,7 @@ export async function startApplication({ plants = 0 } = {}) {
     origin: url.origin,
     token: url.searchParams.get('token'),
     pid: child.pid,
+    dataHome,
     exited,
     // Ends the application as the system would and resolves with how it ended.
     async stop() {

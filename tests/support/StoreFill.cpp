@@ -18,21 +18,28 @@ std::string fillTag(int number) {
     return fmt::format("PLANT-{:06}", number);
 }
 
-void fillStore(const std::filesystem::path& dataHome, int count) {
+void useSandboxOf(const std::filesystem::path& dataHome) {
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     // The sandbox is named after the application's executable, not this program's.
     ios::setApplicationIdentifier("plant-register");
     app::registerPlatformServices();
+}
+
+void fillStore(const std::filesystem::path& dataHome, int count) {
+    useSandboxOf(dataHome);
     auto& service = toolkit::DependencyLookup::get<records::StoragePlatformService>();
     const auto path = std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
     {
-        records::LocalStore
-            store; // the folder, the file and the table, as the application makes them
+        // The folder, the file and the table, as the application makes them.
+        records::LocalStore store;
         store.close();
     }
     toolkit::DependencyLookup::clear();
+    appendPlants(path, count);
+}
 
-    SQLite::Database database(path.string(), SQLite::OPEN_READWRITE);
+void appendPlants(const std::filesystem::path& databaseFile, int count) {
+    SQLite::Database database(databaseFile.string(), SQLite::OPEN_READWRITE);
     const int before = database.execAndGet("SELECT COUNT(*) FROM \"StoredRecord\"").getInt();
     SQLite::Transaction transaction(database);
     SQLite::Statement insert(database, "INSERT INTO \"StoredRecord\" (\"keyText\", \"secondText\", "

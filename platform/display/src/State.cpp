@@ -116,15 +116,20 @@ void writeRows(JsonWriter& w, const RowList& list, bool whole) {
     w.endArray();
 }
 
-// The members of `view` that `what` names; a whole view names everything.
+// The members of `view` that `what` names; a whole view names everything, and leaves out the
+// members of its look that are as a new view has them (the page takes them as such).
 void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     const bool whole = what == Everything;
     if (has(what, Change::Look)) {
         if (!whole || !view.name().empty()) {
             w.key("name").value(view.name());
         }
-        writePlacement(w, "x", view.placementX());
-        writePlacement(w, "y", view.placementY());
+        if (!whole || view.placementX() != Placement{}) {
+            writePlacement(w, "x", view.placementX());
+        }
+        if (!whole || view.placementY() != Placement{}) {
+            writePlacement(w, "y", view.placementY());
+        }
     }
     switch (view.kind()) {
     case ViewKind::Page: {
@@ -149,16 +154,22 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         }
         if (has(what, Change::Look)) {
             const auto style = label.textStyle();
-            w.key("color");
-            if (label.textColor() == Color::Inherit) {
-                w.null();
-            } else {
-                w.value(label.textColor().hex());
+            if (!whole || label.textColor() != Color::Inherit) {
+                w.key("color");
+                if (label.textColor() == Color::Inherit) {
+                    w.null();
+                } else {
+                    w.value(label.textColor().hex());
+                }
             }
-            w.key("size").value(sizeName(style.size));
-            w.key("bold").value(style.bold);
-            w.key("italic").value(style.italic);
-            w.key("textAlign").value(textAlignName(label.textAlign()));
+            if (!whole || style != TextStyle{}) {
+                w.key("size").value(sizeName(style.size));
+                w.key("bold").value(style.bold);
+                w.key("italic").value(style.italic);
+            }
+            if (!whole || label.textAlign() != TextAlign::Start) {
+                w.key("textAlign").value(textAlignName(label.textAlign()));
+            }
         }
         break;
     }
@@ -246,9 +257,11 @@ void writeView(JsonWriter& w, const View& view) {
     w.key("id").value(view.id());
     w.key("kind").value(kindName(view.kind()));
     writeAspects(w, view, Everything);
-    if (view.kind() != ViewKind::RowList) { // a list's children are its rows, written above
+    // A list's children are its rows, written above; a view without any has none written.
+    const auto children = view.kind() == ViewKind::RowList ? std::vector<View*>{} : view.children();
+    if (!children.empty()) {
         w.key("children").beginArray();
-        for (const View* child : view.children()) {
+        for (const View* child : children) {
             if (child) {
                 writeView(w, *child);
             }

@@ -176,6 +176,7 @@
       topDepth = depth;
       document.title = page.title ? `${page.title} · Device screen` : 'Device screen';
     } else {
+      for (const child of pagesEl.children) releaseForms(child);
       pagesEl.replaceChildren();
       topPageId = null;
     }
@@ -196,7 +197,10 @@
     pagesEl.appendChild(pageEl);
     const done = () => {
       pageEl.classList.remove('presenting');
-      for (const el of previous) el.remove();
+      for (const el of previous) {
+        releaseForms(el);
+        el.remove();
+      }
     };
     if (slide && !matchMedia('(prefers-reduced-motion: reduce)').matches) {
       pageEl.classList.add('presenting');
@@ -237,13 +241,15 @@
       view.classList.toggle('horizontal', node.axis === 'horizontal');
       view.style.gap = `${Math.max(0, Number(node.spacing) || 0)}px`;
     },
+    // What a view's look leaves out is as a new view has it: no colour of its own, normal size,
+    // start alignment, filling its place.
     label(view, node) {
       if (view.textContent !== node.text) view.textContent = node.text;
       view.style.color = node.color || '';
-      view.dataset.size = node.size;
+      view.dataset.size = node.size || 'normal';
       view.classList.toggle('bold', !!node.bold);
       view.classList.toggle('italic', !!node.italic);
-      view.style.textAlign = node.textAlign === 'end' ? 'end' : node.textAlign;
+      view.style.textAlign = node.textAlign || 'start';
     },
     entry(view, node) {
       view.placeholder = node.placeholder;
@@ -262,7 +268,10 @@
     picker(view, node, told, whole) {
       // The items come once; later only those added, from `itemsFrom` on.
       if (told.items) setOptions(view, told.items, whole ? 0 : told.itemsFrom || 0);
-      view.titleOption.textContent = node.title || 'Choose…';
+      // A select whose options are touched is read again by the browser's form filling, all its
+      // options: only what really changed is set.
+      const title = node.title || 'Choose…';
+      if (view.titleOption.textContent !== title) view.titleOption.textContent = title;
       view.disabled = !node.enabled;
       const count = view.options.length - 1;
       const selected = node.selected >= 0 && node.selected < count ? node.selected : -1;
@@ -272,7 +281,8 @@
       const asked = whole ? !view.focusedByApp : 'focused' in told;
       if (node.focused && asked && document.activeElement !== view) view.focus();
       view.focusedByApp = !!node.focused;
-      view.setAttribute('aria-label', node.title || node.name || 'Picker');
+      const label = node.title || node.name || 'Picker';
+      if (view.getAttribute('aria-label') !== label) view.setAttribute('aria-label', label);
     },
     image(view, node) {
       const source = /^(https?:|data:image\/)/i.test(node.source) ? node.source : '';
@@ -373,6 +383,8 @@
     for (const each of [element, ...element.querySelectorAll('*')]) {
       if (each.viewId && views.get(each.viewId)?.el === each) views.delete(each.viewId);
     }
+    element.ownForm?.remove();
+    releaseForms(element);
     element.remove();
   }
 
@@ -621,8 +633,31 @@
     return busy;
   }
 
+  // Each picker belongs to an empty form of its own: when one control changes, the browser's form
+  // filling reads every control of its form, and a picker of a hundred thousand plants would be
+  // read again at each choice made elsewhere on the page.
+  const formsEl = el('div');
+  formsEl.hidden = true;
+  document.body.appendChild(formsEl);
+  let forms = 0;
+
+  function ownForm(select) {
+    const form = el('form');
+    form.id = `picker-form-${++forms}`;
+    form.addEventListener('submit', (event) => event.preventDefault());
+    formsEl.appendChild(form);
+    select.setAttribute('form', form.id);
+    select.ownForm = form;
+  }
+
+  // The forms of the pickers in a removed element go with it.
+  function releaseForms(element) {
+    for (const select of element.querySelectorAll('select')) select.ownForm?.remove();
+  }
+
   function createPicker() {
     const select = el('select', 'picker');
+    ownForm(select);
     select.titleOption = option('-1', 'Choose…');
     select.titleOption.disabled = true;
     select.titleOption.hidden = true;
