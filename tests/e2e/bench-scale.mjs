@@ -67,7 +67,21 @@ async function installHelpers(page) {
         observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
       });
     const handled = () => window.deviceScreen.handled(window.deviceScreen.lastSent);
-    window.bench = { frame, work, top, named, until, handled };
+    // Times `act(i)` (a person's touch) until its effect is drawn, `count` times after `warmUp`.
+    const timed = async (count, warmUp, act) => {
+      const times = [];
+      for (let i = 0; i < count + warmUp; ++i) {
+        await frame();
+        const started = performance.now();
+        act(i);
+        await handled();
+        const ready = performance.now();
+        const drawn = await frame();
+        times.push({ work: work(started, ready, drawn), waited: drawn.end - started });
+      }
+      return times.slice(warmUp);
+    };
+    window.bench = { frame, work, top, named, until, handled, timed };
   });
 }
 
@@ -134,22 +148,14 @@ async function measure(size) {
     const before = received;
     const keys = await page.evaluate(
       async ({ count, warmUp }) => {
-        const { frame, work, named, handled } = window.bench;
+        const { named, handled, timed } = window.bench;
         const input = named('keyEntry');
         input.focus();
         await handled();
-        const times = [];
-        for (let i = 0; i < count + warmUp; ++i) {
-          await frame();
-          const started = performance.now();
+        return timed(count, warmUp, (i) => {
           input.value = i % 20 === 19 ? '' : input.value + String.fromCharCode(97 + (i % 26));
           input.dispatchEvent(new Event('input', { bubbles: true }));
-          await handled();
-          const ready = performance.now();
-          const drawn = await frame();
-          times.push({ work: work(started, ready, drawn), waited: drawn.end - started });
-        }
-        return times.slice(warmUp);
+        });
       },
       { count: rounds.keystrokes, warmUp },
     );
@@ -196,20 +202,12 @@ async function measure(size) {
     await waitForDepth(page, ++depth);
     const choices = await page.evaluate(
       async ({ count, warmUp }) => {
-        const { frame, work, named, handled } = window.bench;
+        const { named, timed } = window.bench;
         const picker = named('taskPicker');
-        const times = [];
-        for (let i = 0; i < count + warmUp; ++i) {
-          await frame();
-          const started = performance.now();
+        return timed(count, warmUp, (i) => {
           picker.selectedIndex = 1 + (i % (picker.options.length - 1));
           picker.dispatchEvent(new Event('change', { bubbles: true }));
-          await handled();
-          const ready = performance.now();
-          const drawn = await frame();
-          times.push({ work: work(started, ready, drawn), waited: drawn.end - started });
-        }
-        return times.slice(warmUp);
+        });
       },
       { count: rounds.choices, warmUp },
     );

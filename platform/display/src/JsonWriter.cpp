@@ -117,28 +117,15 @@ void JsonWriter::separate() {
     first_ = false;
 }
 
-JsonWriter& JsonWriter::beginObject() {
+JsonWriter& JsonWriter::open(char bracket) {
     separate();
-    out_ += '{';
+    out_ += bracket;
     first_ = true;
     return *this;
 }
 
-JsonWriter& JsonWriter::endObject() {
-    out_ += '}';
-    first_ = false;
-    return *this;
-}
-
-JsonWriter& JsonWriter::beginArray() {
-    separate();
-    out_ += '[';
-    first_ = true;
-    return *this;
-}
-
-JsonWriter& JsonWriter::endArray() {
-    out_ += ']';
+JsonWriter& JsonWriter::close(char bracket) {
+    out_ += bracket;
     first_ = false;
     return *this;
 }
@@ -163,19 +150,20 @@ JsonWriter& JsonWriter::value(bool flag) {
     return *this;
 }
 
-JsonWriter& JsonWriter::value(std::int64_t number) {
+template <class Number> void JsonWriter::number(Number value) {
     separate();
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    char digits[32]; // the longest of a 64-bit integer or the shortest form of a double fits
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out_.append(digits, end);
+}
+
+JsonWriter& JsonWriter::value(std::int64_t number) {
+    this->number(number);
     return *this;
 }
 
 JsonWriter& JsonWriter::value(std::uint64_t number) {
-    separate();
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out_.append(digits, end);
+    this->number(number);
     return *this;
 }
 
@@ -183,10 +171,7 @@ JsonWriter& JsonWriter::value(double number) {
     if (!std::isfinite(number)) {
         return null();
     }
-    separate();
-    char digits[32];
-    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out_.append(digits, end);
+    this->number(number);
     return *this;
 }
 
@@ -194,18 +179,6 @@ JsonWriter& JsonWriter::null() {
     separate();
     out_ += "null";
     return *this;
-}
-
-JsonWriter& JsonWriter::raw(std::string_view json) {
-    separate();
-    out_ += json;
-    return *this;
-}
-
-std::string quoted(std::string_view text) {
-    std::string out;
-    writeString(out, text);
-    return out;
 }
 
 } // namespace display::detail

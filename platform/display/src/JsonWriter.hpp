@@ -11,10 +11,10 @@ class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : out_(out) {}
 
-    JsonWriter& beginObject();
-    JsonWriter& endObject();
-    JsonWriter& beginArray();
-    JsonWriter& endArray();
+    JsonWriter& beginObject() { return open('{'); }
+    JsonWriter& endObject() { return close('}'); }
+    JsonWriter& beginArray() { return open('['); }
+    JsonWriter& endArray() { return close(']'); }
     // The next member's name; its value follows.
     JsonWriter& key(std::string_view name);
 
@@ -28,18 +28,16 @@ public:
     // A number that is not finite is written as null.
     JsonWriter& value(double number);
     JsonWriter& null();
-    // Text that is already JSON (a value written by another writer).
-    JsonWriter& raw(std::string_view json);
 
 private:
     void separate();
+    JsonWriter& open(char bracket);
+    JsonWriter& close(char bracket);
+    template <class Number> void number(Number value);
 
     std::string& out_;
     bool first_ = true;     // nothing written yet in the open object or array
     bool afterKey_ = false; // a member's name was written; its value comes next
 };
-
-// `text` as a JSON string, quotes included.
-std::string quoted(std::string_view text);
 
 } // namespace display::detail

@@ -109,13 +109,16 @@ public:
     // Whether the page is shown; none until the page has said.
     std::optional<bool> visibility() const { return visible_; }
 
-    // The whole window: what was still waiting to go out is in it.
+    // The whole window: the changes still waiting to go out are in it (replies stay).
     void sendSnapshot(std::shared_ptr<const std::string> body) {
         if (!open_) {
             return;
         }
-        outbox_.clear();
+        std::erase_if(outbox_, [](const Outgoing& out) { return out.kind != Outgoing::Reply; });
         queuedBytes_ = 0;
+        for (const auto& out : outbox_) {
+            queuedBytes_ += out.body->size();
+        }
         queue({Outgoing::Snapshot, std::move(body), ack_});
     }
 

@@ -47,6 +47,9 @@
       retryDelay = 200;
       // What was in flight on an earlier socket is settled by the state that follows.
       editing.clear();
+      for (const known of views.values()) {
+        if (known.kind === 'list') known.el.asked = null;
+      }
       ack = 0;
       seq = 0;
       setOnline(true);

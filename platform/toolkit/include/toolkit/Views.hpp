@@ -136,9 +136,6 @@ public:
     View* findByName(std::string_view name);
     View* findById(std::uint64_t id);
 
-    // What changed of this view in this loop turn and is still to be told (Change bits).
-    unsigned pendingChanges() const { return pending_; }
-
 protected:
     void changed(Change what) { Changes::mark(*this, what); }
     bool isPending(Change what) const { return (pending_ & static_cast<unsigned>(what)) != 0; }
