@@ -369,7 +369,6 @@ public:
     // A drawing shows `count` rows from item `top` on (clamped to the items).
     void showRows(int top, int count);
     int topRow() const { return top_; }
-    int seenRows() const { return seen_; }
     // The row views made now, in item order: rows()[i] shows item firstRow() + i.
     const std::vector<std::unique_ptr<RowView>>& rows() const { return rows_; }
     int firstRow() const { return first_; }
