@@ -17,10 +17,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -294,18 +296,19 @@ public:
         return json::parse(beast::buffers_to_string(buffer_.data()));
     }
 
-    // The next state the server sends, skipping replies.
+    // The window as this page draws it after the next snapshot or changes the server sends,
+    // skipping replies.
     json nextState() {
         while (auto message = receive()) {
-            if ((*message)["type"] == "state") {
-                return (*message)["state"];
+            if (absorb(*message)) {
+                return model_;
             }
         }
         ADD_FAILURE() << "no state came";
         return json::object();
     }
 
-    // Sends a ping and reads up to its pong. Returns the states that came before it.
+    // Sends a ping and reads up to its pong. Returns the window after each message before it.
     std::vector<json> statesBeforePong() {
         const auto seq = ++pings_ + 1'000'000;
         send(json{{"type", "ping"}, {"seq", seq}});
@@ -314,8 +317,8 @@ public:
             if ((*message)["type"] == "pong" && (*message)["seq"] == seq) {
                 return states;
             }
-            if ((*message)["type"] == "state") {
-                states.push_back((*message)["state"]);
+            if (absorb(*message)) {
+                states.push_back(model_);
             }
         }
         ADD_FAILURE() << "no pong came";
@@ -334,7 +337,106 @@ public:
         return json::object();
     }
 
+    // The window as drawn from the first snapshot and every change since.
+    const json& model() const { return model_; }
+    // The changes messages this page received, as sent.
+    const std::vector<std::string>& changeTexts() const { return changeTexts_; }
+
+    // Applies a message of the window to the drawing, as the page script does; false for a reply.
+    bool absorb(const json& message) {
+        if (message["type"] == "state") {
+            model_ = message["state"];
+            return true;
+        }
+        if (message["type"] != "change") {
+            return false;
+        }
+        changeTexts_.push_back(message.dump());
+        for (const char* key : {"foreground", "depth", "page", "alert"}) {
+            if (message.contains(key)) {
+                model_[key] = message[key];
+            }
+        }
+        for (const auto& change : message.value("views", json::array())) {
+            if (json* node = findById(model_["page"], change["id"])) {
+                applyToNode(*node, change);
+            }
+        }
+        return true;
+    }
+
 private:
+    static json* findById(json& node, const json& id) {
+        if (!node.is_object()) {
+            return nullptr;
+        }
+        if (node["id"] == id) {
+            return &node;
+        }
+        if (!node.contains("children")) {
+            return nullptr;
+        }
+        for (auto& child : node["children"]) {
+            if (json* found = findById(child, id)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    static void applyToNode(json& node, const json& change) {
+        if (change.contains("kind")) {
+            node = change; // drawn anew
+            return;
+        }
+        for (const auto& [key, value] : change.items()) {
+            if (key == "items") {
+                auto items = node["items"];
+                const auto from = std::min(change["itemsFrom"].get<std::size_t>(), items.size());
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(from), items.end());
+                items.insert(items.end(), value.begin(), value.end());
+                node["items"] = items;
+            } else if (key == "rows") {
+                applyRows(node, value);
+            } else if (key != "itemsFrom") {
+                node[key] = value;
+            }
+        }
+
+        if (change.contains("first") && !change.contains("rows")) {
+            applyRows(node, json::array());
+        }
+    }
+
+    // New rows come whole, moved ones by index; rows outside the made range are gone.
+    static void applyRows(json& list, const json& rows) {
+        auto& children = list["children"];
+        for (const auto& row : rows) {
+            auto known = std::find_if(children.begin(), children.end(),
+                                      [&](const json& child) { return child["id"] == row["id"]; });
+            if (row.contains("kind")) {
+                if (known != children.end()) {
+                    *known = row;
+                } else {
+                    children.push_back(row);
+                }
+            } else if (known != children.end()) {
+                (*known)["index"] = row["index"];
+            }
+        }
+        const int first = list["first"];
+        const int end = first + list["made"].get<int>();
+        json kept = json::array();
+        for (const auto& child : children) {
+            if (child["index"] >= first && child["index"] < end) {
+                kept.push_back(child);
+            }
+        }
+        std::sort(kept.begin(), kept.end(),
+                  [](const json& a, const json& b) { return a["index"] < b["index"]; });
+        children = kept;
+    }
+
     void wait(bool& done, std::chrono::milliseconds limit = 5s) {
         if (!runUntil([&] { return done; }, limit)) {
             beast::error_code ignored;
@@ -346,7 +448,43 @@ private:
     websocket::stream<beast::tcp_stream> ws_{toolkit::UiLoop::context()};
     beast::flat_buffer buffer_;
     int pings_ = 0;
+    json model_ = json::object();
+    std::vector<std::string> changeTexts_;
 };
+
+// A view tree with what a whole view leaves out filled in as the page takes it (no name, filling
+// its place, no children, the label's look of a new label).
+json withDefaults(json node) {
+    if (node.is_object()) {
+        if (node.value("name", "") == "") {
+            node.erase("name");
+        }
+        const json fill = {{"align", "fill"}, {"grow", false}};
+        for (const char* axis : {"x", "y"}) {
+            if (!node.contains(axis)) {
+                node[axis] = fill;
+            }
+        }
+        if (node["kind"] == "label") {
+            const json look = {{"color", nullptr},
+                               {"size", "normal"},
+                               {"bold", false},
+                               {"italic", false},
+                               {"textAlign", "start"}};
+            for (const auto& [key, value] : look.items()) {
+                if (!node.contains(key)) {
+                    node[key] = value;
+                }
+            }
+        }
+        if (node.contains("children")) {
+            for (auto& child : node["children"]) {
+                child = withDefaults(child);
+            }
+        }
+    }
+    return node;
+}
 
 // The first view named `name` in a state's view tree.
 const json* findNamed(const json& node, const std::string& name) {
@@ -882,6 +1020,11 @@ TEST_F(BoardTest, BadMessagesAreDroppedAndTheApplicationGoesOn) {
         {"choice on a disabled picker", touch("choose", "lockedPicker", {{"index", 0}}).dump()},
         {"choice on a list", touch("choose", "list", {{"index", 0}}).dump()},
         {"row past the end", touch("select", "list", {{"index", 2}}).dump()},
+        {"rows of a button", touch("rows", "button", {{"top", 0}, {"count", 5}}).dump()},
+        {"rows above the first", touch("rows", "list", {{"top", -1}, {"count", 5}}).dump()},
+        {"more rows than a page shows",
+         touch("rows", "list", {{"top", 0}, {"count", toolkit::RowList::MaxSeenRows + 1}}).dump()},
+        {"rows without a count", touch("rows", "list", {{"top", 3}}).dump()},
         {"answer with no alert", R"({"type":"answer","alert":1,"index":0})"},
         {"visibility not a flag", R"({"type":"visibility","visible":"no"})"},
         {"deeply nested", std::string(2000, '[') + std::string(2000, ']')},
@@ -979,6 +1122,11 @@ TEST_F(BoardTest, NothingUnderAnOpenAlertCanBeTouched) {
     EXPECT_TRUE(page.statesBeforePong().empty());
     EXPECT_TRUE(board->taps.empty());
     EXPECT_TRUE(answers.empty());
+    // What a page shows of a list is no touch: a page that joins or grows under the alert draws
+    // its rows.
+    page.send(touch("rows", "list", {{"top", 1}, {"count", 3}}));
+    page.statesBeforePong();
+    EXPECT_EQ(board->list->topRow(), 1);
 
     page.send(json{{"type", "answer"}, {"alert", shown["alert"]["id"]}, {"index", 0}});
     page.stateWhere([](const json& s) { return s["alert"].is_null(); });
@@ -996,8 +1144,161 @@ TEST_F(BoardTest, AMessageThatChangesNothingIsAcknowledged) {
 
     page.send(touch("text", "entry", {{"text", "fern"}, {"seq", 42}}));
     const json next = *page.receive();
-    EXPECT_EQ(next["type"], "state");
+    EXPECT_EQ(next["type"], "change");
     EXPECT_EQ(next["ack"], 42);
+    // A message that changed nothing, handled before the changes of the one before it went out,
+    // is confirmed by those changes: an early confirmation would let the page draw the old text.
+    page.send(touch("text", "entry", {{"text", "fir"}, {"seq", 43}}));
+    page.send(touch("tap", "lockedButton", {{"seq", 44}}));
+    const json after = *page.receive();
+    EXPECT_EQ(after["type"], "change");
+    EXPECT_GE(after["ack"], 43);
+}
+
+std::vector<Plant> plants(int count, const std::string& prefix = "tag-") {
+    std::vector<Plant> list;
+    list.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        list.push_back({prefix + std::to_string(i)});
+    }
+    return list;
+}
+
+// The text of each row the page draws of the list, by its index.
+std::map<int, std::string> drawnRows(const json& state) {
+    std::map<int, std::string> rows;
+    for (const auto& row : (*findNamed(state["page"], "list"))["children"]) {
+        rows[row["index"].get<int>()] = row["children"][0]["text"].get<std::string>();
+    }
+    return rows;
+}
+
+TEST_F(BoardTest, EachChangeCostsWhatChangedHoweverLongTheListAndThePicker) {
+    const int many = 100'000;
+    board->list->setItems(toolkit::itemsOf(plants(many)));
+    for (const auto& plant : plants(many)) {
+        board->picker->addItem(plant.tag);
+    }
+    app.runUntilIdle();
+    const json filled = page.nextState();
+    const json& list = *findNamed(filled["page"], "list");
+    EXPECT_EQ(list["count"], many);
+    EXPECT_EQ(list["children"].size(), 2u * toolkit::RowList::DefaultSeenRows)
+        << "rows are made around the ones shown only";
+    EXPECT_EQ((*findNamed(filled["page"], "picker"))["items"].size(), many + 3u);
+
+    const struct {
+        std::string why;
+        json touch;
+        std::string field; // what the one changed view tells
+    } cases[] = {
+        {"a keystroke", touch("text", "entry", {{"text", "r"}}), "text"},
+        {"another", touch("text", "entry", {{"text", "ro"}}), "text"},
+        {"a choice", touch("choose", "picker", {{"index", many}}), "selected"},
+        {"a row", touch("select", "list", {{"index", many - 1}}), "selected"},
+    };
+    for (const auto& c : cases) {
+        page.send(c.touch);
+        page.nextState();
+        ASSERT_FALSE(page.changeTexts().empty());
+        const auto& text = page.changeTexts().back();
+        EXPECT_LT(text.size(), 200u) << c.why << ": " << text;
+        const json views = json::parse(text)["views"];
+        ASSERT_EQ(views.size(), 1u) << c.why << ": " << text;
+        EXPECT_EQ(views[0]["id"], c.touch["view"]);
+        EXPECT_TRUE(views[0].contains(c.field)) << c.why << ": " << text;
+    }
+    EXPECT_EQ(board->rows, std::vector<int>{many - 1});
+
+    // Scrolling a row on moves one row view to the row that came into sight.
+    page.send(touch("rows", "list", {{"top", 50'000}, {"count", 10}}));
+    auto rows = drawnRows(page.nextState());
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(rows.begin()->first, 49'990);
+    EXPECT_EQ(rows[50'000], "tag-50000");
+    page.send(touch("rows", "list", {{"top", 50'001}, {"count", 10}}));
+    rows = drawnRows(page.nextState());
+    EXPECT_EQ(rows.begin()->first, 49'991);
+    EXPECT_EQ(rows.rbegin()->first, 50'020);
+    EXPECT_EQ(rows[50'020], "tag-50020");
+    EXPECT_LT(page.changeTexts().back().size(), 300u) << page.changeTexts().back();
+}
+
+TEST_F(BoardTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {
+    // What the page drew from its first snapshot and every change since, against what a page
+    // joining now is shown.
+    const auto expectInStep = [&](const std::string& after) {
+        app.runUntilIdle();
+        page.statesBeforePong();
+        PageClient joining;
+        const json fresh = connect(joining);
+        json drawn = page.model();
+        drawn["page"] = withDefaults(drawn["page"]);
+        json joined = fresh;
+        joined["page"] = withDefaults(joined["page"]);
+        EXPECT_EQ(json::diff(joined, drawn), json::array()) << "after " << after;
+        return fresh;
+    };
+    board->list->setItems(toolkit::itemsOf(plants(1'000)));
+    page.send(touch("rows", "list", {{"top", 400}, {"count", 8}}));
+    page.send(touch("text", "entry", {{"text", "rose"}}));
+    page.send(touch("choose", "picker", {{"index", 1}}));
+    page.send(touch("select", "list", {{"index", 402}}));
+    expectInStep("touches");
+
+    board->picker->clearItems();
+    board->picker->addItem(std::string("Iridaceae"));
+    board->lockedPicker->addItem(std::nullopt);
+    board->label->setText("Registered");
+    board->label->setTextColor(toolkit::Color{27, 94, 32});
+    board->lockedButton->setEnabled(true);
+    board->entry->unfocus();
+    board->lockedEntry->setPlaceholder("Locked");
+    // Other plants, fewer: the rows made show them, and move up to the end.
+    board->list->setItems(toolkit::itemsOf(plants(405, "new-")));
+    const json fewer = expectInStep("changes of the application");
+    EXPECT_EQ(drawnRows(fewer).rbegin()->second, "new-404");
+    EXPECT_EQ((*findNamed(fewer["page"], "picker"))["items"], json({"Iridaceae"}));
+
+    board->label->setTextStyle({toolkit::TextSize::Large, true});
+    board->list->showRows(10, 12);
+    toolkit::AlertCenter::show("Done", "The plant is registered.", {{"OK"}}, [](std::size_t) {});
+    const json last = expectInStep("an alert and rows scrolled by the application");
+    EXPECT_EQ(drawnRows(last).begin()->first, 0);
+    EXPECT_EQ(last["alert"]["message"], "The plant is registered.");
+}
+
+TEST_F(BoardTest, TextsGoOutAsValidJsonWhateverTheyHold) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string why;
+        std::string text;
+        std::string drawn;
+    } cases[] = {
+        {"quotes and backslashes", R"(say "hi" \ bye)", R"(say "hi" \ bye)"},
+        {"line breaks and tabs", "one\ntwo\r\tthree", "one\ntwo\r\tthree"},
+        {"other control characters", std::string("a\x01\x1f\x7f", 4) + std::string(1, '\0'),
+         std::string("a\x01\x1f\x7f", 4) + std::string(1, '\0')},
+        {"letters beyond ASCII", "Rosa \xC3\xA9glantine \xE2\x80\xA8 \xF0\x9F\x8C\xB9",
+         "Rosa \xC3\xA9glantine \xE2\x80\xA8 \xF0\x9F\x8C\xB9"},
+        {"a stray byte",
+         "a\xFF"
+         "b",
+         "a" + replacement + "b"},
+        {"a cut-off letter", "a\xE2\x82", "a" + replacement + replacement},
+        {"a surrogate half", "\xED\xA0\x80", replacement + replacement + replacement},
+        {"an overlong slash", "\xC0\xAF", replacement + replacement},
+        {"beyond the last letter", "\xF4\x90\x80\x80",
+         replacement + replacement + replacement + replacement},
+    };
+    for (const auto& c : cases) {
+        board->label->setText(c.text);
+        app.runUntilIdle();
+        const json state = page.nextState(); // parsing fails on anything but valid JSON
+        EXPECT_EQ((*findNamed(state["page"], "label"))["text"], c.drawn) << c.why;
+        PageClient joining;
+        EXPECT_EQ((*findNamed(connect(joining)["page"], "label"))["text"], c.drawn) << c.why;
+    }
 }
 
 } // namespace

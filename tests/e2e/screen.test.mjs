@@ -3,26 +3,8 @@
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import http from 'node:http';
-import { after, before, describe, test } from 'node:test';
-import { openScreen, startApplication, startBrowser, view } from './support.mjs';
-
-// One application and one browser per test; both are ended whatever the outcome.
-function session() {
-  const s = {};
-  before(async () => {
-    s.app = await startApplication();
-    s.browser = await startBrowser();
-    s.page = await openScreen(s.browser.context, s.app.address);
-  });
-  after(async () => {
-    await s.browser?.close();
-    if (s.app) {
-      const ended = await s.app.stop();
-      assert.deepEqual(ended, { code: 0, signal: null }, 'SIGTERM ends the application cleanly');
-    }
-  });
-  return s;
-}
+import { describe, test } from 'node:test';
+import { appSession as session, view } from './support.mjs';
 
 const topPage = (page) => page.locator('[data-top][data-kind="page"]');
 

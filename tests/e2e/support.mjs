@@ -1,5 +1,5 @@
 // Starts the built application with its device screen and a Chromium that looks at it.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -22,10 +22,22 @@ export const chromiumArgs = [
 ];
 export const phone = { width: 480, height: 960 };
 
-// Runs the application on a free port with a fresh data folder; resolves once it printed the
-// device screen's address.
-export async function startApplication() {
+// Writes `count` plants straight into the database file of the application whose data folder is
+// `dataHome`, before it starts (tags PLANT-000001 on, nicknames "Plant n").
+export function fillStore(dataHome, count) {
+  execFileSync(join(buildDir, 'tests', 'store_fill', 'plant-store-fill'), [dataHome, String(count)], {
+    stdio: ['ignore', 'ignore', 'inherit'],
+  });
+}
+
+// The tag of the n-th plant fillStore wrote.
+export const fillTag = (n) => `PLANT-${String(n).padStart(6, '0')}`;
+
+// Runs the application on a free port with a fresh data folder, holding `plants` plants when
+// asked; resolves once it printed the device screen's address.
+export async function startApplication({ plants = 0 } = {}) {
   const dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-'));
+  if (plants > 0) fillStore(dataHome, plants);
   const child = spawn(executable, [], {
     env: { ...process.env, DEVICE_SCREEN_PORT: '0', XDG_DATA_HOME: dataHome },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -55,6 +67,8 @@ export async function startApplication() {
     pid: child.pid,
     origin: url.origin,
     token: url.searchParams.get('token'),
+    pid: child.pid,
+    dataHome,
     exited,
     // Ends the application as the system would and resolves with how it ended.
     async stop() {
@@ -96,6 +110,25 @@ export async function openScreen(context, address) {
   await page.locator('[data-top][data-kind="page"]').waitFor();
   await page.locator('body[data-connected="true"]').waitFor();
   return page;
+}
+
+// One application (holding `plants` plants) and one browser for the tests of a describe block;
+// both are ended whatever the outcome, and SIGTERM must end the application cleanly.
+export function appSession({ plants = 0 } = {}) {
+  const s = {};
+  before(async () => {
+    s.app = await startApplication({ plants });
+    s.browser = await startBrowser();
+    s.page = await openScreen(s.browser.context, s.app.address);
+  });
+  after(async () => {
+    await s.browser?.close();
+    if (s.app) {
+      const ended = await s.app.stop();
+      assert.deepEqual(ended, { code: 0, signal: null }, 'SIGTERM ends the application cleanly');
+    }
+  });
+  return s;
 }
 
 // Starts the stand-in service without options, so that it listens where the application's

@@ -1,4 +1,5 @@
 #include "SubmitFixture.hpp"
+#include "support/StoreFill.hpp"
 
 #include <record_detail/RecordDetailScreen.hpp>
 #include <start_screen/StartScreen.hpp>
@@ -421,6 +422,26 @@ TEST_F(SubmitFlowTest, SelectingARowOpensThatPlantAndAnEmptiedSelectionOpensNoth
     EXPECT_EQ(list.items().size(), 3u);
     EXPECT_EQ(list.selectedIndex(), -1);
     EXPECT_EQ(app.alert(), nullptr);
+}
+
+TEST_F(SubmitFlowTest, ALongRegisterListsEveryPlantAndMakesRowsOnlyForThoseShown) {
+    const int many = 5'000;
+    seed(plant("ROSE-1", "Gloria", std::string(Roses)));
+    support::appendPlants(databasePath(), many - 1);
+    openRegister();
+    const auto& list = app.find<toolkit::RowList>("recordList");
+    EXPECT_EQ(list.items().size(), static_cast<std::size_t>(many));
+    EXPECT_LE(list.rows().size(), 2u * toolkit::RowList::DefaultSeenRows);
+
+    // Scrolled to the end, as a page asks: the last plant's row shows it, and choosing it opens it.
+    app.showRows("recordList", many - 8, 8);
+    EXPECT_LE(list.rows().size(), 2u * 8) << "rows above are dropped or reused";
+    const auto& last = app.row("recordList", many - 1);
+    EXPECT_EQ(last.item().property("keyText"), support::fillTag(many));
+    EXPECT_THROW(app.row("recordList", 0), std::logic_error) << "scrolled out of sight";
+    app.selectRow("recordList", many - 1);
+    ASSERT_EQ(app.modalDepth(), 2u);
+    EXPECT_EQ(app.top<screens::RecordDetailScreen>().shownRecord().keyText, support::fillTag(many));
 }
 
 } // namespace

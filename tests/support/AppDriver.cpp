@@ -126,6 +126,21 @@ void AppDriver::selectRow(std::string_view list, int row) {
     runUntilIdle();
 }
 
+void AppDriver::showRows(std::string_view list, int top, int count) {
+    find<toolkit::RowList>(list).showRows(top, count);
+    runUntilIdle();
+}
+
+const toolkit::RowView& AppDriver::row(std::string_view list, int index) const {
+    const auto& shown = find<toolkit::RowList>(list);
+    const auto at = static_cast<std::size_t>(index - shown.firstRow());
+    if (index < shown.firstRow() || at >= shown.rows().size()) {
+        throw std::logic_error("list '" + std::string(list) + "' has no row view for item " +
+                               std::to_string(index));
+    }
+    return *shown.rows()[at];
+}
+
 const toolkit::AlertRequest* AppDriver::alert() const {
     return toolkit::AlertCenter::current();
 }

@@ -67,6 +67,11 @@ public:
     void choose(std::string_view picker, int index);
     void chooseText(std::string_view picker, std::string_view itemText);
     void selectRow(std::string_view list, int row);
+    // Shows `count` rows of the list from item `top` on, as a page scrolled there asks; the list
+    // then has row views for them and a screenful around.
+    void showRows(std::string_view list, int top, int count);
+    // The row view that shows item `index` of the list; throws when none is made for it.
+    const toolkit::RowView& row(std::string_view list, int index) const;
 
     // The alert on screen, or null; answer it by a button's text.
     const toolkit::AlertRequest* alert() const;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,17 +158,228 @@ TEST(PropertyTest, DescribesTextsAndTheIdentity) {
     EXPECT_FALSE(tag->is(&Plant::family));
 }
 
-TEST(ChangesTest, ObserversHearOnceAfterTheTurnThatChangedViews) {
-    int heard = 0;
-    toolkit::Changes::observe([&] { ++heard; });
+// Records the batches observers hear; the loop and the observers are reset afterwards.
+class ChangesTest : public ::testing::Test {
+protected:
+    ChangesTest() {
+        toolkit::Changes::observe(
+            [this](const toolkit::ChangeBatch& batch) { heard.push_back(copy(batch)); });
+    }
+    ~ChangesTest() override {
+        toolkit::Changes::clearObservers();
+        toolkit::UiLoop::reset();
+    }
+
+    struct Heard {
+        std::vector<std::pair<std::uint64_t, unsigned>> views; // id, what
+        bool pages = false;
+        bool alert = false;
+    };
+    static Heard copy(const toolkit::ChangeBatch& batch) {
+        Heard copied{{}, batch.pages, batch.alert};
+        for (const auto& change : batch.views) {
+            copied.views.emplace_back(change.view->id(), change.what);
+        }
+        return copied;
+    }
+    static unsigned bits(std::initializer_list<toolkit::Change> changes) {
+        unsigned all = 0;
+        for (auto change : changes) {
+            all |= static_cast<unsigned>(change);
+        }
+        return all;
+    }
+    // What the next loop turn's batch said.
+    Heard next() {
+        heard.clear();
+        toolkit::UiLoop::runUntilIdle();
+        EXPECT_LE(heard.size(), 1u) << "one batch per turn";
+        return heard.empty() ? Heard{} : heard.back();
+    }
+
+    std::vector<Heard> heard;
+};
+
+TEST_F(ChangesTest, ATurnsChangesAreHeardOnceEachViewOnceWithWhatChanged) {
+    using toolkit::Change;
     toolkit::Label label;
+    toolkit::Entry entry;
     label.setText("a");
     label.setTextColor(toolkit::Color{220, 38, 38});
-    EXPECT_EQ(heard, 0);
-    toolkit::UiLoop::runUntilIdle();
-    EXPECT_EQ(heard, 1);
-    toolkit::Changes::clearObservers();
-    toolkit::UiLoop::reset();
+    entry.setEnabled(false);
+    label.setText("b");
+    EXPECT_TRUE(heard.empty()) << "nothing is heard before the turn ends";
+    const auto batch = next();
+    using Views = std::vector<std::pair<std::uint64_t, unsigned>>;
+    EXPECT_EQ(batch.views, (Views{{label.id(), bits({Change::Text, Change::Look})},
+                                  {entry.id(), bits({Change::Enabled})}}));
+    EXPECT_FALSE(batch.pages);
+
+    // Setting what a view already shows is no change.
+    label.setText("b");
+    entry.setEnabled(false);
+    EXPECT_TRUE(next().views.empty());
+    EXPECT_TRUE(heard.empty());
+
+    // A view that goes away before the turn ends is not heard of.
+    {
+        toolkit::Button gone;
+        gone.setText("Go");
+        entry.focus(); // disabled: takes no focus, changes nothing
+    }
+    EXPECT_TRUE(next().views.empty());
+}
+
+TEST_F(ChangesTest, APickerTellsWhichOfItsItemsAreNew) {
+    toolkit::Picker picker;
+    for (auto item : {"Rose", "Tulip", "Fern"}) {
+        picker.addItem(std::string(item));
+    }
+    next();
+    EXPECT_EQ(picker.itemsChangedFrom(), 0u);
+    picker.addItem(std::string("Iris"));
+    picker.addItem(std::string("Mint"));
+    next();
+    EXPECT_EQ(picker.itemsChangedFrom(), 3u) << "only the two added";
+    picker.clearItems();
+    picker.addItem(std::string("Sage"));
+    next();
+    EXPECT_EQ(picker.itemsChangedFrom(), 0u) << "after clearing, all of them";
+}
+
+TEST_F(ChangesTest, PagesAndAlertsAreHeardAsChangesOfTheWindow) {
+    toolkit::Changes::markPages();
+    const auto batch = next();
+    EXPECT_TRUE(batch.pages);
+    EXPECT_FALSE(batch.alert);
+    EXPECT_FALSE(toolkit::Changes::pending());
+    toolkit::Changes::markAlert();
+    EXPECT_TRUE(toolkit::Changes::pending());
+    EXPECT_TRUE(next().alert);
+}
+
+// A list of `count` plants tagged "tag-<index>", with rows of one bound label.
+std::vector<Plant> plants(int count) {
+    std::vector<Plant> list;
+    for (int i = 0; i < count; ++i) {
+        list.push_back({i, "tag-" + std::to_string(i), "Rosaceae"});
+    }
+    return list;
+}
+
+// Each made row shows the item of its index, in order, and the list made the rows around the shown
+// ones only.
+void expectRowsAround(const toolkit::RowList& list, int first, int end) {
+    ASSERT_EQ(list.firstRow(), first);
+    ASSERT_EQ(static_cast<int>(list.rows().size()), end - first);
+    for (int i = first; i < end; ++i) {
+        const auto& row = *list.rows()[static_cast<std::size_t>(i - first)];
+        EXPECT_EQ(row.index(), i);
+        EXPECT_EQ(firstLabel(row).text(), "tag-" + std::to_string(i));
+    }
+}
+
+TEST(RowListTest, MakesRowsOnlyAroundTheShownOnesAndReusesThemAsTheyMove) {
+    toolkit::RowList list;
+    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setItems(toolkit::itemsOf(plants(100'000)));
+    EXPECT_EQ(list.items().size(), 100'000u) << "the list holds every item";
+    const int seen = toolkit::RowList::DefaultSeenRows;
+    expectRowsAround(list, 0, 2 * seen);
+
+    const struct {
+        int top;
+        int count;
+        int first;
+        int end;
+    } cases[] = {
+        {500, 10, 490, 520},
+        {501, 10, 491, 521},            // one row on: one row moves
+        {99'995, 10, 99'985, 100'000},  // the end
+        {250'000, 10, 99'989, 100'000}, // past the end: the last row on top
+        {0, 0, 0, 0},                   // nothing seen
+        {0, 4, 0, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        list.showRows(c.top, c.count);
+        expectRowsAround(list, c.first, c.end);
+    }
+
+    std::set<const toolkit::RowView*> before;
+    list.showRows(500, 10);
+    for (const auto& row : list.rows()) {
+        before.insert(row.get());
+    }
+    list.showRows(503, 10);
+    int reused = 0;
+    for (const auto& row : list.rows()) {
+        reused += before.contains(row.get()) ? 1 : 0;
+    }
+    EXPECT_EQ(reused, 30) << "three rows scrolled in, shown by the three that scrolled out";
+}
+
+TEST(RowListTest, ChoosingARowGivesItsRecordWhetherOrNotItsRowIsMade) {
+    toolkit::RowList list;
+    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setItems(toolkit::itemsOf(plants(1'000)));
+    std::vector<std::pair<std::string, int>> chosen;
+    list.rowSelected.connect([&](toolkit::View&, const toolkit::RowSelection& args) {
+        chosen.emplace_back(*args.item.as<Plant>()->tag, args.index);
+    });
+    EXPECT_TRUE(list.selectRow(999));
+    EXPECT_TRUE(list.selectRow(3));
+    EXPECT_FALSE(list.selectRow(1'000));
+    EXPECT_EQ(chosen, (std::vector<std::pair<std::string, int>>{{"tag-999", 999}, {"tag-3", 3}}));
+}
+
+TEST(RowListTest, NewItemsAreShownByTheRowsAlreadyMadeAndFewerItemsDropRows) {
+    toolkit::RowList list;
+    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setItems(toolkit::itemsOf(plants(1'000)));
+    list.showRows(900, 10);
+    const auto* kept = list.rows().front().get();
+    auto renamed = plants(1'000);
+    renamed[890].tag = "renamed";
+    list.setItems(toolkit::itemsOf(std::move(renamed)));
+    EXPECT_EQ(list.rows().front().get(), kept);
+    EXPECT_EQ(firstLabel(*kept).text(), "renamed");
+
+    list.setItems(toolkit::itemsOf(plants(5)));
+    EXPECT_EQ(list.topRow(), 4) << "the last row is the top one left";
+    expectRowsAround(list, 0, 5);
+    list.setItems({});
+    EXPECT_TRUE(list.rows().empty());
+}
+
+TEST_F(ChangesTest, AListTellsWhichRowsAreNewAndWhichMoved) {
+    using toolkit::Change;
+    toolkit::RowList list;
+    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setItems(toolkit::itemsOf(plants(1'000)));
+    list.showRows(100, 10);
+    next();
+    list.showRows(102, 10);
+    const auto batch = next();
+    EXPECT_EQ(std::count(batch.views.begin(), batch.views.end(),
+                         std::make_pair(list.id(), bits({Change::Rows}))),
+              1);
+    std::vector<int> moved;
+    for (const auto& row : list.rows()) {
+        EXPECT_FALSE(row->isNew()) << "rows are reused, none made";
+        if (row->hasMoved()) {
+            moved.push_back(row->index());
+        }
+    }
+    EXPECT_EQ(moved, (std::vector<int>{120, 121})) << "the rows that scrolled in";
+
+    list.showRows(102, 12); // sees more: two more rows on each side
+    next();
+    int made = 0;
+    for (const auto& row : list.rows()) {
+        made += row->isNew() ? 1 : 0;
+    }
+    EXPECT_EQ(made, 6);
 }
 
 } // namespace

@@ -29,13 +29,17 @@ std::optional<std::int64_t> integerField(const json& message, const char* key) {
     return found->get<std::int64_t>();
 }
 
-// An index into a list of the view: in range of int, never negative.
-std::optional<int> indexField(const json& message) {
-    auto value = integerField(message, "index");
+// A count or an index: in range of int, never negative.
+std::optional<int> countField(const json& message, const char* key) {
+    auto value = integerField(message, key);
     if (!value || *value < 0 || *value > INT_MAX) {
         return std::nullopt;
     }
     return static_cast<int>(*value);
+}
+
+std::optional<int> indexField(const json& message) {
+    return countField(message, "index");
 }
 
 bool answerAlert(const json& message) {
@@ -49,11 +53,8 @@ bool answerAlert(const json& message) {
     return AlertCenter::answer(static_cast<std::size_t>(*index));
 }
 
-View* touchedView(const json& message) {
-    // The alert covers the page: nothing under it can be touched.
-    if (AlertCenter::current()) {
-        return nullptr;
-    }
+// A view of the top page by its id.
+View* viewOnTop(const json& message) {
     const Window* window = Window::key();
     Page* page = window ? window->topPage() : nullptr;
     auto id = integerField(message, "view");
@@ -61,6 +62,24 @@ View* touchedView(const json& message) {
         return nullptr;
     }
     return page->findById(static_cast<std::uint64_t>(*id));
+}
+
+View* touchedView(const json& message) {
+    // The alert covers the page: nothing under it can be touched.
+    return AlertCenter::current() ? nullptr : viewOnTop(message);
+}
+
+// The rows a page shows of a list. The list makes their views; other pages follow. This is what the
+// screen shows, not a touch: it is taken under an alert too (a page that joined, a resized page).
+bool showRows(const json& message) {
+    auto* list = dynamic_cast<RowList*>(viewOnTop(message));
+    auto top = countField(message, "top");
+    auto count = countField(message, "count");
+    if (!list || !top || !count || *count > RowList::MaxSeenRows) {
+        return false;
+    }
+    list->showRows(*top, *count);
+    return true;
 }
 
 bool applyToView(const std::string& type, const json& message, View& view) {
@@ -120,6 +139,9 @@ bool applyAction(const json& message) {
     const auto& kind = type->get_ref<const std::string&>();
     if (kind == "answer") {
         return answerAlert(message);
+    }
+    if (kind == "rows") {
+        return showRows(message);
     }
     View* view = touchedView(message);
     return view && applyToView(kind, message, *view);

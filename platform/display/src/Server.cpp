@@ -14,6 +14,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -40,11 +41,9 @@ constexpr std::size_t MaxHeaderBytes = 8 * 1024;
 constexpr auto TrustedRequestTimeout = 30s;
 // Replies (pongs, acks) waiting behind a slow reader; more are dropped.
 constexpr std::size_t MaxQueuedReplies = 64;
-
-std::string dump(const json& value) {
-    // Texts of the application that are not valid UTF-8 are drawn with replacement characters.
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+// Changes waiting behind a slow reader before they are given up for one snapshot.
+constexpr std::size_t MaxQueuedMessages = 256;
+constexpr std::size_t MaxQueuedBytes = 64 * 1024 * 1024;
 
 std::string_view pathOf(std::string_view target) {
     return target.substr(0, target.find('?'));
@@ -114,14 +113,30 @@ public:
     // Whether the page is shown; none until the page has said.
     std::optional<bool> visibility() const { return visible_; }
 
-    // The newest state replaces one still waiting: a slow reader gets fewer states, never more.
-    void sendState(std::shared_ptr<const std::string> state) {
+    // The whole window: the changes still waiting to go out are in it (replies stay).
+    void sendSnapshot(std::shared_ptr<const std::string> body) {
         if (!open_) {
             return;
         }
-        pendingState_ = std::move(state);
-        pendingAck_ = ack_;
-        write();
+        std::erase_if(outbox_, [](const Outgoing& out) { return out.kind != Outgoing::Reply; });
+        queuedBytes_ = 0;
+        for (const auto& out : outbox_) {
+            queuedBytes_ += out.body->size();
+        }
+        queue({Outgoing::Snapshot, std::move(body), ack_});
+    }
+
+    // One loop turn's changes. They go out in order, none dropped; a reader so slow that they pile
+    // up gets one whole snapshot instead.
+    void sendChanges(std::shared_ptr<const std::string> body) {
+        if (!open_) {
+            return;
+        }
+        if (outbox_.size() >= MaxQueuedMessages || queuedBytes_ + body->size() > MaxQueuedBytes) {
+            sendSnapshot(server_->snapshot());
+            return;
+        }
+        queue({Outgoing::Changes, std::move(body), ack_});
     }
 
     void shutdown() override {
@@ -131,6 +146,12 @@ public:
     }
 
 private:
+    struct Outgoing {
+        enum Kind { Snapshot, Changes, Reply } kind;
+        std::shared_ptr<const std::string> body;
+        std::uint64_t ack = 0; // the page's newest message handled when this was queued
+    };
+
     void onAccepted(beast::error_code error) {
         if (error) {
             return;
@@ -176,14 +197,10 @@ private:
                 return;
             }
             if (*type == "ping") {
-                json pong = {{"type", "pong"}};
-                if (seq) {
-                    pong["seq"] = *seq;
-                }
-                reply(dump(pong));
+                reply(seq ? R"({"type":"pong","seq":)" + std::to_string(*seq) + "}"
+                          : std::string(R"({"type":"pong"})"));
                 return;
             }
-            const auto generation = toolkit::Changes::generation();
             if (*type == "visibility") {
                 auto visible = message.find("visible");
                 if (visible != message.end() && visible->is_boolean()) {
@@ -195,10 +212,11 @@ private:
             }
             if (seq) {
                 ack_ = std::max(ack_, *seq);
-                // No state follows a message that changed nothing: the page still learns that
-                // its message was handled.
-                if (toolkit::Changes::generation() == generation) {
-                    reply(dump({{"type", "ack"}, {"ack", ack_}}));
+                // The changes this message made go out after this turn and carry its number; a
+                // message that changed nothing is confirmed at once, so the page still learns that
+                // it was handled.
+                if (!toolkit::Changes::pending()) {
+                    reply(R"({"type":"ack","ack":)" + std::to_string(ack_) + "}");
                 }
             }
         } catch (...) {
@@ -208,45 +226,64 @@ private:
     }
 
     void reply(std::string text) {
-        if (replies_.size() < MaxQueuedReplies) {
-            replies_.push_back(std::move(text));
-            write();
+        if (replies_ < MaxQueuedReplies) {
+            ++replies_;
+            queue({Outgoing::Reply, std::make_shared<const std::string>(std::move(text)), 0});
         }
     }
 
+    void queue(Outgoing outgoing) {
+        queuedBytes_ += outgoing.body->size();
+        outbox_.push_back(std::move(outgoing));
+        write();
+    }
+
     void write() {
-        if (writing_ || !open_) {
+        if (writing_ || !open_ || outbox_.empty()) {
             return;
         }
-        if (!replies_.empty()) {
-            out_ = std::move(replies_.front());
-            replies_.pop_front();
-        } else if (pendingState_) {
-            out_ = R"({"type":"state","ack":)" + std::to_string(pendingAck_) + R"(,"state":)" +
-                   *pendingState_ + "}";
-            pendingState_.reset();
-        } else {
-            return;
+        out_ = std::move(outbox_.front());
+        outbox_.pop_front();
+        queuedBytes_ -= std::min(queuedBytes_, out_.body->size());
+        std::string_view body = *out_.body;
+        std::string_view tail;
+        switch (out_.kind) {
+        case Outgoing::Reply:
+            --replies_;
+            head_.clear();
+            break;
+        case Outgoing::Snapshot:
+            head_ = R"({"type":"state","ack":)" + std::to_string(out_.ack) + R"(,"state":)";
+            tail = "}";
+            break;
+        case Outgoing::Changes:
+            // The body is an object of its own: its members join the message's.
+            head_ = R"({"type":"change","ack":)" + std::to_string(out_.ack) + ",";
+            body.remove_prefix(1);
+            break;
         }
+        const std::array<asio::const_buffer, 3> buffers{asio::buffer(head_), asio::buffer(body),
+                                                        asio::buffer(tail)};
         writing_ = true;
         ws_.text(true);
-        ws_.async_write(asio::buffer(out_),
-                        [self = shared_from_this()](beast::error_code error, std::size_t) {
-                            self->writing_ = false;
-                            if (error) {
-                                self->leave();
-                                return;
-                            }
-                            self->write();
-                        });
+        ws_.async_write(buffers, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->writing_ = false;
+            self->out_.body.reset();
+            if (error) {
+                self->leave();
+                return;
+            }
+            self->write();
+        });
     }
 
     void leave() {
         if (!left_) {
             left_ = true;
             const bool wasOpen = std::exchange(open_, false);
-            replies_.clear();
-            pendingState_.reset();
+            outbox_.clear();
+            queuedBytes_ = 0;
+            replies_ = 0;
             server_->removeSocket(*this);
             if (wasOpen) {
                 server_->left(*this);
@@ -263,10 +300,11 @@ private:
     std::optional<bool> visible_;
     std::uint64_t ack_ = 0;
     bool writing_ = false;
-    std::string out_;
-    std::deque<std::string> replies_;
-    std::shared_ptr<const std::string> pendingState_;
-    std::uint64_t pendingAck_ = 0;
+    Outgoing out_{Outgoing::Reply, nullptr, 0};
+    std::string head_;
+    std::deque<Outgoing> outbox_;
+    std::size_t queuedBytes_ = 0;
+    std::size_t replies_ = 0;
 };
 
 // ---- HTTP ----
@@ -424,9 +462,9 @@ Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecyc
 }
 
 void Server::start() {
-    toolkit::Changes::observe([weak = weak_from_this()] {
+    toolkit::Changes::observe([weak = weak_from_this()](const toolkit::ChangeBatch& batch) {
         if (auto server = weak.lock()) {
-            server->broadcast();
+            server->send([&] { return server->changes_.write(batch, server->foreground()); });
         }
     });
     accept();
@@ -519,29 +557,31 @@ void Server::removeSocket(SocketSession& session) {
     sockets_.erase(&session);
 }
 
-std::shared_ptr<const std::string> Server::stateText() const {
-    json state = windowState();
-    state["foreground"] = lifecycle_.isForeground ? lifecycle_.isForeground() : true;
-    return std::make_shared<const std::string>(dump(state));
+bool Server::foreground() const {
+    return lifecycle_.isForeground ? lifecycle_.isForeground() : true;
+}
+
+std::shared_ptr<const std::string> Server::snapshot() const {
+    return std::make_shared<const std::string>(snapshotText(foreground()));
 }
 
 void Server::joined(SocketSession& session) {
-    session.sendState(stateText());
+    session.sendSnapshot(snapshot());
 }
 
 void Server::left(SocketSession&) {
     visibilityChanged();
 }
 
-void Server::broadcast() {
+void Server::send(const std::function<std::string()>& body) {
     if (closed_ || connectedPages() == 0) {
         return;
     }
     try {
-        auto state = stateText();
+        auto text = std::make_shared<const std::string>(body());
         auto sessions = sockets_;
         for (auto* session : sessions) {
-            session->sendState(state);
+            session->sendChanges(text);
         }
     } catch (...) {
         toolkit::reportUnhandledError(std::current_exception());
@@ -577,7 +617,7 @@ void Server::visibilityChanged() {
     } catch (...) {
         toolkit::reportUnhandledError(std::current_exception());
     }
-    broadcast();
+    send([this] { return WindowChanges::foregroundOnly(foreground()); });
 }
 
 } // namespace display::detail

@@ -2,6 +2,7 @@
 // The device screen's server: one listener, HTTP sessions that serve the page, and WebSocket
 // sessions that carry the window's state out and the page's touches in. Everything runs on the
 // UI loop; sessions own themselves through the handlers they have pending.
+#include "State.hpp"
 #include "display/DeviceScreen.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -9,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,13 +73,17 @@ public:
     // A page became visible or hidden: the application follows the pages together.
     void visibilityChanged();
 
+    // The whole window as pages draw it first.
+    std::shared_ptr<const std::string> snapshot() const;
+
 private:
     void accept();
     // Closes the oldest connection that has not shown the token when every one is taken; false
     // when there is still no room.
     bool makeRoom();
-    void broadcast();
-    std::shared_ptr<const std::string> stateText() const;
+    bool foreground() const;
+    // Sends the message body `body` writes to every open page; written only when one is open.
+    void send(const std::function<std::string()>& body);
 
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
@@ -95,6 +101,7 @@ private:
     std::set<Connection*> connections_;
     std::uint64_t serials_ = 0;
     std::set<SocketSession*> sockets_;
+    WindowChanges changes_;
 };
 
 } // namespace display::detail

@@ -1,13 +1,17 @@
 #include "State.hpp"
 
+#include "JsonWriter.hpp"
+
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
-#include <toolkit/Views.hpp>
+
+#include <unordered_set>
 
 namespace display::detail {
 namespace {
-using nlohmann::json;
 using namespace toolkit;
+
+constexpr unsigned Everything = ~0u;
 
 std::string_view alignName(Align align) {
     switch (align) {
@@ -63,99 +67,355 @@ std::string_view roleName(AlertButtonRole role) {
     return "dismiss";
 }
 
-json placement(Placement placement) {
-    return {{"align", alignName(placement.align)}, {"grow", placement.grows}};
+bool has(unsigned what, Change change) {
+    return (what & static_cast<unsigned>(change)) != 0;
 }
 
-json text(const Text& value) {
-    return value ? json(*value) : json(nullptr);
+void writePlacement(JsonWriter& w, std::string_view key, Placement placement) {
+    w.key(key).beginObject();
+    w.key("align").value(alignName(placement.align));
+    w.key("grow").value(placement.grows);
+    w.endObject();
 }
 
-void addKindState(const View& view, json& node) {
-    if (auto* page = dynamic_cast<const Page*>(&view)) {
-        node["title"] = page->title();
-    } else if (auto* stack = dynamic_cast<const Stack*>(&view)) {
-        node["axis"] = stack->axis() == Axis::Horizontal ? "horizontal" : "vertical";
-        node["spacing"] = stack->spacing();
-    } else if (auto* label = dynamic_cast<const Label*>(&view)) {
-        const auto style = label->textStyle();
-        node["text"] = label->text();
-        node["color"] =
-            label->textColor() == Color::Inherit ? json(nullptr) : json(label->textColor().hex());
-        node["size"] = sizeName(style.size);
-        node["bold"] = style.bold;
-        node["italic"] = style.italic;
-        node["textAlign"] = textAlignName(label->textAlign());
-    } else if (auto* entry = dynamic_cast<const Entry*>(&view)) {
-        node["text"] = entry->text();
-        node["placeholder"] = entry->placeholder();
-        node["enabled"] = entry->enabled();
-        node["focused"] = entry->isFocused();
-    } else if (auto* button = dynamic_cast<const Button*>(&view)) {
-        node["text"] = button->text();
-        node["enabled"] = button->enabled();
-    } else if (auto* picker = dynamic_cast<const Picker*>(&view)) {
-        json items = json::array();
-        for (const auto& item : picker->items()) {
-            items.push_back(text(item));
-        }
-        node["title"] = picker->title();
-        node["items"] = std::move(items);
-        node["selected"] = picker->selectedIndex();
-        node["enabled"] = picker->enabled();
-        node["focused"] = picker->isFocused();
-    } else if (auto* image = dynamic_cast<const Image*>(&view)) {
-        node["source"] = image->source();
-    } else if (auto* busy = dynamic_cast<const BusyIndicator*>(&view)) {
-        node["busy"] = busy->busy();
-    } else if (auto* list = dynamic_cast<const RowList*>(&view)) {
-        node["selected"] = list->selectedIndex();
-    }
-}
+void writeView(JsonWriter& w, const View& view);
 
-json viewState(const View& view) {
-    json node = {{"id", view.id()}, {"kind", kindName(view.kind())}};
-    if (!view.name().empty()) {
-        node["name"] = view.name();
-    }
-    node["x"] = placement(view.placementX());
-    node["y"] = placement(view.placementY());
-    addKindState(view, node);
-    json children = json::array();
-    for (const View* child : view.children()) {
-        if (child) {
-            children.push_back(viewState(*child));
+// The picker's items from `from` on; the page keeps those before.
+void writeItems(JsonWriter& w, const Picker& picker, std::size_t from) {
+    const auto& items = picker.items();
+    from = std::min(from, items.size());
+    w.key("itemsFrom").value(static_cast<std::uint64_t>(from));
+    w.key("items").beginArray();
+    for (auto at = from; at < items.size(); ++at) {
+        if (items[at]) {
+            w.value(*items[at]);
+        } else {
+            w.null();
         }
     }
-    node["children"] = std::move(children);
-    return node;
+    w.endArray();
 }
 
-json alertState(const AlertRequest& alert) {
-    json buttons = json::array();
-    for (const auto& button : alert.buttons) {
-        buttons.push_back({{"text", button.text}, {"role", roleName(button.role)}});
+// The list's rows: a row made in this turn whole, a row that moved to another item by its index
+// alone (its views tell their own changes); `whole` writes every row whole.
+void writeRows(JsonWriter& w, const RowList& list, bool whole) {
+    w.key("top").value(list.topRow());
+    w.key("first").value(list.firstRow());
+    w.key("made").value(static_cast<std::uint64_t>(list.rows().size()));
+    w.key(whole ? "children" : "rows").beginArray();
+    for (const auto& row : list.rows()) {
+        if (whole || row->isNew()) {
+            writeView(w, *row);
+        } else if (row->hasMoved()) {
+            w.beginObject();
+            w.key("id").value(row->id());
+            w.key("index").value(row->index());
+            w.endObject();
+        }
     }
-    return {{"id", alert.id},
-            {"title", alert.title},
-            {"message", alert.message},
-            {"buttons", std::move(buttons)}};
+    w.endArray();
 }
+
+// The members of `view` that `what` names; a whole view names everything, and leaves out the
+// members of its look that are as a new view has them (the page takes them as such).
+void writeAspects(JsonWriter& w, const View& view, unsigned what) {
+    const bool whole = what == Everything;
+    if (has(what, Change::Look)) {
+        if (!whole || !view.name().empty()) {
+            w.key("name").value(view.name());
+        }
+        if (!whole || view.placementX() != Placement{}) {
+            writePlacement(w, "x", view.placementX());
+        }
+        if (!whole || view.placementY() != Placement{}) {
+            writePlacement(w, "y", view.placementY());
+        }
+    }
+    switch (view.kind()) {
+    case ViewKind::Page: {
+        const auto& page = static_cast<const Page&>(view);
+        if (has(what, Change::Look)) {
+            w.key("title").value(page.title());
+        }
+        break;
+    }
+    case ViewKind::Stack: {
+        const auto& stack = static_cast<const Stack&>(view);
+        if (has(what, Change::Look)) {
+            w.key("axis").value(stack.axis() == Axis::Horizontal ? "horizontal" : "vertical");
+            w.key("spacing").value(stack.spacing());
+        }
+        break;
+    }
+    case ViewKind::Label: {
+        const auto& label = static_cast<const Label&>(view);
+        if (has(what, Change::Text)) {
+            w.key("text").value(label.text());
+        }
+        if (has(what, Change::Look)) {
+            const auto style = label.textStyle();
+            if (!whole || label.textColor() != Color::Inherit) {
+                w.key("color");
+                if (label.textColor() == Color::Inherit) {
+                    w.null();
+                } else {
+                    w.value(label.textColor().hex());
+                }
+            }
+            if (!whole || style != TextStyle{}) {
+                w.key("size").value(sizeName(style.size));
+                w.key("bold").value(style.bold);
+                w.key("italic").value(style.italic);
+            }
+            if (!whole || label.textAlign() != TextAlign::Start) {
+                w.key("textAlign").value(textAlignName(label.textAlign()));
+            }
+        }
+        break;
+    }
+    case ViewKind::Entry: {
+        const auto& entry = static_cast<const Entry&>(view);
+        if (has(what, Change::Text)) {
+            w.key("text").value(entry.text());
+        }
+        if (has(what, Change::Look)) {
+            w.key("placeholder").value(entry.placeholder());
+        }
+        if (has(what, Change::Enabled)) {
+            w.key("enabled").value(entry.enabled());
+        }
+        if (has(what, Change::Focus)) {
+            w.key("focused").value(entry.isFocused());
+        }
+        break;
+    }
+    case ViewKind::Button: {
+        const auto& button = static_cast<const Button&>(view);
+        if (has(what, Change::Text)) {
+            w.key("text").value(button.text());
+        }
+        if (has(what, Change::Enabled)) {
+            w.key("enabled").value(button.enabled());
+        }
+        break;
+    }
+    case ViewKind::Picker: {
+        const auto& picker = static_cast<const Picker&>(view);
+        if (has(what, Change::Look)) {
+            w.key("title").value(picker.title());
+        }
+        if (has(what, Change::Items)) {
+            writeItems(w, picker, whole ? 0 : picker.itemsChangedFrom());
+        }
+        if (has(what, Change::Selection)) {
+            w.key("selected").value(picker.selectedIndex());
+        }
+        if (has(what, Change::Enabled)) {
+            w.key("enabled").value(picker.enabled());
+        }
+        if (has(what, Change::Focus)) {
+            w.key("focused").value(picker.isFocused());
+        }
+        break;
+    }
+    case ViewKind::Image: {
+        if (has(what, Change::Look)) {
+            w.key("source").value(static_cast<const Image&>(view).source());
+        }
+        break;
+    }
+    case ViewKind::BusyIndicator: {
+        if (has(what, Change::Busy)) {
+            w.key("busy").value(static_cast<const BusyIndicator&>(view).busy());
+        }
+        break;
+    }
+    case ViewKind::RowList: {
+        const auto& list = static_cast<const RowList&>(view);
+        if (has(what, Change::Items)) {
+            w.key("count").value(static_cast<std::uint64_t>(list.items().size()));
+        }
+        if (has(what, Change::Selection)) {
+            w.key("selected").value(list.selectedIndex());
+        }
+        if (has(what, Change::Rows)) {
+            writeRows(w, list, whole);
+        }
+        break;
+    }
+    case ViewKind::RowView: {
+        if (whole) {
+            w.key("index").value(static_cast<const RowView&>(view).index());
+        }
+        break;
+    }
+    }
+}
+
+void writeView(JsonWriter& w, const View& view) {
+    w.beginObject();
+    w.key("id").value(view.id());
+    w.key("kind").value(kindName(view.kind()));
+    writeAspects(w, view, Everything);
+    // A list's children are its rows, written above; a view without any has none written.
+    const auto children = view.kind() == ViewKind::RowList ? std::vector<View*>{} : view.children();
+    if (!children.empty()) {
+        w.key("children").beginArray();
+        for (const View* child : children) {
+            if (child) {
+                writeView(w, *child);
+            }
+        }
+        w.endArray();
+    }
+    w.endObject();
+}
+
+void writeAlert(JsonWriter& w) {
+    const AlertRequest* alert = AlertCenter::current();
+    if (!alert) {
+        w.null();
+        return;
+    }
+    w.beginObject();
+    w.key("id").value(alert->id);
+    w.key("title").value(alert->title);
+    w.key("message").value(alert->message);
+    w.key("buttons").beginArray();
+    for (const auto& button : alert->buttons) {
+        w.beginObject();
+        w.key("text").value(button.text);
+        w.key("role").value(roleName(button.role));
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+}
+
+const Page* topPage(std::size_t& depth) {
+    depth = 0;
+    const Window* window = Window::key();
+    if (!window) {
+        return nullptr;
+    }
+    depth = window->modalStack().pages().size();
+    return window->topPage();
+}
+
+// Views whose changes go with another's: the descendants of a view written whole (its content was
+// set), and rows made in this turn with all they hold, which their list's rows carry.
+struct Covered {
+    std::unordered_set<const View*> whole;
+    std::unordered_set<const View*> newRows;
+
+    explicit Covered(const ChangeBatch& batch) {
+        for (const auto& change : batch.views) {
+            if (change.has(Change::Content)) {
+                whole.insert(change.view);
+            }
+            if (change.has(Change::Rows) && change.view->kind() == ViewKind::RowList) {
+                for (const auto& row : static_cast<const RowList*>(change.view)->rows()) {
+                    if (row->isNew()) {
+                        newRows.insert(row.get());
+                    }
+                }
+            }
+        }
+    }
+
+    // Whether `view` is on `page` and its change is told by itself.
+    bool toldOnItsOwn(const View& view, const Page& page) const {
+        if (newRows.contains(&view)) {
+            return false;
+        }
+        const View* at = &view;
+        while (const View* parent = at->parent()) {
+            if (whole.contains(parent) || newRows.contains(parent)) {
+                return false;
+            }
+            at = parent;
+        }
+        return at == &page;
+    }
+};
 
 } // namespace
 
-json windowState() {
-    json state = {{"page", nullptr}, {"depth", 0}, {"alert", nullptr}};
-    if (const Window* window = Window::key()) {
-        if (const Page* page = window->topPage()) {
-            state["page"] = viewState(*page);
+std::string snapshotText(bool foreground) {
+    std::string out;
+    JsonWriter w(out);
+    std::size_t depth = 0;
+    const Page* page = topPage(depth);
+    w.beginObject();
+    w.key("page");
+    if (page) {
+        writeView(w, *page);
+    } else {
+        w.null();
+    }
+    w.key("depth").value(static_cast<std::uint64_t>(depth));
+    w.key("alert");
+    writeAlert(w);
+    w.key("foreground").value(foreground);
+    w.endObject();
+    return out;
+}
+
+std::string WindowChanges::foregroundOnly(bool foreground) {
+    return foreground ? R"({"foreground":true})" : R"({"foreground":false})";
+}
+
+std::string WindowChanges::write(const ChangeBatch& batch, bool foreground) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("foreground").value(foreground);
+    std::size_t depth = 0;
+    const Page* page = topPage(depth);
+    const std::uint64_t pageId = page ? page->id() : 0;
+    const bool newPage = pageId != page_ || depth != depth_;
+    if (newPage) {
+        page_ = pageId;
+        depth_ = depth;
+        w.key("depth").value(static_cast<std::uint64_t>(depth));
+        w.key("page");
+        if (page) {
+            writeView(w, *page);
+        } else {
+            w.null();
         }
-        state["depth"] = window->modalStack().pages().size();
     }
-    if (const AlertRequest* alert = AlertCenter::current()) {
-        state["alert"] = alertState(*alert);
+    if (batch.alert) {
+        w.key("alert");
+        writeAlert(w);
     }
-    return state;
+    if (!newPage && page && !batch.views.empty()) {
+        const Covered covered(batch);
+        bool any = false;
+        for (const auto& change : batch.views) {
+            const View& view = *change.view;
+            if (!covered.toldOnItsOwn(view, *page)) {
+                continue;
+            }
+            if (!any) {
+                w.key("views").beginArray();
+                any = true;
+            }
+            if (covered.whole.contains(&view)) {
+                writeView(w, view);
+                continue;
+            }
+            w.beginObject();
+            w.key("id").value(view.id());
+            writeAspects(w, view, change.what);
+            w.endObject();
+        }
+        if (any) {
+            w.endArray();
+        }
+    }
+    w.endObject();
+    return out;
 }
 
 } // namespace display::detail

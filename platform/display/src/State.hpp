@@ -1,10 +1,30 @@
 #pragma once
-#include <nlohmann/json.hpp>
+// What the device screen tells its pages of the window, written straight as JSON text.
+#include <toolkit/Views.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace display::detail {
 
-// What the screen shows: the top page of the key window as a view tree, the depth of the modal
-// stack and the alert on screen (null when none). Null page before launch.
-nlohmann::json windowState();
+// The whole window: the top page of the key window as a view tree, the depth of the modal stack,
+// the alert on screen (null when none) and whether the application is in the foreground. Null page
+// before launch.
+std::string snapshotText(bool foreground);
+
+// The changes of one loop turn, written against what the pages were told before.
+class WindowChanges {
+public:
+    // One message body: the whole top page when another page came to the top, else the views of
+    // the top page that changed and how; the alert when it came or went; the foreground always.
+    std::string write(const toolkit::ChangeBatch& batch, bool foreground);
+    // Only the foreground, for a change of the life-cycle.
+    static std::string foregroundOnly(bool foreground);
+
+private:
+    std::uint64_t page_ = 0; // the top page the pages were last sent whole
+    std::size_t depth_ = 0;
+};
 
 } // namespace display::detail

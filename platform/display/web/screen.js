@@ -1,5 +1,7 @@
-// Draws the application's key window from the states the server sends, and sends the person's
-// touches back. Views are kept by id, so an entry being typed into keeps its caret across states.
+// Draws the application's key window: the whole window once when the page joins, then each loop
+// turn's changes of it, and sends the person's touches back. Views are kept by id, so an entry
+// being typed into keeps its caret across changes. A list has the height of all its rows, but only
+// the rows around the ones seen are drawn; the page tells the application which rows it shows.
 'use strict';
 
 (() => {
@@ -16,14 +18,17 @@
   let retryDelay = 200;
   let seq = 0; // last sequence number sent
   let ack = 0; // last sequence number the application has handled
-  let lastState = null;
+  let drawnOnce = false;
   let applying = false; // events raised while drawing are not the person's
   let topPageId = null;
   let topDepth = 0;
   let shownAlertId = null;
-  const views = new Map(); // view id -> { kind, el }
+  // view id -> { kind, el, node, axis }: node holds the view's members as last told (no children),
+  // axis the stack it is laid out in.
+  const views = new Map();
   const editing = new Map(); // entry id -> seq of the newest text or focus sent for it
   const waiters = []; // { seq, resolve, kind }
+  const listsToLayOut = new Set();
 
   // ---- socket ----
 
@@ -49,6 +54,9 @@
       retryDelay = 200;
       // What was in flight on an earlier socket is settled by the state that follows.
       editing.clear();
+      for (const known of views.values()) {
+        if (known.kind === 'list') known.el.asked = null;
+      }
       ack = 0;
       seq = 0;
       setOnline(true);
@@ -75,7 +83,7 @@
   function setOnline(online) {
     offlineEl.hidden = online;
     linkEl.textContent = online ? 'Connected' : 'Reconnecting…';
-    if (!online && lastState) {
+    if (!online && drawnOnce) {
       offlineEl.textContent = 'Reconnecting… If the application was started again, open the address it printed.';
     }
     linkEl.dataset.online = String(online);
@@ -86,12 +94,16 @@
     if (message.type === 'state') {
       ack = Math.max(ack, message.ack || 0);
       settleEditing();
-      render(message.state);
+      whileDrawing(() => drawWindow(message.state));
+    } else if (message.type === 'change') {
+      ack = Math.max(ack, message.ack || 0);
+      settleEditing();
+      whileDrawing(() => applyChanges(message));
     } else if (message.type === 'ack') {
       ack = Math.max(ack, message.ack || 0);
       settleEditing();
-      // A touch the application did not take (a choice it refused): draw the last state again.
-      if (lastState) render(lastState);
+      // A touch the application did not take (a choice it refused): draw what it holds again.
+      whileDrawing(redrawAll);
     } else if (message.type === 'pong') {
       resolveWaiters('pong', message.seq);
       return;
@@ -121,29 +133,65 @@
 
   // ---- drawing ----
 
-  function render(state) {
-    lastState = state;
+  function whileDrawing(work) {
     applying = true;
     try {
-      document.body.dataset.foreground = String(state.foreground !== false);
-      deviceEl.dataset.depth = String(state.depth);
-      const seen = new Set();
-      if (state.page) {
-        const pageEl = draw(state.page, seen, null);
-        if (state.page.id !== topPageId) present(pageEl, state.depth > topDepth && topPageId !== null);
-        topPageId = state.page.id;
-        topDepth = state.depth;
-        document.title = state.page.title ? `${state.page.title} · Device screen` : 'Device screen';
-      } else {
-        pagesEl.replaceChildren();
-        topPageId = null;
-      }
-      for (const id of [...views.keys()]) {
-        if (!seen.has(id)) views.delete(id);
-      }
-      drawAlert(state.alert);
+      work();
+      layOutLists();
     } finally {
       applying = false;
+    }
+  }
+
+  // The whole window, as a page that joins first draws it.
+  function drawWindow(state) {
+    drawnOnce = true;
+    setForeground(state.foreground);
+    drawPage(state.page, state.depth);
+    drawAlert(state.alert);
+  }
+
+  // One loop turn's changes: another top page whole, else only the views that changed.
+  function applyChanges(message) {
+    if ('foreground' in message) setForeground(message.foreground);
+    if ('page' in message) drawPage(message.page, message.depth);
+    if ('alert' in message) drawAlert(message.alert);
+    for (const change of message.views || []) {
+      const known = views.get(change.id);
+      if (!known) continue;
+      if (change.kind) {
+        draw(change, null, known.axis); // its content was set: drawn anew with all it holds
+      } else {
+        Object.assign(known.node, members(change));
+        update(known, change, false, null);
+      }
+    }
+  }
+
+  function redrawAll() {
+    for (const known of views.values()) update(known, {}, false, null);
+  }
+
+  function setForeground(foreground) {
+    document.body.dataset.foreground = String(foreground !== false);
+  }
+
+  function drawPage(page, depth) {
+    deviceEl.dataset.depth = String(depth);
+    const seen = new Set();
+    if (page) {
+      const pageEl = draw(page, seen, null);
+      if (page.id !== topPageId) present(pageEl, depth > topDepth && topPageId !== null);
+      topPageId = page.id;
+      topDepth = depth;
+      document.title = page.title ? `${page.title} · Device screen` : 'Device screen';
+    } else {
+      for (const child of pagesEl.children) releaseForms(child);
+      pagesEl.replaceChildren();
+      topPageId = null;
+    }
+    for (const id of [...views.keys()]) {
+      if (!seen.has(id)) views.delete(id);
     }
   }
 
@@ -159,7 +207,10 @@
     pagesEl.appendChild(pageEl);
     const done = () => {
       pageEl.classList.remove('presenting');
-      for (const el of previous) el.remove();
+      for (const el of previous) {
+        releaseForms(el);
+        el.remove();
+      }
     };
     if (slide && !matchMedia('(prefers-reduced-motion: reduce)').matches) {
       pageEl.classList.add('presenting');
@@ -179,31 +230,36 @@
     picker: createPicker,
     image: createImage,
     busy: createBusy,
-    list: () => {
-      const list = el('div', 'list');
-      list.setAttribute('role', 'listbox');
-      return list;
-    },
+    list: createList,
     row: createRow,
   };
 
+  // The axis a container lays its children out along.
+  const childAxis = {
+    page: () => 'vertical',
+    stack: (node) => node.axis,
+    row: () => 'vertical',
+  };
+
+  // Each draws a view from its members (`node`); `told` is what the message said of it (the whole
+  // view, or only what changed).
   const updaters = {
-    page(view, node, seen) {
+    page(view, node) {
       view.setAttribute('aria-label', node.title || '');
-      drawChildren(view, node, seen, 'vertical');
     },
-    stack(view, node, seen) {
+    stack(view, node) {
       view.classList.toggle('horizontal', node.axis === 'horizontal');
       view.style.gap = `${Math.max(0, Number(node.spacing) || 0)}px`;
-      drawChildren(view, node, seen, node.axis);
     },
+    // What a view's look leaves out is as a new view has it: no colour of its own, normal size,
+    // start alignment, filling its place.
     label(view, node) {
       if (view.textContent !== node.text) view.textContent = node.text;
       view.style.color = node.color || '';
-      view.dataset.size = node.size;
+      view.dataset.size = node.size || 'normal';
       view.classList.toggle('bold', !!node.bold);
       view.classList.toggle('italic', !!node.italic);
-      view.style.textAlign = node.textAlign === 'end' ? 'end' : node.textAlign;
+      view.style.textAlign = node.textAlign || 'start';
     },
     entry(view, node) {
       view.placeholder = node.placeholder;
@@ -219,24 +275,24 @@
       if (view.textContent !== node.text) view.textContent = node.text;
       view.disabled = !node.enabled;
     },
-    picker(view, node) {
-      const items = JSON.stringify([node.title, node.items]);
-      if (view.dataset.items !== items) {
-        const options = [option('-1', node.title || 'Choose…')];
-        options[0].disabled = true;
-        options[0].hidden = true;
-        node.items.forEach((item, index) => options.push(option(String(index), item ?? '')));
-        view.replaceChildren(...options);
-        view.dataset.items = items;
-      }
+    picker(view, node, told, whole) {
+      // The items come once; later only those added, from `itemsFrom` on.
+      if (told.items) setOptions(view, told.items, whole ? 0 : told.itemsFrom || 0);
+      // A select whose options are touched is read again by the browser's form filling, all its
+      // options: only what really changed is set.
+      const title = node.title || 'Choose…';
+      if (view.titleOption.textContent !== title) view.titleOption.textContent = title;
       view.disabled = !node.enabled;
-      const selected = node.selected >= 0 && node.selected < node.items.length ? node.selected : -1;
-      if (view.value !== String(selected)) view.value = String(selected);
+      const count = view.options.length - 1;
+      const selected = node.selected >= 0 && node.selected < count ? node.selected : -1;
+      if (view.selectedIndex !== selected + 1) view.selectedIndex = selected + 1;
       view.classList.toggle('empty', selected < 0);
-      // The application hands the focus to a picker (a missing choice): draw it once, when it comes.
-      if (node.focused && !view.focusedByApp && document.activeElement !== view) view.focus();
+      // The application hands the focus to a picker (a missing choice): drawn when it says so.
+      const asked = whole ? !view.focusedByApp : 'focused' in told;
+      if (node.focused && asked && document.activeElement !== view) view.focus();
       view.focusedByApp = !!node.focused;
-      view.setAttribute('aria-label', node.title || node.name || 'Picker');
+      const label = node.title || node.name || 'Picker';
+      if (view.getAttribute('aria-label') !== label) view.setAttribute('aria-label', label);
     },
     image(view, node) {
       const source = /^(https?:|data:image\/)/i.test(node.source) ? node.source : '';
@@ -251,46 +307,95 @@
       view.hidden = !node.busy;
       view.setAttribute('aria-busy', String(!!node.busy));
     },
-    list(view, node, seen) {
-      drawChildren(view, node, seen, 'vertical');
-      [...view.children].forEach((row, index) => {
-        row.dataset.index = String(index);
-        row.listId = node.id;
-        const selected = index === node.selected;
-        row.classList.toggle('selected', selected);
-        row.setAttribute('aria-selected', String(selected));
-      });
+    list(view, node, told, whole, seen) {
+      if (whole) {
+        // Every row made: any other row element is gone.
+        const rows = new Set((told.children || []).map((row) => draw(row, seen, null)));
+        for (const row of rowsOf(view)) {
+          if (!rows.has(row)) dropView(row);
+        }
+        for (const row of rows) if (row.parentNode !== view) view.appendChild(row);
+      } else if (told.rows) {
+        // Rows made in this turn come whole, rows moved to another item by their index alone.
+        for (const row of told.rows) {
+          if (row.kind) {
+            const rowEl = draw(row, null, null);
+            if (rowEl.parentNode !== view) view.appendChild(rowEl);
+          } else {
+            const known = views.get(row.id);
+            if (known) known.node.index = row.index;
+          }
+        }
+      }
+      if (whole || 'first' in told) {
+        const end = node.first + node.made;
+        for (const row of rowsOf(view)) {
+          const index = indexOf(row);
+          if (!(index >= node.first && index < end)) dropView(row);
+        }
+      }
+      listsToLayOut.add(view);
     },
-    row(view, node, seen) {
-      drawChildren(view, node, seen, 'vertical');
+    row(view) {
+      const list = view.parentNode;
+      if (list && list.viewId) listsToLayOut.add(list);
     },
   };
 
-  function draw(node, seen, parentAxis) {
-    seen.add(node.id);
-    let known = views.get(node.id);
-    if (!known || known.kind !== node.kind) {
-      const create = creators[node.kind] || (() => el('div', 'unknown'));
-      known = { kind: node.kind, el: create() };
-      known.el.viewId = node.id;
-      views.set(node.id, known);
+  // The members of a told view, without what it holds.
+  function members(told) {
+    const node = {};
+    for (const key in told) {
+      if (key !== 'children' && key !== 'rows' && key !== 'items') node[key] = told[key];
     }
-    const view = known.el;
-    view.dataset.kind = node.kind;
-    if (node.name) view.dataset.name = node.name;
-    else delete view.dataset.name;
-    layout(view, node, parentAxis);
-    const update = updaters[node.kind];
-    if (update) update(view, node, seen);
-    return view;
+    return node;
   }
 
-  function drawChildren(container, node, seen, axis) {
-    const wanted = (node.children || []).map((child) => draw(child, seen, axis));
+  function update(known, told, whole, seen) {
+    const view = known.el;
+    const node = known.node;
+    view.dataset.kind = known.kind;
+    if (node.name) view.dataset.name = node.name;
+    else delete view.dataset.name;
+    layout(view, node, known.axis);
+    const updater = updaters[known.kind];
+    if (updater) updater(view, node, told, whole, seen);
+  }
+
+  // Draws a whole view with all it holds; `seen` collects the ids drawn when the whole page is.
+  function draw(told, seen, axis) {
+    if (seen) seen.add(told.id);
+    let known = views.get(told.id);
+    if (!known || known.kind !== told.kind) {
+      const create = creators[told.kind] || (() => el('div', 'unknown'));
+      known = { kind: told.kind, el: create() };
+      known.el.viewId = told.id;
+      views.set(told.id, known);
+    }
+    known.axis = axis;
+    known.node = members(told);
+    update(known, told, true, seen);
+    const along = childAxis[told.kind];
+    if (along) drawChildren(known.el, told.children || [], seen, along(told));
+    return known.el;
+  }
+
+  function drawChildren(container, children, seen, axis) {
+    const wanted = children.map((child) => draw(child, seen, axis));
     wanted.forEach((child, index) => {
       if (container.children[index] !== child) container.insertBefore(child, container.children[index] || null);
     });
-    while (container.children.length > wanted.length) container.lastElementChild.remove();
+    while (container.children.length > wanted.length) dropView(container.lastElementChild);
+  }
+
+  // Removes a view's element; it and what it held are forgotten.
+  function dropView(element) {
+    for (const each of [element, ...element.querySelectorAll('*')]) {
+      if (each.viewId && views.get(each.viewId)?.el === each) views.delete(each.viewId);
+    }
+    element.ownForm?.remove();
+    releaseForms(element);
+    element.remove();
   }
 
   // Placement: the alignment across the stack and whether the view takes spare room along it.
@@ -301,6 +406,104 @@
     const align = { start: 'flex-start', center: 'center', end: 'flex-end', fill: 'stretch' };
     view.style.alignSelf = (across && align[across.align]) || 'stretch';
     view.style.flexGrow = along && along.grow ? '1' : '';
+  }
+
+  // ---- lists: only the rows around the ones seen exist; the list has the height of all ----
+
+  const estimatedRowHeight = 60;
+  const maxSeenRows = 500;
+  const rowResizes = new ResizeObserver((entries) => {
+    for (const entry of entries) askForRows(entry.target);
+  });
+
+  function rowsOf(list) {
+    return [...list.children].filter((child) => child.classList.contains('row'));
+  }
+
+  function indexOf(row) {
+    return views.get(row.viewId)?.node.index ?? -1;
+  }
+
+  function layOutLists() {
+    for (const list of listsToLayOut) layOutList(list);
+    listsToLayOut.clear();
+  }
+
+  function layOutList(list) {
+    const known = views.get(list.viewId);
+    if (!known || known.el !== list) return;
+    const node = known.node;
+    const count = node.count || 0;
+    const rows = rowsOf(list).sort((a, b) => indexOf(a) - indexOf(b));
+    // The rows in the order of their items: the order they are read and tabbed through.
+    rows.forEach((row, at) => {
+      const before = at === 0 ? list.extent.nextSibling : rows[at - 1].nextSibling;
+      if (row !== before) list.insertBefore(row, before);
+    });
+    // Every row is as high as the first one drawn: the list's height is known without drawing all.
+    if (!list.rowHeight && rows.length && list.isConnected) {
+      const measured = rows[0].offsetHeight;
+      if (measured > 0) {
+        list.rowHeight = measured;
+        list.style.setProperty('--row-height', `${measured}px`);
+      }
+    }
+    const height = list.rowHeight || estimatedRowHeight;
+    list.extent.style.height = `${count * height}px`;
+    for (const row of rows) {
+      const index = indexOf(row);
+      row.style.top = `${index * height}px`;
+      row.dataset.index = String(index);
+      row.listId = node.id;
+      row.setAttribute('aria-posinset', String(index + 1));
+      row.setAttribute('aria-setsize', String(count));
+      const selected = index === node.selected;
+      row.classList.toggle('selected', selected);
+      row.setAttribute('aria-selected', String(selected));
+    }
+    // A list that takes the spare room grows up to the height of all its rows and scrolls in the
+    // rest of the page; another shows a few rows at most. The border counts in the height.
+    const grows = known.axis !== 'horizontal' && node.y && node.y.grow;
+    const rowsHigh = (rows) => `${Math.max(44, rows * height + 1)}px`;
+    list.style.flexBasis = grows ? '0px' : '';
+    list.style.minHeight = grows ? rowsHigh(Math.min(count, 3)) : '';
+    list.style.maxHeight = grows ? rowsHigh(count) : '';
+    list.style.height = grows ? '' : rowsHigh(Math.min(count, 8));
+    followTop(list, node, height);
+    askForRows(list);
+  }
+
+  // The row on top as this page shows it.
+  function shownTop(list, height) {
+    return Math.floor((list.scrollTop + 1) / height);
+  }
+
+  // Another page scrolled the list: this page follows, unless its own scrolling is on its way.
+  function followTop(list, node, height) {
+    const ownOnItsWay = list.asked && list.asked.seq > ack;
+    if (ownOnItsWay || node.top === list.followedTop) return;
+    list.followedTop = node.top;
+    if (shownTop(list, height) !== node.top) list.scrollTop = node.top * height;
+  }
+
+  // Asks the application for the rows this page shows when they are not all made, or when the
+  // person scrolled to another row.
+  function askForRows(list) {
+    const known = views.get(list.viewId);
+    if (!known || !list.isConnected || !list.rowHeight || list.clientHeight === 0) return;
+    const node = known.node;
+    const height = list.rowHeight;
+    const top = Math.max(0, Math.min(Math.max(0, node.count - 1), shownTop(list, height)));
+    const count = Math.min(maxSeenRows, Math.ceil(list.clientHeight / height) + 1);
+    const made = top >= node.first && Math.min(top + count, node.count) <= node.first + node.made;
+    if (top === node.top && made) return;
+    const asked = list.asked;
+    if (asked && asked.top === top && asked.count === count && asked.seq > ack) return;
+    const sent = send({ type: 'rows', view: list.viewId, top, count });
+    if (sent) {
+      list.asked = { top, count, seq: sent };
+      list.followedTop = top;
+    }
   }
 
   // One alert after another: the first goes away before the next comes, as on the device.
@@ -417,14 +620,6 @@
     return button;
   }
 
-  function createPicker() {
-    const select = el('select', 'picker');
-    select.addEventListener('change', () => {
-      if (!applying) send({ type: 'choose', view: select.viewId, index: Number(select.value) });
-    });
-    return select;
-  }
-
   function createImage() {
     const image = el('img', 'image');
     image.alt = '';
@@ -446,6 +641,65 @@
       busy.appendChild(spoke);
     }
     return busy;
+  }
+
+  // Each picker belongs to an empty form of its own: when one control changes, the browser's form
+  // filling reads every control of its form, and a picker of a hundred thousand plants would be
+  // read again at each choice made elsewhere on the page.
+  const formsEl = el('div');
+  formsEl.hidden = true;
+  document.body.appendChild(formsEl);
+  let forms = 0;
+
+  function ownForm(select) {
+    const form = el('form');
+    form.id = `picker-form-${++forms}`;
+    form.addEventListener('submit', (event) => event.preventDefault());
+    formsEl.appendChild(form);
+    select.setAttribute('form', form.id);
+    select.ownForm = form;
+  }
+
+  // The forms of the pickers in a removed element go with it.
+  function releaseForms(element) {
+    for (const select of element.querySelectorAll('select')) select.ownForm?.remove();
+  }
+
+  function createPicker() {
+    const select = el('select', 'picker');
+    ownForm(select);
+    select.titleOption = option('-1', 'Choose…');
+    select.titleOption.disabled = true;
+    select.titleOption.hidden = true;
+    select.appendChild(select.titleOption);
+    select.addEventListener('change', () => {
+      if (!applying) send({ type: 'choose', view: select.viewId, index: select.selectedIndex - 1 });
+    });
+    return select;
+  }
+
+  // The picker's items from `from` on; the title stays first.
+  function setOptions(select, items, from) {
+    if (from === 0) {
+      select.replaceChildren(select.titleOption);
+    } else {
+      while (select.options.length > from + 1) select.lastElementChild.remove();
+    }
+    const added = document.createDocumentFragment();
+    items.forEach((item, at) => added.appendChild(option(String(from + at), item ?? '')));
+    select.appendChild(added);
+  }
+
+  function createList() {
+    const list = el('div', 'list');
+    list.setAttribute('role', 'listbox');
+    // Gives the list the height of all its rows, so that it scrolls as if all were there.
+    list.extent = el('div', 'list-extent');
+    list.extent.setAttribute('aria-hidden', 'true');
+    list.appendChild(list.extent);
+    list.addEventListener('scroll', () => askForRows(list), { passive: true });
+    rowResizes.observe(list);
+    return list;
   }
 
   function createRow() {

@@ -24,7 +24,7 @@ void AlertCenter::show(std::string title, std::string message, std::vector<Alert
                   std::move(answered),
                   std::make_unique<UiLoop::WaitCount>(UiLoop::WaitKind::User)};
     queue().push_back(std::move(queued));
-    Changes::mark();
+    Changes::markAlert();
 }
 
 const AlertRequest* AlertCenter::current() {
@@ -37,7 +37,7 @@ bool AlertCenter::answer(std::size_t buttonIndex) {
     }
     auto answered = std::move(queue().front());
     queue().pop_front();
-    Changes::mark();
+    Changes::markAlert();
     answered.answered(buttonIndex);
     return true;
 }

@@ -27,7 +27,7 @@ Application* Application::current() {
 
 void Application::setMainPage(std::unique_ptr<Page> page) {
     mainPage_ = std::move(page);
-    Changes::mark();
+    Changes::markPages();
 }
 
 Window::Window() = default;
@@ -42,13 +42,13 @@ Window* Window::key() {
 
 void Window::setRootPage(Page* page) {
     root_ = page;
-    Changes::mark();
+    Changes::markPages();
 }
 
 void Window::showAsKey() {
     keyWindow = this;
     visible_ = true;
-    Changes::mark();
+    Changes::markPages();
 }
 
 Page* Window::topPage() const {

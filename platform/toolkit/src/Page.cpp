@@ -6,8 +6,10 @@ Page::Page() : View(ViewKind::Page) {}
 Page::~Page() = default;
 
 void Page::setTitle(std::string title) {
-    title_ = std::move(title);
-    changed();
+    if (title != title_) {
+        title_ = std::move(title);
+        changed(Change::Look);
+    }
 }
 
 void Page::setContent(std::unique_ptr<View> content) {
@@ -16,7 +18,7 @@ void Page::setContent(std::unique_ptr<View> content) {
         adopt(*content_);
         content_->refreshBindings();
     }
-    changed();
+    changed(Change::Content);
 }
 
 std::vector<View*> Page::children() const {
@@ -40,7 +42,7 @@ Wait<void> ModalStack::present(std::unique_ptr<Page> page) {
         throw std::invalid_argument("no page to present");
     }
     stack_.push_back(std::move(page));
-    Changes::mark();
+    Changes::markPages();
     // Shown once the loop has drawn it: the wait completes on the next turn.
     auto completer = std::make_shared<Completer<void>>();
     auto wait = completer->wait();

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace toolkit {
 
 std::string_view kindName(ViewKind kind) {
@@ -41,60 +44,133 @@ const Color Color::Inherit{0, 0, 0, 0};
 const Color Color::DarkGreen{0, 100, 0};
 const Color Color::SlateGray{112, 128, 144};
 
-// ---- change notification ----
+// ---- change recording ----
 
 namespace {
 std::uint64_t changeGeneration = 0;
 bool flushQueued = false;
-std::vector<std::function<void()>>& observers() {
-    static std::vector<std::function<void()>> list;
+// Views changed in this turn; a view that goes away leaves a null in its slot.
+std::vector<View*> pendingViews;
+bool pendingPages = false;
+bool pendingAlert = false;
+std::vector<std::function<void(const ChangeBatch&)>>& observers() {
+    static std::vector<std::function<void(const ChangeBatch&)>> list;
     return list;
 }
 std::uint64_t nextViewId = 1;
+
 } // namespace
 
-void Changes::mark() {
+void Changes::queueFlush() {
+    if (!flushQueued) {
+        flushQueued = true;
+        UiLoop::post(flush);
+    }
+}
+
+void Changes::flush() {
+    flushQueued = false;
+    ChangeBatch batch;
+    batch.views.reserve(pendingViews.size());
+    for (View* view : pendingViews) {
+        if (view) {
+            batch.views.push_back({view, view->pending_});
+            // Cleared before the observers run: what changes while they read is the next turn's.
+            view->pending_ = 0;
+        }
+    }
+    pendingViews.clear();
+    batch.pages = std::exchange(pendingPages, false);
+    batch.alert = std::exchange(pendingAlert, false);
+    auto list = observers();
+    for (auto& observer : list) {
+        observer(batch);
+    }
+}
+
+void Changes::mark(View& view, Change what) {
     ++changeGeneration;
-    if (flushQueued || observers().empty()) {
+    if (observers().empty()) {
         return;
     }
-    flushQueued = true;
-    UiLoop::post([] {
-        flushQueued = false;
-        auto list = observers();
-        for (auto& observer : list) {
-            observer();
-        }
-    });
+    if (view.pending_ == 0) {
+        view.pendingSlot_ = pendingViews.size();
+        pendingViews.push_back(&view);
+    }
+    view.pending_ |= static_cast<unsigned>(what);
+    queueFlush();
+}
+
+void Changes::markPages() {
+    ++changeGeneration;
+    if (!observers().empty()) {
+        pendingPages = true;
+        queueFlush();
+    }
+}
+
+void Changes::markAlert() {
+    ++changeGeneration;
+    if (!observers().empty()) {
+        pendingAlert = true;
+        queueFlush();
+    }
+}
+
+void Changes::forget(View& view) {
+    if (view.pending_ != 0 && view.pendingSlot_ < pendingViews.size() &&
+        pendingViews[view.pendingSlot_] == &view) {
+        pendingViews[view.pendingSlot_] = nullptr;
+    }
+    view.pending_ = 0;
 }
 
 std::uint64_t Changes::generation() {
     return changeGeneration;
 }
-void Changes::observe(std::function<void()> observer) {
+bool Changes::pending() {
+    return flushQueued;
+}
+void Changes::observe(std::function<void(const ChangeBatch&)> observer) {
     observers().push_back(std::move(observer));
 }
 void Changes::clearObservers() {
     observers().clear();
+    for (View* view : pendingViews) {
+        if (view) {
+            view->pending_ = 0;
+        }
+    }
+    pendingViews.clear();
+    pendingPages = false;
+    pendingAlert = false;
     flushQueued = false;
 }
 
 // ---- View ----
 
 View::View(ViewKind kind) : kind_(kind), id_(nextViewId++) {}
-View::~View() = default;
+View::~View() {
+    Changes::forget(*this);
+}
 
 void View::setName(std::string name) {
-    name_ = std::move(name);
-    changed();
+    if (name != name_) {
+        name_ = std::move(name);
+        changed(Change::Look);
+    }
 }
 void View::setPlacementX(Placement placement) {
-    placementX_ = placement;
-    changed();
+    if (placement != placementX_) {
+        placementX_ = placement;
+        changed(Change::Look);
+    }
 }
 void View::setPlacementY(Placement placement) {
-    placementY_ = placement;
-    changed();
+    if (placement != placementY_) {
+        placementY_ = placement;
+        changed(Change::Look);
+    }
 }
 
 const Item& View::item() const {
@@ -143,22 +219,27 @@ View* View::findById(std::uint64_t id) {
 // ---- Stack ----
 
 void Stack::setAxis(Axis axis) {
-    axis_ = axis;
-    changed();
+    if (axis != axis_) {
+        axis_ = axis;
+        changed(Change::Look);
+    }
 }
 void Stack::setSpacing(double spacing) {
-    spacing_ = spacing;
-    changed();
+    if (spacing != spacing_) {
+        spacing_ = spacing;
+        changed(Change::Look);
+    }
 }
 View& Stack::add(std::unique_ptr<View> child) {
     adopt(*child);
     children_.push_back(std::move(child));
     children_.back()->refreshBindings();
-    changed();
+    changed(Change::Content);
     return *children_.back();
 }
 std::vector<View*> Stack::children() const {
     std::vector<View*> list;
+    list.reserve(children_.size());
     for (const auto& child : children_) {
         list.push_back(child.get());
     }
@@ -168,20 +249,28 @@ std::vector<View*> Stack::children() const {
 // ---- Label ----
 
 void Label::setText(std::string text) {
-    text_ = std::move(text);
-    changed();
+    if (text != text_) {
+        text_ = std::move(text);
+        changed(Change::Text);
+    }
 }
 void Label::setTextColor(Color color) {
-    textColor_ = color;
-    changed();
+    if (color != textColor_) {
+        textColor_ = color;
+        changed(Change::Look);
+    }
 }
 void Label::setTextStyle(TextStyle style) {
-    style_ = style;
-    changed();
+    if (style != style_) {
+        style_ = style;
+        changed(Change::Look);
+    }
 }
 void Label::setTextAlign(TextAlign alignment) {
-    alignment_ = alignment;
-    changed();
+    if (alignment != alignment_) {
+        alignment_ = alignment;
+        changed(Change::Look);
+    }
 }
 void Label::bindText(std::string path) {
     textPath_ = std::move(path);
@@ -201,31 +290,40 @@ void Entry::setText(std::string text) {
     }
     TextEdited args{std::move(text_), text};
     text_ = std::move(text);
-    changed();
+    changed(Change::Text);
     edited.raise(*this, args);
 }
 void Entry::setPlaceholder(std::string placeholder) {
-    placeholder_ = std::move(placeholder);
-    changed();
+    if (placeholder != placeholder_) {
+        placeholder_ = std::move(placeholder);
+        changed(Change::Look);
+    }
 }
 void Entry::setEnabled(bool enabled) {
-    enabled_ = enabled;
-    if (!enabled) {
-        focused_ = false;
+    if (enabled == enabled_) {
+        return;
     }
-    changed();
+    enabled_ = enabled;
+    if (!enabled && focused_) {
+        focused_ = false;
+        changed(Change::Focus);
+    }
+    changed(Change::Enabled);
 }
 bool Entry::focus() {
     if (!enabled_) {
         return false;
     }
+    // Told again even when it had the focus: an alert may have taken it on screen since.
     focused_ = true;
-    changed();
+    changed(Change::Focus);
     return true;
 }
 void Entry::unfocus() {
-    focused_ = false;
-    changed();
+    if (focused_) {
+        focused_ = false;
+        changed(Change::Focus);
+    }
 }
 void Entry::typeText(std::string text) {
     if (enabled_) {
@@ -236,12 +334,16 @@ void Entry::typeText(std::string text) {
 // ---- Button ----
 
 void Button::setText(std::string text) {
-    text_ = std::move(text);
-    changed();
+    if (text != text_) {
+        text_ = std::move(text);
+        changed(Change::Text);
+    }
 }
 void Button::setEnabled(bool enabled) {
-    enabled_ = enabled;
-    changed();
+    if (enabled != enabled_) {
+        enabled_ = enabled;
+        changed(Change::Enabled);
+    }
 }
 bool Button::tap() {
     if (!enabled_) {
@@ -254,17 +356,29 @@ bool Button::tap() {
 // ---- Picker ----
 
 void Picker::setTitle(std::string title) {
-    title_ = std::move(title);
-    changed();
+    if (title != title_) {
+        title_ = std::move(title);
+        changed(Change::Look);
+    }
+}
+void Picker::itemsChanged(std::size_t from) {
+    // The first change of the turn starts the count afresh; later ones can only lower it.
+    itemsChangedFrom_ = isPending(Change::Items) ? std::min(itemsChangedFrom_, from) : from;
+    changed(Change::Items);
 }
 void Picker::addItem(Text item) {
     items_.push_back(std::move(item));
-    changed();
+    itemsChanged(items_.size() - 1);
 }
 void Picker::clearItems() {
-    items_.clear();
-    selectedIndex_ = -1;
-    changed();
+    if (selectedIndex_ != -1) {
+        selectedIndex_ = -1;
+        changed(Change::Selection);
+    }
+    if (!items_.empty()) {
+        items_.clear();
+        itemsChanged(0);
+    }
 }
 void Picker::setSelectedIndex(int index) {
     if (index < -1 || index >= static_cast<int>(items_.size())) {
@@ -274,25 +388,30 @@ void Picker::setSelectedIndex(int index) {
         return;
     }
     selectedIndex_ = index;
-    changed();
+    changed(Change::Selection);
     choiceChanged.raise(*this, Choice{index});
 }
 Text Picker::selectedItem() const {
     return hasSelection() ? items_[static_cast<std::size_t>(selectedIndex_)] : std::nullopt;
 }
 void Picker::setEnabled(bool enabled) {
-    enabled_ = enabled;
-    if (!enabled) {
-        focused_ = false;
+    if (enabled == enabled_) {
+        return;
     }
-    changed();
+    enabled_ = enabled;
+    if (!enabled && focused_) {
+        focused_ = false;
+        changed(Change::Focus);
+    }
+    changed(Change::Enabled);
 }
 bool Picker::focus() {
     if (!enabled_) {
         return false;
     }
+    // Told again even when it had the focus: an alert may have taken it on screen since.
     focused_ = true;
-    changed();
+    changed(Change::Focus);
     return true;
 }
 bool Picker::choose(int index) {
@@ -306,12 +425,16 @@ bool Picker::choose(int index) {
 // ---- Image, BusyIndicator ----
 
 void Image::setSource(std::string address) {
-    source_ = std::move(address);
-    changed();
+    if (address != source_) {
+        source_ = std::move(address);
+        changed(Change::Look);
+    }
 }
 void BusyIndicator::setBusy(bool busy) {
-    busy_ = busy;
-    changed();
+    if (busy != busy_) {
+        busy_ = busy;
+        changed(Change::Busy);
+    }
 }
 
 // ---- RowView, RowList ----
@@ -322,7 +445,7 @@ void RowView::setView(std::unique_ptr<View> view) {
         adopt(*view_);
         view_->refreshBindings();
     }
-    changed();
+    changed(Change::Content);
 }
 std::vector<View*> RowView::children() const {
     return view_ ? std::vector<View*>{view_.get()} : std::vector<View*>{};
@@ -330,31 +453,88 @@ std::vector<View*> RowView::children() const {
 
 void RowList::setRowMaker(RowMaker maker) {
     maker_ = std::move(maker);
-    rebuildRows();
+    rows_.clear(); // made by the old maker
+    arrangeRows(false);
 }
 
 void RowList::setItems(std::vector<Item> items) {
     items_ = std::move(items);
-    rebuildRows();
+    changed(Change::Items);
+    arrangeRows(true);
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
+        changed(Change::Selection);
         rowSelected.raise(*this, RowSelection{});
     }
 }
 
-void RowList::rebuildRows() {
-    rows_.clear();
-    for (const auto& item : items_) {
-        auto row = maker_ ? maker_() : std::make_unique<RowView>();
-        adopt(*row);
-        row->setItem(item);
-        rows_.push_back(std::move(row));
+void RowList::showRows(int top, int count) {
+    const int seen = std::clamp(count, 0, MaxSeenRows);
+    if (top == top_ && seen == seen_) {
+        return;
     }
-    changed();
+    top_ = top;
+    seen_ = seen;
+    arrangeRows(false);
+    changed(Change::Rows); // the shown rows are part of what the drawings share
+}
+
+void RowList::arrangeRows(bool rebind) {
+    const int count = static_cast<int>(items_.size());
+    top_ = std::clamp(top_, 0, std::max(0, count - 1));
+    // A screenful before and after the shown rows, so that a small scroll finds its rows made.
+    const int first = std::clamp(top_ - seen_, 0, count);
+    const int end = std::clamp(top_ + 2 * seen_, first, count);
+    if (!isPending(Change::Rows)) {
+        for (auto& row : rows_) {
+            row->new_ = false;
+            row->moved_ = false;
+        }
+    }
+    bool rearranged = first != first_ || static_cast<int>(rows_.size()) != end - first;
+    std::vector<std::unique_ptr<RowView>> kept(static_cast<std::size_t>(end - first));
+    std::vector<std::unique_ptr<RowView>> spare;
+    for (auto& row : rows_) {
+        const int index = row->index_;
+        if (index >= first && index < end && !kept[static_cast<std::size_t>(index - first)]) {
+            kept[static_cast<std::size_t>(index - first)] = std::move(row);
+        } else {
+            spare.push_back(std::move(row));
+        }
+    }
+    for (int index = first; index < end; ++index) {
+        auto& slot = kept[static_cast<std::size_t>(index - first)];
+        const auto& item = items_[static_cast<std::size_t>(index)];
+        if (slot) {
+            if (rebind) {
+                slot->setItem(item);
+            }
+            continue;
+        }
+        // A row that went out of sight shows this item instead; only the shortfall is made.
+        if (!spare.empty()) {
+            slot = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            slot = maker_ ? maker_() : std::make_unique<RowView>();
+            adopt(*slot);
+            slot->new_ = true;
+        }
+        slot->index_ = index;
+        slot->moved_ = true;
+        slot->setItem(item);
+        rearranged = true;
+    }
+    rows_ = std::move(kept);
+    first_ = first;
+    if (rearranged) {
+        changed(Change::Rows);
+    }
 }
 
 std::vector<View*> RowList::children() const {
     std::vector<View*> list;
+    list.reserve(rows_.size());
     for (const auto& row : rows_) {
         list.push_back(row.get());
     }
@@ -365,8 +545,10 @@ bool RowList::selectRow(int index) {
     if (index < 0 || index >= static_cast<int>(items_.size())) {
         return false;
     }
-    selectedIndex_ = index;
-    changed();
+    if (index != selectedIndex_) {
+        selectedIndex_ = index;
+        changed(Change::Selection);
+    }
     rowSelected.raise(*this, RowSelection{items_[static_cast<std::size_t>(index)], index});
     return true;
 }

@@ -13,8 +13,13 @@ public:
     Item() = default;
 
     template <Described R> static Item of(R record) {
+        return sharing(std::make_shared<const R>(std::move(record)));
+    }
+
+    // An item that shares a record kept elsewhere (one of many kept together).
+    template <Described R> static Item sharing(std::shared_ptr<const R> record) {
         Item item;
-        item.object_ = std::make_shared<const R>(std::move(record));
+        item.object_ = std::move(record);
         item.type_ = typeid(R);
         item.lookup_ = [](const void* object, std::string_view name) -> Text {
             if (auto property = findProperty<R>(name)) {
@@ -43,13 +48,20 @@ private:
     Text (*lookup_)(const void*, std::string_view) = nullptr;
 };
 
-template <Described R> std::vector<Item> itemsOf(const std::vector<R>& records) {
+// Items of every record; the records are kept once, together, for as long as any item lives: no
+// allocation per record, which counts in a list of a hundred thousand.
+template <Described R> std::vector<Item> itemsOf(std::vector<R>&& records) {
+    auto kept = std::make_shared<const std::vector<R>>(std::move(records));
     std::vector<Item> items;
-    items.reserve(records.size());
-    for (const auto& record : records) {
-        items.push_back(Item::of(record));
+    items.reserve(kept->size());
+    for (const auto& record : *kept) {
+        items.push_back(Item::sharing(std::shared_ptr<const R>(kept, &record)));
     }
     return items;
+}
+
+template <Described R> std::vector<Item> itemsOf(const std::vector<R>& records) {
+    return itemsOf(std::vector<R>(records));
 }
 
 } // namespace toolkit

@@ -1,6 +1,7 @@
 #pragma once
-// Retained views. A view knows nothing of how it is drawn: every change marks the window as
-// changed, and whoever draws it (the device screen, the test driver) reads the tree.
+// Retained views. A view knows nothing of how it is drawn: each change is recorded as a change of
+// that view (what of it changed), and whoever draws the window hears of a loop turn's changes once;
+// the test driver reads the tree itself.
 #include "toolkit/Event.hpp"
 #include "toolkit/Item.hpp"
 
@@ -54,13 +55,55 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 
-// Marks the window as changed; observers hear of it once, after the loop turn that made it.
+class View;
+
+// What of a view changed, so that a drawing redraws only that.
+enum class Change : unsigned {
+    Look = 1u << 0,      // name, placement, colour, text style and alignment, placeholder, title,
+                         // picture, axis, spacing
+    Text = 1u << 1,      // a label's, entry's or button's text
+    Enabled = 1u << 2,   // whether a person may use it
+    Items = 1u << 3,     // a picker's items (from Picker::itemsChangedFrom on); a list's items
+    Selection = 1u << 4, // a picker's or a list's selected index
+    Busy = 1u << 5,      // whether a busy indicator runs
+    Focus = 1u << 6,     // whether an entry or picker has the input focus
+    Content = 1u << 7,   // its child views were set or added: drawn anew with all they hold
+    Rows = 1u << 8,      // which rows a list has made and which item each row shows
+};
+
+struct ViewChange {
+    View* view = nullptr;
+    unsigned what = 0; // Change bits
+    bool has(Change change) const { return (what & static_cast<unsigned>(change)) != 0; }
+};
+
+// The changes of one loop turn, in the order the views first changed.
+struct ChangeBatch {
+    std::vector<ViewChange> views;
+    bool pages = false; // a page was presented, or the root page or key window was set
+    bool alert = false; // an alert came or went
+};
+
+// Records what changed; observers hear of a loop turn's changes once, after that turn. Nothing is
+// recorded while nobody observes (a drawing that comes later reads the whole tree first).
 class Changes {
 public:
-    static void mark();
+    static void mark(View& view, Change what);
+    static void markPages();
+    static void markAlert();
+    // Counts every change, observed or not.
     static std::uint64_t generation();
-    static void observe(std::function<void()> observer);
+    // Whether observers are still to hear of changes made in this turn.
+    static bool pending();
+    // An observer reads the batch (its views are alive while it runs) and changes no view.
+    static void observe(std::function<void(const ChangeBatch&)> observer);
     static void clearObservers();
+
+private:
+    friend class View;
+    static void forget(View& view);
+    static void queueFlush();
+    static void flush();
 };
 
 class View {
@@ -94,7 +137,8 @@ public:
     View* findById(std::uint64_t id);
 
 protected:
-    void changed() { Changes::mark(); }
+    void changed(Change what) { Changes::mark(*this, what); }
+    bool isPending(Change what) const { return (pending_ & static_cast<unsigned>(what)) != 0; }
     void adopt(View& child) { child.parent_ = this; }
     virtual void onItemChanged();
 
@@ -107,6 +151,9 @@ private:
     Placement placementY_;
     Item item_;
     bool ownItem_ = false;
+    friend class Changes;
+    unsigned pending_ = 0;
+    std::size_t pendingSlot_ = 0;
 };
 
 enum class Axis { Vertical = 0, Horizontal = 1 };
@@ -216,6 +263,8 @@ public:
     void addItem(Text item);
     // Removes every item: no selection is left and no selection change is reported.
     void clearItems();
+    // The items from this index on are new in this loop turn's changes (0: all of them).
+    std::size_t itemsChangedFrom() const { return itemsChangedFrom_; }
     int selectedIndex() const { return selectedIndex_; }
     // Reports the change when the index really changes; -1 clears the selection.
     void setSelectedIndex(int index);
@@ -233,8 +282,11 @@ public:
     bool choose(int index);
 
 private:
+    void itemsChanged(std::size_t from);
+
     std::string title_;
     std::vector<Text> items_;
+    std::size_t itemsChangedFrom_ = 0;
     int selectedIndex_ = -1;
     bool enabled_ = true;
     bool focused_ = false;
@@ -269,8 +321,18 @@ public:
     void setView(std::unique_ptr<View> view);
     std::vector<View*> children() const override;
 
+    // The index of the list's item this row shows.
+    int index() const { return index_; }
+    // Made, or moved to another item, in this loop turn's changes of its list.
+    bool isNew() const { return new_; }
+    bool hasMoved() const { return moved_; }
+
 private:
+    friend class RowList;
     std::unique_ptr<View> view_;
+    int index_ = -1;
+    bool new_ = false;
+    bool moved_ = false;
 };
 
 // Makes the view of one row.
@@ -285,26 +347,45 @@ struct RowSelection {
     int index = -1;
 };
 
+// A list of items, each shown by a row. The list holds every item, but makes row views only for
+// the rows a drawing shows and a screenful before and after them, and reuses them as the shown
+// rows move: a long list costs what is seen.
 class RowList : public View {
 public:
+    // Rows a drawing is taken to show until one says (a phone's screenful), and the most it may ask
+    // for.
+    static constexpr int DefaultSeenRows = 12;
+    static constexpr int MaxSeenRows = 500;
+
     RowList() : View(ViewKind::RowList) {}
     void setRowMaker(RowMaker maker);
-    // Replaces the rows. A selection is dropped, which is reported as an empty selection.
+    // Replaces the items. A selection is dropped, which is reported as an empty selection.
     void setItems(std::vector<Item> items);
     const std::vector<Item>& items() const { return items_; }
-    const std::vector<std::unique_ptr<RowView>>& rows() const { return rows_; }
     int selectedIndex() const { return selectedIndex_; }
     Event<RowSelection> rowSelected;
     std::vector<View*> children() const override;
+
+    // A drawing shows `count` rows from item `top` on (clamped to the items).
+    void showRows(int top, int count);
+    int topRow() const { return top_; }
+    // The row views made now, in item order: rows()[i] shows item firstRow() + i.
+    const std::vector<std::unique_ptr<RowView>>& rows() const { return rows_; }
+    int firstRow() const { return first_; }
 
     // A person chose a row: ignored when out of range.
     bool selectRow(int index);
 
 private:
-    void rebuildRows();
+    // Makes, reuses and drops row views so that exactly the rows around the shown ones exist;
+    // `rebind` gives every kept row its item again (the items were replaced).
+    void arrangeRows(bool rebind);
     RowMaker maker_;
     std::vector<Item> items_;
     std::vector<std::unique_ptr<RowView>> rows_;
+    int first_ = 0;
+    int top_ = 0;
+    int seen_ = DefaultSeenRows;
     int selectedIndex_ = -1;
 };
 
