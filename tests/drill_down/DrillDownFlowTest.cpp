@@ -155,7 +155,7 @@ protected:
     }
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     bool firstButtonEnabled() { return app.find<toolkit::Button>("actionButton").enabled(); }
-    std::string imageSource() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
     std::string picture(std::string_view family, std::string_view name) {
         return server.baseAddress() + net::escapeData(family) + str(res::ImageAddressLink) +
                net::escapeData(name);
@@ -194,7 +194,7 @@ TEST_F(DrillDownFlowTest, EmptyStoreLeavesEveryPickerEmptyAndAsksNothing) {
         EXPECT_TRUE(itemsOf(name).empty()) << name;
         EXPECT_EQ(picker(name).selectedIndex(), -1) << name;
     }
-    EXPECT_EQ(imageSource(), "");
+    EXPECT_EQ(pictureShown(), "");
     EXPECT_FALSE(busy());
     EXPECT_TRUE(firstButtonEnabled());
     EXPECT_TRUE(app.find<toolkit::Button>("homeButton").enabled());
@@ -234,7 +234,7 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
     openScreen();
     walkDown();
     ASSERT_FALSE(itemsOf("offerPicker").empty());
-    EXPECT_EQ(imageSource(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
 
     server.clear();
     servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}), Late);
@@ -244,7 +244,7 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
     EXPECT_TRUE(itemsOf("topicPicker").empty());
     EXPECT_TRUE(itemsOf("productPicker").empty());
     EXPECT_TRUE(itemsOf("offerPicker").empty());
-    EXPECT_EQ(imageSource(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
     EXPECT_TRUE(busy());
 
     app.runUntilIdle();
@@ -253,7 +253,7 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
     EXPECT_EQ(targets, (Strings{"/" + address(res::ImageLookupHead, "lavender", Lamiaceae),
                                 "/" + address(res::SecondLevelHead, "lavender", Lamiaceae)}));
     EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
-    EXPECT_EQ(imageSource(), picture(Lamiaceae, "lav.jpg"));
+    EXPECT_EQ(pictureShown(), picture(Lamiaceae, "lav.jpg"));
     EXPECT_EQ(app.alert(), nullptr);
 }
 
@@ -273,7 +273,7 @@ TEST_F(DrillDownFlowTest, TopicChoiceEmptiesProductsAndOffersButKeepsPlantAndPic
     app.runUntilIdle();
 
     EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
-    EXPECT_EQ(imageSource(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
     EXPECT_EQ(server.targets(),
               (Strings{"/" + address(res::ThirdLevelHead, "rose", Rosaceae, {"Feeding"})}));
 }
@@ -336,8 +336,8 @@ TEST_F(DrillDownFlowTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
     };
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(targets, expected);
-    EXPECT_EQ(imageSource(), server.baseAddress() + "Rosa%20%7Bwild%7D%2Fa%26b" +
-                                 str(res::ImageAddressLink) + "a%20b%2Fc.jpg");
+    EXPECT_EQ(pictureShown(), server.baseAddress() + "Rosa%20%7Bwild%7D%2Fa%26b" +
+                                  str(res::ImageAddressLink) + "a%20b%2Fc.jpg");
     EXPECT_EQ(itemsOf("offerPicker"), Strings{"Bag" + str(res::FourthLevelSeparator) + "4.00"});
 }
 
@@ -477,7 +477,7 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
         screen.loadRecordImage("rose");
         app.runUntilIdle();
         EXPECT_EQ(app.alert(), nullptr);
-        EXPECT_EQ(imageSource(), picture(Rosaceae, c.shownName));
+        EXPECT_EQ(pictureShown(), picture(Rosaceae, c.shownName));
     }
 }
 
@@ -609,7 +609,7 @@ TEST_F(DrillDownFlowTest, LateTopicsAndPictureOfAnEarlierPlantAreDropped) {
         app.runUntilIdle();
         EXPECT_EQ(answerAll(), Strings{});
         EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
-        EXPECT_EQ(imageSource(), picture(Lamiaceae, "lav.jpg"));
+        EXPECT_EQ(pictureShown(), picture(Lamiaceae, "lav.jpg"));
         EXPECT_FALSE(busy());
         EXPECT_TRUE(firstButtonEnabled());
         app.tap("homeButton");
@@ -733,13 +733,13 @@ TEST_F(DrillDownFlowTest, ClearEmptiesOnlyTheOffersAndDoesNothingWhenThereAreNon
     walkDown();
     const auto topics = itemsOf("topicPicker");
     const auto products = itemsOf("productPicker");
-    const auto source = imageSource();
+    const auto source = pictureShown();
     app.tap("actionButton");
     EXPECT_TRUE(itemsOf("offerPicker").empty());
     EXPECT_EQ(itemsOf("topicPicker"), topics);
     EXPECT_EQ(itemsOf("productPicker"), products);
     EXPECT_EQ(picker("productPicker").selectedIndex(), 0);
-    EXPECT_EQ(imageSource(), source);
+    EXPECT_EQ(pictureShown(), source);
     app.tap("actionButton");
     EXPECT_EQ(app.alert(), nullptr);
 }

@@ -91,7 +91,7 @@ protected:
         return texts;
     }
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
-    std::string imageSource() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
 
     // The request targets whose relative address starts with `head`.
     std::vector<std::string> sent(std::string_view head) {
@@ -163,7 +163,7 @@ TEST_F(QueryScreenTest, FreshScreenListsStoredPlantsInIdOrderAndTheFixedChoices)
     }
     EXPECT_TRUE(app.find<toolkit::Button>("queryButton").enabled());
     EXPECT_FALSE(busy());
-    EXPECT_EQ(imageSource(), "");
+    EXPECT_EQ(pictureShown(), "");
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(app.alert(), nullptr);
 }
@@ -224,8 +224,8 @@ TEST_F(QueryScreenTest, AddressesCarryEscapedValuesAndFixedTextsAsTheyAre) {
     EXPECT_EQ(sent(res::ImageLookupHead),
               std::vector<std::string>{"/" + std::string(res::ImageLookupHead) + recordParts});
     // The picture is the last one named, under the plant's family.
-    EXPECT_EQ(imageSource(), server.baseAddress() + family + std::string(res::ImageAddressLink) +
-                                 "red%20rose%2B.jpg");
+    EXPECT_EQ(pictureShown(), server.baseAddress() + family + std::string(res::ImageAddressLink) +
+                                  "red%20rose%2B.jpg");
 
     query();
     EXPECT_EQ(sent(res::QueryAddressHead),
@@ -351,7 +351,7 @@ TEST_F(QueryScreenTest, APlantWithoutFamilyEndsInTheRequestErrorAndSendsNothing)
     openScreen();
     app.choose("recordPicker", 0);
     expectRequestError(res::IncompleteRecordFormat);
-    EXPECT_EQ(imageSource(), "");
+    EXPECT_EQ(pictureShown(), "");
 
     app.choose("taskPicker", 0);
     app.choose("monthPicker", 0);
@@ -372,13 +372,13 @@ TEST_F(QueryScreenTest, APlantNoLongerStoredShowsRecordMissingAndSendsNothing) {
     chooseAll(0);
     query();
     ASSERT_FALSE(itemsOf("resultPicker").empty());
-    const auto picture = imageSource();
+    const auto picture = pictureShown();
     const auto requests = server.requestCount();
 
     app.choose("recordPicker", 1);
     EXPECT_TRUE(itemsOf("resultPicker").empty()) << "a new plant empties the results";
     app.dismissAlert(res::RecordMissingText);
-    EXPECT_EQ(imageSource(), picture);
+    EXPECT_EQ(pictureShown(), picture);
 
     app.find<toolkit::Button>("queryButton").tap();
     EXPECT_FALSE(busy());
@@ -516,8 +516,8 @@ TEST_F(QueryScreenTest, APictureReplyForAnEarlierChoiceDoesNotReplaceTheCurrentP
     picker("recordPicker").choose(1);
     app.runUntilIdle();
     EXPECT_EQ(sent(res::ImageLookupHead).size(), 2u);
-    EXPECT_EQ(imageSource(), server.baseAddress() + "Polypodiaceae" +
-                                 std::string(res::ImageAddressLink) + "fern.jpg");
+    EXPECT_EQ(pictureShown(), server.baseAddress() + "Polypodiaceae" +
+                                  std::string(res::ImageAddressLink) + "fern.jpg");
 }
 
 TEST_F(QueryScreenTest, OnlyTheNewestLookupOfTheSamePlantSetsItsPicture) {
@@ -538,7 +538,7 @@ TEST_F(QueryScreenTest, OnlyTheNewestLookupOfTheSamePlantSetsItsPicture) {
     picker("recordPicker").choose(0);
     app.runUntilIdle();
     EXPECT_EQ(roseLookups, 2);
-    EXPECT_EQ(imageSource(),
+    EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose-2");
 }
 
@@ -548,10 +548,10 @@ TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutANam
     openScreen();
 
     app.choose("recordPicker", 0);
-    EXPECT_EQ(imageSource(),
+    EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "p.jpg");
     app.choose("recordPicker", 1);
-    EXPECT_EQ(imageSource(),
+    EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink));
     EXPECT_EQ(app.alert(), nullptr);
 }
@@ -572,7 +572,7 @@ TEST_F(QueryScreenTest, AFailedPictureLookupForAnEarlierChoiceShowsNoAlert) {
     app.runUntilIdle();
     EXPECT_EQ(sent(res::ImageLookupHead).size(), 5u);
     EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_EQ(imageSource(),
+    EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose.jpg");
 }
 
@@ -580,17 +580,17 @@ TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePicture) {
     support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     openScreen();
     app.choose("recordPicker", 0);
-    const auto picture = imageSource();
+    const auto picture = pictureShown();
 
     server.on(std::string(res::ImageLookupHead), ScriptedReply::json(""));
     app.choose("recordPicker", 1);
     app.dismissAlert(res::EmptyReplyText);
-    EXPECT_EQ(imageSource(), picture);
+    EXPECT_EQ(pictureShown(), picture);
 
     server.on(std::string(res::ImageLookupHead), ScriptedReply::json("{}"));
     app.choose("recordPicker", 0);
     expectRequestError();
-    EXPECT_EQ(imageSource(), picture);
+    EXPECT_EQ(pictureShown(), picture);
     EXPECT_EQ(app.alert(), nullptr);
 }
 

@@ -649,18 +649,18 @@
   const formsEl = el('div');
   formsEl.hidden = true;
   document.body.appendChild(formsEl);
-  let forms = 0;
+  let formCount = 0;
 
   function ownForm(select) {
     const form = el('form');
-    form.id = `picker-form-${++forms}`;
+    form.id = `picker-form-${++formCount}`;
     form.addEventListener('submit', (event) => event.preventDefault());
     formsEl.appendChild(form);
     select.setAttribute('form', form.id);
     select.ownForm = form;
   }
 
-  // The forms of the pickers in a removed element go with it.
+  // A removed element takes the form element of each of its pickers with it.
   function releaseForms(element) {
     for (const select of element.querySelectorAll('select')) select.ownForm?.remove();
   }
