@@ -334,9 +334,16 @@ void TestServer::clear() {
 }
 
 unsigned short closedPort() {
-    asio::io_context io;
-    tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
+    // Bound for the whole process but never listening: connecting is refused, and no other
+    // server of a test running alongside can take the port meanwhile.
+    static asio::io_context io;
+    static tcp::socket held = [] {
+        tcp::socket socket(io);
+        socket.open(tcp::v4());
+        socket.bind({asio::ip::make_address("127.0.0.1"), 0});
+        return socket;
+    }();
+    return held.local_endpoint().port();
 }
 
 UnansweringPort::UnansweringPort() {

@@ -96,7 +96,7 @@ private:
     std::unique_ptr<detail::TestServerState> state_;
 };
 
-// A loopback port that nobody listens on.
+// A loopback port that refuses connections, for as long as the test program runs.
 unsigned short closedPort();
 
 // A loopback port whose queue of waiting connections is full: a new connection is never

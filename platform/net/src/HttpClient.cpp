@@ -132,21 +132,14 @@ public:
     void start(std::unique_ptr<Job> job, toolkit::Completer<HttpResponse> completer) {
         job->id = ++lastId_;
         pending_.try_emplace(job->id).first->second.completer = std::move(completer);
-        CURLM* multi = nullptr;
-        {
-            std::lock_guard lock(mutex_);
-            if (!failure_.empty()) {
-                post(job->id, {{}, failure_});
-                return;
-            }
-            job->generation = generation_;
-            incoming_.push_back(std::move(job));
-            multi = multi_;
+        std::lock_guard lock(mutex_);
+        if (!failure_.empty()) {
+            post(job->id, {{}, failure_});
+            return;
         }
-        // Before the multi handle exists the thread has yet to look at what is incoming.
-        if (multi) {
-            CurlLibrary::get().multi_wakeup(multi);
-        }
+        job->generation = generation_;
+        incoming_.push_back(std::move(job));
+        wakeUp();
     }
 
 private:
@@ -159,14 +152,10 @@ private:
 
     // Ends the network thread; stopping again does nothing.
     void stop() {
-        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            multi = multi_;
-        }
-        if (multi) {
-            CurlLibrary::get().multi_wakeup(multi);
+            wakeUp();
         }
         if (thread_.joinable()) {
             thread_.join();
@@ -176,20 +165,25 @@ private:
     // UI thread, from the reset hook: nothing of the old loop may complete on the new one.
     void abortAll() {
         std::vector<std::unique_ptr<Job>> notStarted;
-        CURLM* multi = nullptr;
         {
             std::lock_guard lock(mutex_);
             ++generation_;
             abortRunning_ = true;
             notStarted.swap(incoming_);
-            multi = multi_;
-        }
-        if (multi) {
-            CurlLibrary::get().multi_wakeup(multi);
+            wakeUp();
         }
         // Dropping the completers ends the flows that wait on them.
         auto dropped = std::move(pending_);
         pending_.clear();
+    }
+
+    // Either thread, with the mutex held: the network thread looks at what changed. The handle is
+    // used only under the mutex, so it cannot be cleaned up meanwhile; before it exists the
+    // thread has yet to look at anything.
+    void wakeUp() {
+        if (multi_) {
+            CurlLibrary::get().multi_wakeup(multi_);
+        }
     }
 
     // UI thread, as posted work.
@@ -305,6 +299,10 @@ private:
             curl.multi_remove_handle(multi, easy);
         }
         running.clear();
+        {
+            std::lock_guard lock(mutex_);
+            multi_ = nullptr;
+        }
         curl.multi_cleanup(multi);
         // Every handle that used the cache has gone before it.
         curl.share_cleanup(share_);
