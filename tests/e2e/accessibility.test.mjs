@@ -45,6 +45,12 @@ describe('accessibility audit', () => {
     await view(page, 'secondTextEntry').waitFor();
     await page.locator('[data-top] [role="option"]').first().waitFor();
     await audit(page, 'register');
+    // Named by the labels shown before them; a row reads as its labels.
+    await page.getByRole('textbox', { name: 'Plant tag', exact: true }).waitFor();
+    await page.getByRole('combobox', { name: 'Family', exact: true }).waitFor();
+    const list = page.getByRole('listbox', { name: 'Your plants', exact: true });
+    const row = await list.getByRole('option').first().getAttribute('aria-label');
+    assert.ok(row.startsWith(`${plant.tag}, ${plant.family}, ${plant.nickname}, `), row);
     // Sent without a tag: the alert asks for one.
     await view(page, 'submitButton').click();
     await page.getByRole('alertdialog').waitFor();
@@ -65,6 +71,7 @@ describe('accessibility audit', () => {
       return img && img.complete && img.naturalWidth > 0;
     });
     await audit(page, 'care advice');
+    assert.equal(await view(page, 'recordImage').getAttribute('alt'), `Picture of ${plant.tag}`);
     await view(page, 'homeButton').click();
     await waitForDepth(page, 6);
   });
@@ -76,5 +83,7 @@ describe('accessibility audit', () => {
     await view(page, 'plantPicker').selectOption({ label: plant.tag });
     await page.locator('[data-top] [data-name="topicPicker"] option:not([value="-1"])').first().waitFor({ state: 'attached' });
     await audit(page, 'shop for care');
+    // The topics were loaded with the busy indicator on: its end was said.
+    await page.waitForFunction(() => document.getElementById('announcer').textContent === 'Done');
   });
 });

@@ -457,16 +457,16 @@
     }
   }
 
+  // A picture shows what the picker after it chose; without a choice, the label before it names it.
   function pictureName(image) {
-    const label = labelBefore(image);
-    if (label) return shownText(label);
     for (let next = image.nextElementSibling; next; next = next.nextElementSibling) {
       if (next.classList.contains('picker')) {
-        const chosen = next.selectedIndex > 0 ? next.options[next.selectedIndex].textContent : '';
-        return chosen ? `Picture of ${chosen}` : 'Picture';
+        if (next.selectedIndex > 0) return `Picture of ${next.options[next.selectedIndex].textContent}`;
+        break;
       }
     }
-    return 'Picture';
+    const label = labelBefore(image);
+    return label ? shownText(label) : 'Picture';
   }
 
   function setAttribute(element, name, value) {
