@@ -6,7 +6,8 @@ namespace screens {
 namespace {
 
 const toolkit::Color RowTitleColour = toolkit::Color::DarkGreen;
-const toolkit::Color RowDetailColour = toolkit::Color::SlateGray;
+// Dark enough to read on white (5.5:1).
+const toolkit::Color RowDetailColour = toolkit::Color::DimGray;
 
 std::unique_ptr<toolkit::Label> boundLabel(toolkit::Color colour, toolkit::TextStyle style,
                                            toolkit::Placement placement, std::string_view path) {

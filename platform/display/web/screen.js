@@ -13,6 +13,7 @@
   const alertLayer = $('alert-layer');
   const offlineEl = $('offline');
   const linkEl = $('link');
+  const announcerEl = $('announcer');
 
   let socket = null;
   let retryDelay = 200;
@@ -138,6 +139,7 @@
     try {
       work();
       layOutLists();
+      nameViews();
     } finally {
       applying = false;
     }
@@ -291,8 +293,6 @@
       const asked = whole ? !view.focusedByApp : 'focused' in told;
       if (node.focused && asked && document.activeElement !== view) view.focus();
       view.focusedByApp = !!node.focused;
-      const label = node.title || node.name || 'Picker';
-      if (view.getAttribute('aria-label') !== label) view.setAttribute('aria-label', label);
     },
     image(view, node) {
       const source = /^(https?:|data:image\/)/i.test(node.source) ? node.source : '';
@@ -304,8 +304,12 @@
       view.hidden = !source;
     },
     busy(view, node) {
-      view.hidden = !node.busy;
-      view.setAttribute('aria-busy', String(!!node.busy));
+      const busy = !!node.busy;
+      // Said when it starts and when it stops, not when a page is drawn with it at rest.
+      if (view.wasBusy !== undefined && view.wasBusy !== busy) announce(busy ? 'Loading' : 'Done');
+      view.wasBusy = busy;
+      view.hidden = !busy;
+      view.setAttribute('aria-busy', String(busy));
     },
     list(view, node, told, whole, seen) {
       if (whole) {
@@ -408,6 +412,67 @@
     view.style.flexGrow = along && along.grow ? '1' : '';
   }
 
+  // ---- names for screen readers ----
+
+  function announce(text) {
+    // The same words again are still said: the region is emptied first.
+    announcerEl.textContent = '';
+    requestAnimationFrame(() => (announcerEl.textContent = text));
+  }
+
+  const shownText = (element) => (element.hidden ? '' : element.textContent.trim());
+
+  // The label shown just before a view in its stack, if any.
+  function labelBefore(view) {
+    const before = view.previousElementSibling;
+    return before && before.classList.contains('label') && shownText(before) ? before : null;
+  }
+
+  // Each control is named by the label the screen shows before it, else by its placeholder or
+  // title; a picture by what the picker after it has chosen; a row by its labels' texts.
+  function nameViews() {
+    const top = pagesEl.querySelector('[data-top]');
+    if (!top) return;
+    for (const view of top.querySelectorAll('.entry, .picker, .list, .busy')) {
+      const label = labelBefore(view);
+      if (label) {
+        if (!label.id) label.id = `view-${label.viewId}`;
+        setAttribute(view, 'aria-labelledby', label.id);
+        view.removeAttribute('aria-label');
+      } else {
+        view.removeAttribute('aria-labelledby');
+        const fallback =
+          view.placeholder || view.titleOption?.textContent || (view.classList.contains('busy') ? 'Loading' : 'List');
+        setAttribute(view, 'aria-label', fallback);
+      }
+    }
+    for (const image of top.querySelectorAll('.image')) image.alt = pictureName(image);
+    for (const row of top.querySelectorAll('.row')) {
+      const texts = [...row.querySelectorAll('.label')].map(shownText).filter((text) => text);
+      setAttribute(row, 'aria-label', texts.join(', '));
+      // A space after each label keeps the words of neighbouring labels apart in the row's text.
+      for (const label of row.querySelectorAll('.label')) {
+        if (label.nextSibling?.nodeType !== Node.TEXT_NODE) label.after(' ');
+      }
+    }
+  }
+
+  // A picture shows what the picker after it chose; without a choice, the label before it names it.
+  function pictureName(image) {
+    for (let next = image.nextElementSibling; next; next = next.nextElementSibling) {
+      if (next.classList.contains('picker')) {
+        if (next.selectedIndex > 0) return `Picture of ${next.options[next.selectedIndex].textContent}`;
+        break;
+      }
+    }
+    const label = labelBefore(image);
+    return label ? shownText(label) : 'Picture';
+  }
+
+  function setAttribute(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+
   // ---- lists: only the rows around the ones seen exist; the list has the height of all ----
 
   const estimatedRowHeight = 60;
@@ -469,6 +534,13 @@
     list.style.minHeight = grows ? rowsHigh(Math.min(count, 3)) : '';
     list.style.maxHeight = grows ? rowsHigh(count) : '';
     list.style.height = grows ? '' : rowsHigh(Math.min(count, 8));
+    if (list.focusWanted !== undefined) {
+      const next = rows.find((row) => indexOf(row) === list.focusWanted);
+      if (next) {
+        delete list.focusWanted;
+        next.focus();
+      }
+    }
     followTop(list, node, height);
     askForRows(list);
   }
@@ -518,8 +590,13 @@
     clearTimeout(alertTimer);
     pendingAlertId = null;
     if (shownAlertId !== null) alertGoneAt = performance.now();
+    // A pressed alert button is disabled, which leaves the focus on the body.
+    const active = document.activeElement;
+    const hadFocus = shownAlertId !== null && (!active || active === document.body || alertLayer.contains(active));
     shownAlertId = null;
     alertLayer.replaceChildren();
+    pagesEl.inert = false;
+    if (hadFocus) giveFocusBack();
     alertLayer.hidden = !alert;
     if (!alert) return;
     const wait = alertGoneAt + alertGap - performance.now();
@@ -534,8 +611,30 @@
     }, wait);
   }
 
+  // The focus goes back to where it was before the alert, or to the first control of the page.
+  let focusBeforeAlert = null;
+  function giveFocusBack() {
+    const top = pagesEl.querySelector('[data-top]');
+    let target = focusBeforeAlert;
+    focusBeforeAlert = null;
+    if (!target || !target.isConnected || !top || !top.contains(target) || target.disabled) {
+      target = top && top.querySelector('button:not(:disabled), input:not(:disabled), select:not(:disabled), [tabindex="0"]');
+    }
+    if (!target) return;
+    const drawing = applying;
+    applying = true;
+    try {
+      target.focus({ preventScroll: true });
+    } finally {
+      applying = drawing;
+    }
+  }
+
   function showAlert(alert) {
     shownAlertId = alert.id;
+    if (!alertLayer.contains(document.activeElement) && document.activeElement !== document.body) {
+      focusBeforeAlert = document.activeElement;
+    }
     const dialog = el('div', 'alert');
     dialog.setAttribute('role', 'alertdialog');
     dialog.setAttribute('aria-modal', 'true');
@@ -561,9 +660,21 @@
       });
       buttons.appendChild(b);
     });
+    // Escape answers with the cancel button, or with the only button there is.
+    dialog.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape') return;
+      const answer =
+        buttons.querySelector('[data-role="cancel"]') || (buttons.children.length === 1 ? buttons.firstElementChild : null);
+      if (answer && !answer.disabled) {
+        event.preventDefault();
+        answer.click();
+      }
+    });
     dialog.append(title, message, buttons);
     alertLayer.replaceChildren(dialog);
     alertLayer.hidden = false;
+    // While the alert is up, the page under it is out of reach.
+    pagesEl.inert = true;
     const preferred = buttons.querySelector('[data-role="cancel"]') || buttons.lastElementChild;
     // The field that loses the focus to the alert is the drawing's doing, not the person's.
     const drawing = applying;
@@ -633,7 +744,7 @@
   function createBusy() {
     const busy = el('div', 'busy');
     busy.setAttribute('role', 'progressbar');
-    busy.setAttribute('aria-label', 'Busy');
+    busy.setAttribute('aria-label', 'Loading');
     for (let i = 0; i < 12; ++i) {
       const spoke = el('span', 'spoke');
       spoke.style.transform = `rotate(${i * 30}deg)`;
@@ -674,6 +785,7 @@
     select.appendChild(select.titleOption);
     select.addEventListener('change', () => {
       if (!applying) send({ type: 'choose', view: select.viewId, index: select.selectedIndex - 1 });
+      nameViews();
     });
     return select;
   }
@@ -702,6 +814,23 @@
     return list;
   }
 
+  // Moves the focus to the row `step` after this one; a row not drawn yet is scrolled into the list
+  // and takes the focus once drawn.
+  function focusRow(row, step) {
+    const list = row.parentNode;
+    const known = list && views.get(list.viewId);
+    if (!known) return;
+    const wanted = Number(row.dataset.index) + step;
+    if (wanted < 0 || wanted >= (known.node.count || 0)) return;
+    const next = rowsOf(list).find((each) => Number(each.dataset.index) === wanted);
+    if (next) {
+      next.focus();
+      return;
+    }
+    list.focusWanted = wanted;
+    list.scrollTop += step * (list.rowHeight || estimatedRowHeight);
+  }
+
   function createRow() {
     const row = el('div', 'row');
     row.setAttribute('role', 'option');
@@ -714,6 +843,9 @@
       if (event.key === 'Enter' || event.key === ' ') {
         event.preventDefault();
         choose();
+      } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        event.preventDefault();
+        focusRow(row, event.key === 'ArrowDown' ? 1 : -1);
       }
     });
     return row;

@@ -42,7 +42,7 @@ std::string Color::hex() const {
 
 const Color Color::Inherit{0, 0, 0, 0};
 const Color Color::DarkGreen{0, 100, 0};
-const Color Color::SlateGray{112, 128, 144};
+const Color Color::DimGray{105, 105, 105};
 
 // ---- change recording ----
 

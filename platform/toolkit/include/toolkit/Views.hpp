@@ -35,7 +35,7 @@ struct Color {
     bool operator==(const Color&) const = default;
 
     static const Color Inherit; // transparent: the drawing's own colour
-    static const Color DarkGreen, SlateGray;
+    static const Color DarkGreen, DimGray;
 };
 
 // The look of a label's text. The sizes keep the platform's numbering (normal 0 .. large 4).

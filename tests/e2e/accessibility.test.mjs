@@ -1,0 +1,89 @@
+// An accessibility audit of the device screen: axe-core, injected into the page, checks every
+// screen against the WCAG 2.2 AA rules and best practices, with the plant list filled and with an
+// alert open. The frame around the screen is checked with it.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { describe, test } from 'node:test';
+import { registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
+
+// Evaluated through the browser's debugging connection: the page's content security policy allows
+// no script but its own, so a script tag would be refused.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
+
+// Runs the audit on the page as it is and fails with each violation and where it was found.
+async function audit(page, where) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  // Animations (a page sliding in) end first, so that colours are read as they settle.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
+  const violations = await page.evaluate(
+    async (runOnly) => (await window.axe.run(document, { runOnly: { type: 'tag', values: runOnly } })).violations,
+    tags,
+  );
+  const described = violations.map(
+    (v) =>
+      `${v.id} (${v.impact}): ${v.help}\n` +
+      v.nodes.map((n) => `    ${n.target.join(' ')}: ${n.failureSummary.replace(/\s+/g, ' ')}`).join('\n'),
+  );
+  assert.equal(violations.length, 0, `${where}: ${violations.length} violations\n  ${described.join('\n  ')}`);
+}
+
+describe('accessibility audit', () => {
+  const s = serviceSession();
+  const plant = { tag: 'FERN-01', nickname: 'By the pond', family: 'Iridaceae' };
+
+  test('the start screen', async () => {
+    await audit(s.page, 'start');
+  });
+
+  test('the register screen with its list filled, and an alert open over it', async () => {
+    const { page } = s;
+    await registerFromStart(page, plant);
+    await view(page, 'registerButton').click();
+    await waitForDepth(page, 3);
+    await view(page, 'secondTextEntry').waitFor();
+    await page.locator('[data-top] [role="option"]').first().waitFor();
+    await audit(page, 'register');
+    // Named by the labels shown before them; a row reads as its labels.
+    await page.getByRole('textbox', { name: 'Plant tag', exact: true }).waitFor();
+    await page.getByRole('combobox', { name: 'Family', exact: true }).waitFor();
+    const list = page.getByRole('listbox', { name: 'Your plants', exact: true });
+    const row = await list.getByRole('option').first().getAttribute('aria-label');
+    assert.ok(row.startsWith(`${plant.tag}, ${plant.family}, ${plant.nickname}, `), row);
+    // Sent without a tag: the alert asks for one.
+    await view(page, 'submitButton').click();
+    await page.getByRole('alertdialog').waitFor();
+    await audit(page, 'register with an alert');
+    await page.getByRole('alertdialog').getByRole('button', { name: texts.DismissText }).click();
+    await page.getByRole('alertdialog').waitFor({ state: 'detached' });
+    await view(page, 'homeButton').click();
+    await waitForDepth(page, 4);
+  });
+
+  test('the care advice screen', async () => {
+    const { page } = s;
+    await view(page, 'actionButton').click();
+    await waitForDepth(page, 5);
+    await view(page, 'recordPicker').selectOption({ label: plant.tag });
+    await page.waitForFunction(() => {
+      const img = document.querySelector('[data-top] [data-name="recordImage"]');
+      return img && img.complete && img.naturalWidth > 0;
+    });
+    await audit(page, 'care advice');
+    assert.equal(await view(page, 'recordImage').getAttribute('alt'), `Picture of ${plant.tag}`);
+    await view(page, 'homeButton').click();
+    await waitForDepth(page, 6);
+  });
+
+  test('the shopping screen', async () => {
+    const { page } = s;
+    await view(page, 'shopButton').click();
+    await waitForDepth(page, 7);
+    await view(page, 'plantPicker').selectOption({ label: plant.tag });
+    await page.locator('[data-top] [data-name="topicPicker"] option:not([value="-1"])').first().waitFor({ state: 'attached' });
+    await audit(page, 'shop for care');
+    // The topics were loaded with the busy indicator on: its end was said.
+    await page.waitForFunction(() => document.getElementById('announcer').textContent === 'Done');
+  });
+});
