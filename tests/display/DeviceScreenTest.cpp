@@ -352,7 +352,7 @@ public:
             return false;
         }
         changeTexts_.push_back(message.dump());
-        for (const char* key : {"foreground", "depth", "page", "alert"}) {
+        for (const char* key : {"foreground", "depth", "page", "alert", "textSize"}) {
             if (message.contains(key)) {
                 model_[key] = message[key];
             }
@@ -761,6 +761,36 @@ TEST_F(DeviceScreenTest, ThePagesVisibilityDrivesTheLifeCycle) {
     second.statesBeforePong();
     EXPECT_EQ(app.application().applicationState(), State::Active);
     EXPECT_EQ(app.modalDepth(), 0u) << "coming back shows the same screen";
+}
+
+TEST_F(DeviceScreenTest, TheTextSizeIsTheDevicesAndEveryPageFollowsIt) {
+    const auto choose = [](json size) { return json{{"type", "textSize"}, {"size", size}}; };
+    PageClient first;
+    PageClient second;
+    EXPECT_EQ(connect(first)["textSize"], "l") << "a phone starts at its default size";
+    connect(second);
+
+    first.send(choose("ax5"));
+    EXPECT_EQ(first.nextState()["textSize"], "ax5");
+    EXPECT_EQ(second.nextState()["textSize"], "ax5");
+
+    // Unknown sizes and other kinds of value leave the device's choice as it is.
+    for (const json& bad : {json("huge"), json(""), json(3), json(nullptr), json("AX5")}) {
+        second.send(choose(bad));
+    }
+    EXPECT_TRUE(second.statesBeforePong().empty());
+    EXPECT_TRUE(first.statesBeforePong().empty());
+
+    // Taken while an alert covers the window: it is the device's setting, not a touch.
+    toolkit::AlertCenter::show("Problem", "Text", {{"OK", toolkit::AlertButtonRole::Cancel}},
+                               [](std::size_t) {});
+    first.stateWhere([](const json& state) { return !state["alert"].is_null(); });
+    second.send(choose("xs"));
+    EXPECT_EQ(first.stateWhere([](const json& s) { return s["textSize"] == "xs"; })["textSize"],
+              "xs");
+
+    PageClient late;
+    EXPECT_EQ(connect(late)["textSize"], "xs") << "a page that joins draws the chosen size";
 }
 
 TEST_F(DeviceScreenTest, AMessageTheSocketRefusesClosesOnlyItsOwnSocket) {

@@ -2,32 +2,8 @@
 // screen against the WCAG 2.2 AA rules and best practices, with the plant list filled and with an
 // alert open. The frame around the screen is checked with it.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { describe, test } from 'node:test';
-import { registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
-
-// Evaluated through the browser's debugging connection: the page's content security policy allows
-// no script but its own, so a script tag would be refused.
-const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
-
-// Runs the audit on the page as it is and fails with each violation and where it was found.
-async function audit(page, where) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
-  // Animations (a page sliding in) end first, so that colours are read as they settle.
-  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
-  const violations = await page.evaluate(
-    async (runOnly) => (await window.axe.run(document, { runOnly: { type: 'tag', values: runOnly } })).violations,
-    tags,
-  );
-  const described = violations.map(
-    (v) =>
-      `${v.id} (${v.impact}): ${v.help}\n` +
-      v.nodes.map((n) => `    ${n.target.join(' ')}: ${n.failureSummary.replace(/\s+/g, ' ')}`).join('\n'),
-  );
-  assert.equal(violations.length, 0, `${where}: ${violations.length} violations\n  ${described.join('\n  ')}`);
-}
+import { audit, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
 
 describe('accessibility audit', () => {
   const s = serviceSession();

@@ -2,6 +2,7 @@
 import { execFileSync, spawn } from 'node:child_process';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before } from 'node:test';
@@ -253,10 +254,36 @@ export async function registerFromStart(page, plant) {
 // Saves the phone frame with a margin around it, once its fonts are loaded.
 export async function saveDeviceScreenshot(page, path) {
   await page.evaluate(() => document.fonts.ready);
+  // A page still sliding in would show the one under it too.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
   const box = await page.locator('#device').boundingBox();
   const margin = 24;
   await page.screenshot({
     path,
     clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
   });
+}
+
+// ---- accessibility audit (axe-core) ----
+
+// Evaluated through the browser's debugging connection: the page's content security policy allows
+// no script but its own, so a script tag would be refused.
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+const tags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'];
+
+// Runs the audit on the page as it is and fails with each violation and where it was found.
+export async function audit(page, where) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  // Animations (a page sliding in) end first, so that colours are read as they settle.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
+  const violations = await page.evaluate(
+    async (runOnly) => (await window.axe.run(document, { runOnly: { type: 'tag', values: runOnly } })).violations,
+    tags,
+  );
+  const described = violations.map(
+    (v) =>
+      `${v.id} (${v.impact}): ${v.help}\n` +
+      v.nodes.map((n) => `    ${n.target.join(' ')}: ${n.failureSummary.replace(/\s+/g, ' ')}`).join('\n'),
+  );
+  assert.equal(violations.length, 0, `${where}: ${violations.length} violations\n  ${described.join('\n  ')}`);
 }

@@ -207,6 +207,12 @@ private:
                     visible_ = visible->get<bool>();
                     server_->visibilityChanged();
                 }
+            } else if (*type == "textSize") {
+                // The device's setting, not a touch of the window: taken under an alert too.
+                auto size = message.find("size");
+                if (size != message.end() && size->is_string()) {
+                    server_->chooseTextSize(size->get<std::string>());
+                }
             } else {
                 applyAction(message);
             }
@@ -562,7 +568,7 @@ bool Server::foreground() const {
 }
 
 std::shared_ptr<const std::string> Server::snapshot() const {
-    return std::make_shared<const std::string>(snapshotText(foreground()));
+    return std::make_shared<const std::string>(snapshotText(foreground(), textSize_));
 }
 
 void Server::joined(SocketSession& session) {
@@ -586,6 +592,14 @@ void Server::send(const std::function<std::string()>& body) {
     } catch (...) {
         toolkit::reportUnhandledError(std::current_exception());
     }
+}
+
+void Server::chooseTextSize(const std::string& size) {
+    if (!isTextSize(size) || size == textSize_) {
+        return;
+    }
+    textSize_ = size;
+    send([this] { return WindowChanges::textSizeOnly(textSize_); });
 }
 
 void Server::visibilityChanged() {

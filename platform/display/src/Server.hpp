@@ -72,6 +72,9 @@ public:
     void left(SocketSession& session);
     // A page became visible or hidden: the application follows the pages together.
     void visibilityChanged();
+    // A page chose the device's text size; every page follows. An unknown size is ignored.
+    void chooseTextSize(const std::string& size);
+    const std::string& textSize() const { return textSize_; }
 
     // The whole window as pages draw it first.
     std::shared_ptr<const std::string> snapshot() const;
@@ -102,6 +105,7 @@ private:
     std::uint64_t serials_ = 0;
     std::set<SocketSession*> sockets_;
     WindowChanges changes_;
+    std::string textSize_{DefaultTextSize};
 };
 
 } // namespace display::detail

@@ -5,6 +5,8 @@
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 
+#include <algorithm>
+#include <array>
 #include <unordered_set>
 
 namespace display::detail {
@@ -341,7 +343,13 @@ struct Covered {
 
 } // namespace
 
-std::string snapshotText(bool foreground) {
+bool isTextSize(std::string_view size) {
+    static constexpr std::array<std::string_view, 12> Sizes{
+        "xs", "s", "m", "l", "xl", "xxl", "xxxl", "ax1", "ax2", "ax3", "ax4", "ax5"};
+    return std::find(Sizes.begin(), Sizes.end(), size) != Sizes.end();
+}
+
+std::string snapshotText(bool foreground, std::string_view textSize) {
     std::string out;
     JsonWriter w(out);
     std::size_t depth = 0;
@@ -357,12 +365,22 @@ std::string snapshotText(bool foreground) {
     w.key("alert");
     writeAlert(w);
     w.key("foreground").value(foreground);
+    w.key("textSize").value(textSize);
     w.endObject();
     return out;
 }
 
 std::string WindowChanges::foregroundOnly(bool foreground) {
     return foreground ? R"({"foreground":true})" : R"({"foreground":false})";
+}
+
+std::string WindowChanges::textSizeOnly(std::string_view textSize) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("textSize").value(textSize);
+    w.endObject();
+    return out;
 }
 
 std::string WindowChanges::write(const ChangeBatch& batch, bool foreground) {

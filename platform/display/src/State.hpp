@@ -5,13 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace display::detail {
 
+// The device's text size, chosen as in a phone's settings: "xs" to "xxxl", then the larger
+// accessibility sizes "ax1" to "ax5". Pages draw the window at it.
+constexpr std::string_view DefaultTextSize = "l";
+bool isTextSize(std::string_view size);
+
 // The whole window: the top page of the key window as a view tree, the depth of the modal stack,
-// the alert on screen (null when none) and whether the application is in the foreground. Null page
-// before launch.
-std::string snapshotText(bool foreground);
+// the alert on screen (null when none), whether the application is in the foreground and the
+// device's text size. Null page before launch.
+std::string snapshotText(bool foreground, std::string_view textSize);
 
 // The changes of one loop turn, written against what the pages were told before.
 class WindowChanges {
@@ -21,6 +27,8 @@ public:
     std::string write(const toolkit::ChangeBatch& batch, bool foreground);
     // Only the foreground, for a change of the life-cycle.
     static std::string foregroundOnly(bool foreground);
+    // Only the text size, when the person chose another.
+    static std::string textSizeOnly(std::string_view textSize);
 
 private:
     std::uint64_t page_ = 0; // the top page the pages were last sent whole

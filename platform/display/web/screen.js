@@ -8,6 +8,7 @@
   const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
   const deviceEl = $('device');
+  const screenEl = $('screen');
   const holderEl = $('holder');
   const pagesEl = $('pages');
   const alertLayer = $('alert-layer');
@@ -149,6 +150,7 @@
   function drawWindow(state) {
     drawnOnce = true;
     setForeground(state.foreground);
+    takeTextSize(state.textSize);
     drawPage(state.page, state.depth);
     drawAlert(state.alert);
   }
@@ -156,6 +158,7 @@
   // One loop turn's changes: another top page whole, else only the views that changed.
   function applyChanges(message) {
     if ('foreground' in message) setForeground(message.foreground);
+    if ('textSize' in message) takeTextSize(message.textSize);
     if ('page' in message) drawPage(message.page, message.depth);
     if ('alert' in message) drawAlert(message.alert);
     for (const change of message.views || []) {
@@ -251,6 +254,8 @@
     },
     stack(view, node) {
       view.classList.toggle('horizontal', node.axis === 'horizontal');
+      // A centred row of views stays centred when they go on more lines.
+      view.style.justifyContent = node.axis === 'horizontal' && node.x?.align === 'center' ? 'center' : '';
       view.style.gap = `${Math.max(0, Number(node.spacing) || 0)}px`;
     },
     // What a view's look leaves out is as a new view has it: no colour of its own, normal size,
@@ -259,6 +264,14 @@
       if (view.textContent !== node.text) view.textContent = node.text;
       view.style.color = node.color || '';
       view.dataset.size = node.size || 'normal';
+      // Large text is a screen's title: screen readers find it as the heading.
+      if (node.size === 'large') {
+        setAttribute(view, 'role', 'heading');
+        setAttribute(view, 'aria-level', '1');
+      } else {
+        view.removeAttribute('role');
+        view.removeAttribute('aria-level');
+      }
       view.classList.toggle('bold', !!node.bold);
       view.classList.toggle('italic', !!node.italic);
       view.style.textAlign = node.textAlign || 'start';
@@ -288,7 +301,7 @@
       const count = view.options.length - 1;
       const selected = node.selected >= 0 && node.selected < count ? node.selected : -1;
       if (view.selectedIndex !== selected + 1) view.selectedIndex = selected + 1;
-      view.classList.toggle('empty', selected < 0);
+      showChoice(view);
       // The application hands the focus to a picker (a missing choice): drawn when it says so.
       const asked = whole ? !view.focusedByApp : 'focused' in told;
       if (node.focused && asked && document.activeElement !== view) view.focus();
@@ -381,8 +394,11 @@
     update(known, told, true, seen);
     const along = childAxis[told.kind];
     if (along) drawChildren(known.el, told.children || [], seen, along(told));
-    return known.el;
+    return placed(known.el);
   }
+
+  // The element that holds a view's place in its container: a picker's is the box around it.
+  const placed = (view) => view.box || view;
 
   function drawChildren(container, children, seen, axis) {
     const wanted = children.map((child) => draw(child, seen, axis));
@@ -405,6 +421,7 @@
   // Placement: the alignment across the stack and whether the view takes spare room along it.
   function layout(view, node, axis) {
     if (!axis) return;
+    view = placed(view);
     const across = axis === 'horizontal' ? node.y : node.x;
     const along = axis === 'horizontal' ? node.x : node.y;
     const align = { start: 'flex-start', center: 'center', end: 'flex-end', fill: 'stretch' };
@@ -424,7 +441,7 @@
 
   // The label shown just before a view in its stack, if any.
   function labelBefore(view) {
-    const before = view.previousElementSibling;
+    const before = placed(view).previousElementSibling;
     return before && before.classList.contains('label') && shownText(before) ? before : null;
   }
 
@@ -460,8 +477,9 @@
   // A picture shows what the picker after it chose; without a choice, the label before it names it.
   function pictureName(image) {
     for (let next = image.nextElementSibling; next; next = next.nextElementSibling) {
-      if (next.classList.contains('picker')) {
-        if (next.selectedIndex > 0) return `Picture of ${next.options[next.selectedIndex].textContent}`;
+      const picker = next.querySelector(':scope > .picker');
+      if (picker) {
+        if (picker.selectedIndex > 0) return `Picture of ${picker.options[picker.selectedIndex].textContent}`;
         break;
       }
     }
@@ -530,10 +548,14 @@
     // rest of the page; another shows a few rows at most. The border counts in the height.
     const grows = known.axis !== 'horizontal' && node.y && node.y.grow;
     const rowsHigh = (rows) => `${Math.max(44, rows * height + 1)}px`;
+    // At large text sizes a few rows can be taller than the page: the list keeps room for the
+    // rest of the page.
+    const pageHigh = list.closest('.page')?.clientHeight || Infinity;
+    const atMost = (rows) => Math.min(count, Math.max(1, Math.min(rows, Math.floor((pageHigh * 0.6) / height))));
     list.style.flexBasis = grows ? '0px' : '';
-    list.style.minHeight = grows ? rowsHigh(Math.min(count, 3)) : '';
+    list.style.minHeight = grows ? rowsHigh(atMost(3)) : '';
     list.style.maxHeight = grows ? rowsHigh(count) : '';
-    list.style.height = grows ? '' : rowsHigh(Math.min(count, 8));
+    list.style.height = grows ? '' : rowsHigh(atMost(8));
     if (list.focusWanted !== undefined) {
       const next = rows.find((row) => indexOf(row) === list.focusWanted);
       if (next) {
@@ -701,9 +723,10 @@
     return element;
   }
 
+  // A field of one line whose text, and hint, wraps at large text sizes rather than being cut off.
   function createEntry() {
-    const input = el('input', 'entry');
-    input.type = 'text';
+    const input = el('textarea', 'entry');
+    input.rows = 1;
     input.autocomplete = 'off';
     input.spellcheck = false;
     const edit = (message) => {
@@ -712,12 +735,23 @@
       if (sent) editing.set(input.viewId, sent);
     };
     input.addEventListener('focus', () => edit({ type: 'focus', view: input.viewId }));
-    input.addEventListener('input', () => edit({ type: 'text', view: input.viewId, text: input.value }));
+    input.addEventListener('input', () => {
+      // Line breaks pasted in are dropped, as a one-line field does.
+      if (/[\r\n]/.test(input.value)) {
+        const before = input.value.slice(0, input.selectionStart).replace(/[\r\n]/g, '');
+        input.value = before + input.value.slice(input.selectionStart).replace(/[\r\n]/g, '');
+        input.setSelectionRange(before.length, before.length);
+      }
+      edit({ type: 'text', view: input.viewId, text: input.value });
+    });
     input.addEventListener('blur', () => {
       if (input.isConnected) edit({ type: 'unfocus', view: input.viewId });
     });
     input.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter') input.blur();
+      if (event.key === 'Enter' && !event.isComposing) {
+        event.preventDefault();
+        input.blur();
+      }
     });
     return input;
   }
@@ -776,6 +810,9 @@
     for (const select of element.querySelectorAll('select')) select.ownForm?.remove();
   }
 
+  // A select shows its choice on one line, cut off when long; the choice is shown in a box of its
+  // own instead, where it wraps at any text size, and the select lies unseen over the box and takes
+  // the touches and keys.
   function createPicker() {
     const select = el('select', 'picker');
     ownForm(select);
@@ -783,11 +820,23 @@
     select.titleOption.disabled = true;
     select.titleOption.hidden = true;
     select.appendChild(select.titleOption);
+    select.box = el('div', 'picker-box');
+    select.shown = el('span', 'picker-shown');
+    select.shown.setAttribute('aria-hidden', 'true');
+    select.box.append(select.shown, select);
     select.addEventListener('change', () => {
+      showChoice(select);
       if (!applying) send({ type: 'choose', view: select.viewId, index: select.selectedIndex - 1 });
       nameViews();
     });
     return select;
+  }
+
+  function showChoice(select) {
+    const chosen = select.selectedIndex > 0 ? select.options[select.selectedIndex] : select.titleOption;
+    if (select.shown.textContent !== chosen.textContent) select.shown.textContent = chosen.textContent;
+    select.box.classList.toggle('empty', select.selectedIndex <= 0);
+    select.box.classList.toggle('disabled', select.disabled);
   }
 
   // The picker's items from `from` on; the title stays first.
@@ -877,6 +926,60 @@
     }
     fit();
   }
+
+  // ---- the device's text size ----
+
+  // As a phone's settings offer them, smallest first; the last five are the accessibility sizes.
+  const textSizes = [
+    ['xs', 'Extra small'],
+    ['s', 'Small'],
+    ['m', 'Medium'],
+    ['l', 'Large (default)'],
+    ['xl', 'Extra large'],
+    ['xxl', 'Extra extra large'],
+    ['xxxl', 'Extra extra extra large'],
+    ['ax1', 'Accessibility size 1'],
+    ['ax2', 'Accessibility size 2'],
+    ['ax3', 'Accessibility size 3'],
+    ['ax4', 'Accessibility size 4'],
+    ['ax5', 'Accessibility size 5, the largest'],
+  ];
+  const textSizeEl = $('text-size');
+  let textSizeSent = 0; // seq of this page's newest choice
+
+  // The device's size as the application last told it; while this page's own newer choice is on
+  // its way, that choice stays.
+  function takeTextSize(name) {
+    if (textSizeSent > ack) return;
+    showTextSize(textSizes.findIndex(([each]) => each === name));
+  }
+
+  function showTextSize(at) {
+    if (at < 0) return;
+    const [name, text] = textSizes[at];
+    textSizeEl.value = String(at);
+    textSizeEl.setAttribute('aria-valuetext', text);
+    $('text-size-name').textContent = text;
+    if (screenEl.dataset.textSize === name) return;
+    screenEl.dataset.textSize = name;
+    // Rows are as high as their text: each list measures a row again and keeps its top row.
+    for (const known of views.values()) {
+      if (known.kind !== 'list') continue;
+      const list = known.el;
+      list.rowHeight = 0;
+      list.style.removeProperty('--row-height');
+      list.followedTop = undefined;
+      listsToLayOut.add(list);
+    }
+    layOutLists();
+  }
+
+  textSizeEl.addEventListener('input', () => {
+    const at = Number(textSizeEl.value);
+    showTextSize(at);
+    const sent = send({ type: 'textSize', size: textSizes[at][0] });
+    if (sent) textSizeSent = sent;
+  });
 
   function tick() {
     const now = new Date();
