@@ -74,7 +74,6 @@ public:
     void visibilityChanged();
     // A page chose the device's text size; every page follows. An unknown size is ignored.
     void chooseTextSize(const std::string& size);
-    const std::string& textSize() const { return textSize_; }
 
     // The whole window as pages draw it first.
     std::shared_ptr<const std::string> snapshot() const;
