@@ -25,6 +25,7 @@
   let topPageId = null;
   let topDepth = 0;
   let shownAlertId = null;
+  let textSizeSent = 0; // seq of this page's newest text-size choice
   // view id -> { kind, el, node, axis }: node holds the view's members as last told (no children),
   // axis the stack it is laid out in.
   const views = new Map();
@@ -61,6 +62,7 @@
       }
       ack = 0;
       seq = 0;
+      textSizeSent = 0;
       setOnline(true);
       sendVisibility();
     };
@@ -945,7 +947,6 @@
     ['ax5', 'Accessibility size 5, the largest'],
   ];
   const textSizeEl = $('text-size');
-  let textSizeSent = 0; // seq of this page's newest choice
 
   // The device's size as the application last told it; while this page's own newer choice is on
   // its way, that choice stays.
