@@ -244,6 +244,13 @@ private:
 // A page's socket, as the browser opens it.
 class PageClient {
 public:
+    // A page on a slow link: the socket takes in little at a time. Call before open.
+    void shrinkReceiveBuffer() {
+        auto& socket = beast::get_lowest_layer(ws_).socket();
+        socket.open(tcp::v4());
+        socket.set_option(asio::socket_base::receive_buffer_size(4096));
+    }
+
     // 101 when the server took the socket, else the status it answered with (0: no answer).
     int open(std::uint16_t port, const std::string& target, const std::string& host,
              const std::optional<std::string>& origin) {
@@ -1296,6 +1303,45 @@ TEST_F(BoardTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {
     const json last = expectInStep("an alert and rows scrolled by the application");
     EXPECT_EQ(drawnRows(last).begin()->first, 0);
     EXPECT_EQ(last["alert"]["message"], "The plant is registered.");
+}
+
+TEST_F(BoardTest, APageFarBehindGetsOneSnapshotInsteadOfTheBacklog) {
+    PageClient slow;
+    slow.shrinkReceiveBuffer();
+    connect(slow);
+    // Far more than the socket buffers hold: the changes for the page that does not read pile up.
+    constexpr int Turns = 600;
+    const std::string filler(32 * 1024, 'x');
+    for (int turn = 0; turn < Turns; ++turn) {
+        board->label->setText(std::to_string(turn) + filler);
+        app.runUntilIdle();
+    }
+    board->label->setText("last");
+    app.runUntilIdle();
+
+    int changes = 0;
+    int snapshots = 0;
+    json drawn;
+    for (;;) {
+        auto message = slow.receive(2s);
+        if (!message) {
+            break;
+        }
+        changes += (*message)["type"] == "change" ? 1 : 0;
+        snapshots += (*message)["type"] == "state" ? 1 : 0;
+        slow.absorb(*message);
+        drawn = slow.model();
+        if ((*findNamed(drawn["page"], "label"))["text"] == "last") {
+            break;
+        }
+    }
+    EXPECT_EQ(snapshots, 1) << "the backlog was given up for one snapshot";
+    EXPECT_LT(changes, Turns);
+    PageClient joining;
+    json fresh = connect(joining);
+    fresh["page"] = withDefaults(fresh["page"]);
+    drawn["page"] = withDefaults(drawn["page"]);
+    EXPECT_EQ(json::diff(fresh, drawn), json::array()) << "it draws what a page joining now draws";
 }
 
 TEST_F(BoardTest, TextsGoOutAsValidJsonWhateverTheyHold) {
