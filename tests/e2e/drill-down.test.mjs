@@ -72,7 +72,6 @@ describe('shopping for care', () => {
     if (screenshot) {
       // An offer chosen, so that the picture shows one.
       await view(page, 'offerPicker').selectOption({ label: offers[0] });
-      await view(page, 'offerPicker').blur();
       await saveDeviceScreenshot(page, screenshot);
     }
 

@@ -60,7 +60,6 @@ describe('care advice', () => {
 
     if (screenshot) {
       await view(page, 'resultPicker').selectOption({ index: 1 });
-      await view(page, 'resultPicker').blur();
       await saveDeviceScreenshot(page, screenshot);
     }
   });

@@ -109,7 +109,6 @@ describe('registering and removing plants', () => {
     assert.ok(listed[1].includes(tulip.tag), listed[1]);
 
     if (screenshot) {
-      await view(page, 'choicePicker').blur();
       await saveDeviceScreenshot(page, screenshot);
     }
   });

@@ -254,6 +254,8 @@ export async function registerFromStart(page, plant) {
 // Saves the phone frame with a margin around it, once its fonts are loaded.
 export async function saveDeviceScreenshot(page, path) {
   await page.evaluate(() => document.fonts.ready);
+  // No focus ring in the picture.
+  await page.evaluate(() => document.activeElement?.blur());
   // A page still sliding in would show the one under it too.
   await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
   const box = await page.locator('#device').boundingBox();
