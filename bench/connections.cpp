@@ -4,8 +4,8 @@
 // is the baseline's time over the cached one's.
 #include "support/TestServer.hpp"
 
+#include <core/UiLoop.hpp>
 #include <net/HttpClient.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ support::TestServer& server() {
     return instance;
 }
 
-toolkit::Flow getOnce(std::string base, bool* ok) {
+core::Flow getOnce(std::string base, bool* ok) {
     const net::HttpClient client(std::move(base));
     const auto response = co_await client.get("topics");
     *ok = response.status == 200;
@@ -39,7 +39,7 @@ std::chrono::duration<double, std::micro> timedGet(benchmark::State& state) {
     bool ok = false;
     const auto start = Clock::now();
     getOnce(server().baseAddress(), &ok);
-    toolkit::UiLoop::runUntilIdle();
+    core::UiLoop::runUntilIdle();
     const auto took = Clock::now() - start;
     if (!ok) {
         state.SkipWithError("a request failed");

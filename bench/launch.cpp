@@ -5,9 +5,9 @@
 #include "Floor.hpp"
 
 #include <app/Main.hpp>
+#include <core/UiLoop.hpp>
 #include <ios/UIKit.hpp>
 #include <toolkit/Application.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <boost/asio/io_context.hpp>
 
@@ -34,9 +34,9 @@ std::filesystem::path sandbox() {
 void BM_EmptyLoopTurn(benchmark::State& state) {
     for (auto _ : state) {
         bool ran = false;
-        toolkit::UiLoop::post([&] { ran = true; });
-        toolkit::UiLoop::context().restart();
-        toolkit::UiLoop::context().poll();
+        core::UiLoop::post([&] { ran = true; });
+        core::UiLoop::context().restart();
+        core::UiLoop::context().poll();
         benchmark::DoNotOptimize(ran);
     }
 }

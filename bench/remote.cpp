@@ -6,9 +6,9 @@
 #include "Floor.hpp"
 #include "support/TestServer.hpp"
 
+#include <core/UiLoop.hpp>
 #include <net/Json.hpp>
 #include <remote/RemoteQuery.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <utility>
 
@@ -44,12 +44,12 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 struct Offer {
-    toolkit::Text offer, shop, size, price;
+    core::Text offer, shop, size, price;
     static const auto& properties() {
-        static const std::array list{toolkit::Property<Offer>{"offer", &Offer::offer},
-                                     toolkit::Property<Offer>{"shop", &Offer::shop},
-                                     toolkit::Property<Offer>{"size", &Offer::size},
-                                     toolkit::Property<Offer>{"price", &Offer::price}};
+        static const std::array list{core::Property<Offer>{"offer", &Offer::offer},
+                                     core::Property<Offer>{"shop", &Offer::shop},
+                                     core::Property<Offer>{"size", &Offer::size},
+                                     core::Property<Offer>{"price", &Offer::price}};
         return list;
     }
 };
@@ -132,7 +132,7 @@ support::TestServer& slowServer() {
     return instance;
 }
 
-toolkit::Flow queryOnce(std::vector<remote::AddressPart> parts, std::size_t* items) {
+core::Flow queryOnce(std::vector<remote::AddressPart> parts, std::size_t* items) {
     auto reply = co_await remote::query<Offer>(std::move(parts));
     *items += reply.items.size();
 }
@@ -144,7 +144,7 @@ void GetOurs(benchmark::State& state) {
         queryOnce(
             {remote::AddressPart::fixed("offers?tag="), remote::AddressPart::value("Rose & Co")},
             &items);
-        toolkit::UiLoop::runUntilIdle();
+        core::UiLoop::runUntilIdle();
     }
     if (items != static_cast<std::size_t>(state.iterations()) * 9) {
         state.SkipWithError("a query failed");
@@ -253,7 +253,7 @@ BENCHMARK(DecodeFloor)->Name("Decode10000Items/floor")->Unit(benchmark::kMillise
 
 // A 1 ms timer re-armed on the UI loop until `done`; records how late each firing is.
 struct TimerProbe {
-    boost::asio::steady_timer timer{toolkit::UiLoop::context()};
+    boost::asio::steady_timer timer{core::UiLoop::context()};
     std::vector<double> lateness; // microseconds
     Clock::time_point due;
     bool stop = false;
@@ -301,10 +301,10 @@ void TimerWhileHundredInFlight(benchmark::State& state) {
                        remote::AddressPart::value(std::to_string(i))},
                       &items);
         }
-        toolkit::UiLoop::runUntilIdle();
+        core::UiLoop::runUntilIdle();
         probe.stop = true;
         probe.timer.cancel();
-        toolkit::UiLoop::runUntilIdle();
+        core::UiLoop::runUntilIdle();
         lateness.insert(lateness.end(), probe.lateness.begin(), probe.lateness.end());
     }
     if (items != static_cast<std::size_t>(state.iterations()) * 900) {
@@ -320,7 +320,7 @@ void TimerOnIdleLoop(benchmark::State& state) {
     for (auto _ : state) {
         TimerProbe probe;
         probe.arm();
-        auto& context = toolkit::UiLoop::context();
+        auto& context = core::UiLoop::context();
         const auto end = Clock::now() + 55ms;
         while (Clock::now() < end) {
             context.restart();

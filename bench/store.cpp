@@ -111,9 +111,9 @@ std::string prepare(int rows, bool withoutIndex = false) {
 
 void readRow(sqlite3_stmt* statement, StoredRecord& record) {
     record.id = sqlite3_column_int(statement, 0);
-    toolkit::Text* texts[] = {&record.keyText,    &record.secondText, &record.choiceText,
-                              &record.extraText1, &record.extraText2, &record.extraText3,
-                              &record.extraText4};
+    core::Text* texts[] = {&record.keyText,    &record.secondText, &record.choiceText,
+                           &record.extraText1, &record.extraText2, &record.extraText3,
+                           &record.extraText4};
     for (int i = 0; i < 7; ++i) {
         if (sqlite3_column_type(statement, i + 1) == SQLITE_NULL) {
             texts[i]->reset();
@@ -219,7 +219,7 @@ BENCHMARK(ListFloor)->Name("List10000/floor")->Arg(10'000);
 
 // The worst case for a scan: the key is on the last of 100,000 rows.
 constexpr int FindRows = 100'000;
-const toolkit::Text LastKey = key(FindRows - 1);
+const core::Text LastKey = key(FindRows - 1);
 
 void expectFound(benchmark::State& state, const std::optional<StoredRecord>& found) {
     if (!found || found->id != FindRows) {

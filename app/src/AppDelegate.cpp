@@ -4,18 +4,17 @@
 
 namespace app {
 
-AppDelegate::AppDelegate() : toolkit::ApplicationDelegate() {}
+AppDelegate::AppDelegate() : ios::ApplicationDelegate() {}
 
 ios::NSObject* AppDelegate::init() {
-    return toolkit::ApplicationDelegate::init();
+    return ios::ApplicationDelegate::init();
 }
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(ios::UIApplication& application,
                                                            const ios::NSDictionary& options) {
     toolkit::initialize();
     start(std::make_unique<ApplicationRoot>());
-    return toolkit::ApplicationDelegate::applicationDidFinishLaunchingWithOptions(application,
-                                                                                  options);
+    return ios::ApplicationDelegate::applicationDidFinishLaunchingWithOptions(application, options);
 }
 
 } // namespace app

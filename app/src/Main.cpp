@@ -39,7 +39,7 @@ void showUnhandledError(std::exception_ptr error) {
         std::string(res::ProblemTitleText),
         isStoreError(error)
             ? remote::requestErrorText(error)
-            : fmt::format(fmt::runtime(res::UnexpectedErrorFormat), toolkit::errorMessage(error)),
+            : fmt::format(fmt::runtime(res::UnexpectedErrorFormat), core::errorMessage(error)),
         {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}}, [](std::size_t) {});
 }
 
@@ -51,7 +51,7 @@ void registerClasses() {
 }
 
 int entry(std::vector<std::string> args) {
-    toolkit::setUnhandledErrorHandler(showUnhandledError);
+    core::setUnhandledErrorHandler(showUnhandledError);
     // What the bundle says of the application: the requests name it.
     net::HttpClient::setApplication(std::string(res::ApplicationName),
                                     std::string(res::ApplicationVersion));

@@ -41,7 +41,7 @@ std::int32_t LocalStore::deleteRecord(const StoredRecord& record) {
     return connection->remove(record);
 }
 
-std::optional<StoredRecord> LocalStore::findRecord(const toolkit::Text& key) {
+std::optional<StoredRecord> LocalStore::findRecord(const core::Text& key) {
     return connection->table<StoredRecord>()
         .where(&StoredRecord::keyText, key)
         .orderBy(&StoredRecord::id)

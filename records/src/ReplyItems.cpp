@@ -4,8 +4,8 @@
 
 namespace records {
 
-const std::array<toolkit::Property<SubmitReplyItem>, 1>& SubmitReplyItem::properties() {
-    using P = toolkit::Property<SubmitReplyItem>;
+const std::array<core::Property<SubmitReplyItem>, 1>& SubmitReplyItem::properties() {
+    using P = core::Property<SubmitReplyItem>;
     static const std::array list{P{res::SubmitReplyItemKeys[0], &SubmitReplyItem::status}};
     return list;
 }

@@ -2,8 +2,8 @@
 
 #include "records/StoragePlatformService.hpp"
 
+#include <core/Errors.hpp>
 #include <toolkit/Dependency.hpp>
-#include <toolkit/Errors.hpp>
 
 #include <filesystem>
 #include <string_view>
@@ -45,7 +45,7 @@ std::string storeErrorDetail(const std::exception_ptr& error) {
     } catch (const orm::Error& e) {
         return storeErrorDetail(e);
     } catch (...) {
-        return toolkit::errorMessage(error);
+        return core::errorMessage(error);
     }
 }
 

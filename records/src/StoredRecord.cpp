@@ -6,8 +6,8 @@
 
 namespace records {
 
-const std::array<toolkit::Property<StoredRecord>, 8>& StoredRecord::properties() {
-    using P = toolkit::Property<StoredRecord>;
+const std::array<core::Property<StoredRecord>, 8>& StoredRecord::properties() {
+    using P = core::Property<StoredRecord>;
     static const std::array list{
         P{"id", &StoredRecord::id},
         P{"keyText", &StoredRecord::keyText},
@@ -22,7 +22,7 @@ const std::array<toolkit::Property<StoredRecord>, 8>& StoredRecord::properties()
 }
 
 std::string StoredRecord::toText() const {
-    auto shown = [](const toolkit::Text& text) {
+    auto shown = [](const core::Text& text) {
         return text ? std::string_view(*text) : std::string_view();
     };
     return fmt::format(fmt::runtime(res::RecordTextFormat), id, shown(keyText), shown(secondText),

@@ -8,7 +8,7 @@
 
 namespace remote {
 
-FoundRecord lookUpRecord(const toolkit::Text& key) {
+FoundRecord lookUpRecord(const core::Text& key) {
     FoundRecord found;
     try {
         records::LocalStore store;
@@ -20,7 +20,7 @@ FoundRecord lookUpRecord(const toolkit::Text& key) {
     return found;
 }
 
-toolkit::Task<std::optional<records::StoredRecord>> recordForRequest(toolkit::Text key) {
+core::Task<std::optional<records::StoredRecord>> recordForRequest(core::Text key) {
     auto found = lookUpRecord(key);
     if (found.error) {
         co_await alertRequestError(found.error);

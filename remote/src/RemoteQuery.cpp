@@ -1,11 +1,11 @@
 #include "remote/RemoteQuery.hpp"
 
+#include <core/Errors.hpp>
 #include <net/HttpClient.hpp>
 #include <net/Uri.hpp>
 #include <records/StoreErrors.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
-#include <toolkit/Errors.hpp>
 
 #include <fmt/format.h>
 
@@ -23,7 +23,7 @@ AddressPart AddressPart::fixed(std::string_view text) {
     return AddressPart{false, std::string(text)};
 }
 
-AddressPart AddressPart::value(const toolkit::Text& value) {
+AddressPart AddressPart::value(const core::Text& value) {
     return AddressPart{true, value};
 }
 
@@ -49,7 +49,7 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
 }
 
 namespace detail {
-toolkit::Task<Body> fetch(std::vector<AddressPart> parts) {
+core::Task<Body> fetch(std::vector<AddressPart> parts) {
     Body body;
     std::optional<net::HttpResponse> response;
     try {
@@ -75,7 +75,7 @@ toolkit::Task<Body> fetch(std::vector<AddressPart> parts) {
 }
 } // namespace detail
 
-toolkit::Wait<void> alertEmptyReply() {
+core::Wait<void> alertEmptyReply() {
     return toolkit::alert(res::ProblemTitleText, res::EmptyReplyText, res::DismissText);
 }
 
@@ -128,15 +128,15 @@ std::string requestErrorText(const std::exception_ptr& error) {
         return format(res::DatabaseErrorFormat, res::DatabaseFileName,
                       records::storeErrorDetail(e));
     } catch (...) {
-        return format(res::RequestErrorFormat, toolkit::errorMessage(error));
+        return format(res::RequestErrorFormat, core::errorMessage(error));
     }
 }
 
-toolkit::Wait<void> alertRequestError(std::exception_ptr error) {
+core::Wait<void> alertRequestError(std::exception_ptr error) {
     return toolkit::alert(res::ProblemTitleText, requestErrorText(error), res::DismissText);
 }
 
-std::string pictureAddress(const toolkit::Text& choiceText, const std::string& imageName) {
+std::string pictureAddress(const core::Text& choiceText, const std::string& imageName) {
     if (!choiceText) {
         throw MissingValueError("the picture address lacks the plant's family");
     }

@@ -21,9 +21,9 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
     firstActionButton->tapped.connect(this, &RecordDetailScreen::onDeleteClicked);
     secondActionButton->tapped.connect(this, &RecordDetailScreen::onOpenScreenClicked);
 
-    keyEntry->setText(toolkit::shown(record.keyText));
-    secondTextEntry->setText(toolkit::shown(record.secondText));
-    choiceEntry->setText(toolkit::shown(record.choiceText));
+    keyEntry->setText(core::shown(record.keyText));
+    secondTextEntry->setText(core::shown(record.secondText));
+    choiceEntry->setText(core::shown(record.choiceText));
 
     keyEntry->setEnabled(false);
     secondTextEntry->setEnabled(false);
@@ -34,7 +34,7 @@ void RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&
     (void)modalStack().present(std::make_unique<SubmitRecordScreen>());
 }
 
-toolkit::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
+core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
     const bool confirmed = co_await showAlert(res::DeleteTitleText, res::DeleteQuestionText,
                                               res::DeleteAcceptText, res::DeleteCancelText);
     if (!confirmed) {

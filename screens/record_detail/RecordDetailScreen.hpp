@@ -11,7 +11,7 @@ public:
 
     void onOpenScreenClicked(toolkit::View& sender, const toolkit::Tap& args);
     // Store failures are left to the application's handler of unhandled errors.
-    toolkit::Flow onDeleteClicked(toolkit::View& sender, const toolkit::Tap& args);
+    core::Flow onDeleteClicked(toolkit::View& sender, const toolkit::Tap& args);
 
     const records::StoredRecord& shownRecord() const { return record; }
 

@@ -41,7 +41,7 @@ void RecordDrillDownScreen::fillFirstLevel() {
     }
 }
 
-toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const toolkit::Choice&) {
+core::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const toolkit::Choice&) {
     if (!firstLevelPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
         co_return;
@@ -63,7 +63,7 @@ toolkit::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const t
     loadSecondLevel(std::move(firstLevelText));
 }
 
-toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const toolkit::Choice&) {
+core::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const toolkit::Choice&) {
     if (!secondLevelPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::SecondLevelMissingText, res::DismissText);
         co_return;
@@ -77,7 +77,7 @@ toolkit::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const 
     loadThirdLevel(secondLevelPicker->selectedItem(), firstLevelPicker->selectedItem());
 }
 
-toolkit::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&, const toolkit::Choice&) {
+core::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&, const toolkit::Choice&) {
     if (!firstLevelPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
         co_return;
@@ -106,7 +106,7 @@ void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap
 // ---- The four loads: one request procedure, differing in the address they ask for, in whether
 // they show the busy state, and in what they do with the reply. ----
 
-toolkit::Flow RecordDrillDownScreen::loadRecordImage(toolkit::Text firstLevelText) {
+core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
     const auto asked = pictureTurn.next();
     auto picture = co_await remote::askForPicture(std::move(firstLevelText), pictureTurn, asked);
     if (!picture) {
@@ -118,7 +118,7 @@ toolkit::Flow RecordDrillDownScreen::loadRecordImage(toolkit::Text firstLevelTex
     recordImage->setSource(std::move(picture->address));
 }
 
-toolkit::Flow RecordDrillDownScreen::loadSecondLevel(toolkit::Text firstLevelText) {
+core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {
     auto reply = co_await remote::askAboutRecord<records::SecondLevelItem>(
         remote::RecordRequest(res::SecondLevelHead, std::move(firstLevelText))
             .askedIn(secondLevelTurn, secondLevelTurn.next())
@@ -134,8 +134,8 @@ toolkit::Flow RecordDrillDownScreen::loadSecondLevel(toolkit::Text firstLevelTex
     }
 }
 
-toolkit::Flow RecordDrillDownScreen::loadThirdLevel(toolkit::Text secondLevelText,
-                                                    toolkit::Text firstLevelText) {
+core::Flow RecordDrillDownScreen::loadThirdLevel(core::Text secondLevelText,
+                                                 core::Text firstLevelText) {
     auto reply = co_await remote::askAboutRecord<records::ThirdLevelItem>(
         remote::RecordRequest(res::ThirdLevelHead, std::move(firstLevelText))
             .then(res::SecondLevelLink, std::move(secondLevelText))
@@ -152,9 +152,9 @@ toolkit::Flow RecordDrillDownScreen::loadThirdLevel(toolkit::Text secondLevelTex
     }
 }
 
-toolkit::Flow RecordDrillDownScreen::loadFourthLevel(toolkit::Text secondLevelText,
-                                                     toolkit::Text thirdLevelText,
-                                                     toolkit::Text firstLevelText) {
+core::Flow RecordDrillDownScreen::loadFourthLevel(core::Text secondLevelText,
+                                                  core::Text thirdLevelText,
+                                                  core::Text firstLevelText) {
     // An offer without its first field still lists, as the empty text before its price.
     const auto asked = fourthLevelTurn.next();
     auto reply = co_await remote::askAboutRecord<records::FourthLevelItem>(
@@ -174,9 +174,9 @@ toolkit::Flow RecordDrillDownScreen::loadFourthLevel(toolkit::Text secondLevelTe
     }
     fourthLevelPicker->clearItems();
     for (const auto& item : *fourthLevelItems) {
-        fourthLevelPicker->addItem(toolkit::shown(item.first) +
+        fourthLevelPicker->addItem(core::shown(item.first) +
                                    std::string(res::FourthLevelSeparator) +
-                                   toolkit::shown(item.fourth));
+                                   core::shown(item.fourth));
     }
 }
 

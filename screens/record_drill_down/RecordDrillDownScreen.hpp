@@ -1,7 +1,7 @@
 #pragma once
+#include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
 #include <remote/RecordRequest.hpp>
-#include <toolkit/Flow.hpp>
 #include <toolkit/Page.hpp>
 
 #include <optional>
@@ -18,24 +18,24 @@ public:
 
     void fillFirstLevel();
 
-    toolkit::Flow onFirstLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
-    toolkit::Flow onSecondLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
-    toolkit::Flow onThirdLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
+    core::Flow onFirstLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
+    core::Flow onSecondLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
+    core::Flow onThirdLevelChanged(toolkit::View& sender, const toolkit::Choice& args);
     void onClearFourthClicked(toolkit::View& sender, const toolkit::Tap& args);
     void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
     // The loads; each runs to its first wait and reports every outcome on the screen.
-    toolkit::Flow loadRecordImage(toolkit::Text firstLevelText);
-    toolkit::Flow loadSecondLevel(toolkit::Text firstLevelText);
-    toolkit::Flow loadThirdLevel(toolkit::Text secondLevelText, toolkit::Text firstLevelText);
-    toolkit::Flow loadFourthLevel(toolkit::Text secondLevelText, toolkit::Text thirdLevelText,
-                                  toolkit::Text firstLevelText);
+    core::Flow loadRecordImage(core::Text firstLevelText);
+    core::Flow loadSecondLevel(core::Text firstLevelText);
+    core::Flow loadThirdLevel(core::Text secondLevelText, core::Text firstLevelText);
+    core::Flow loadFourthLevel(core::Text secondLevelText, core::Text thirdLevelText,
+                               core::Text firstLevelText);
 
 private:
     std::optional<std::vector<records::FourthLevelItem>> fourthLevelItems;
     std::optional<std::vector<records::SecondLevelItem>> secondLevelItems;
     std::optional<std::vector<records::ThirdLevelItem>> thirdLevelItems;
-    toolkit::Text imageNameText;
+    core::Text imageNameText;
     std::optional<std::vector<records::ImageLookupItem>> imageLookupItems;
     toolkit::Image* recordImage = nullptr;
     toolkit::Picker* firstLevelPicker = nullptr;

@@ -61,7 +61,7 @@ void RecordQueryScreen::onChoiceChanged(toolkit::View&, const toolkit::Choice&) 
     resultPicker->clearItems();
 }
 
-toolkit::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&) {
+core::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&) {
     if (!recordPicker->hasSelection()) {
         co_await showAlert(res::ProblemTitleText, res::RecordNotChosenText, res::DismissText);
         co_return;
@@ -82,7 +82,7 @@ void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
     (void)modalStack().present(std::make_unique<StartScreen>());
 }
 
-toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
+core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
     // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
     auto picture = co_await remote::askForPicture(std::move(key), recordTurn, recordTurn.now());
     if (!picture) {
@@ -94,8 +94,8 @@ toolkit::Flow RecordQueryScreen::loadRecordImage(toolkit::Text key) {
     recordImage->setSource(std::move(picture->address));
 }
 
-toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text firstChoice,
-                                          toolkit::Text secondChoice) {
+core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,
+                                       core::Text secondChoice) {
     // Results are listed only under the choices they were asked for.
     auto reply = co_await remote::askAboutRecord<records::QueryResultItem>(
         remote::RecordRequest(res::QueryAddressHead, std::move(key))
@@ -112,10 +112,10 @@ toolkit::Flow RecordQueryScreen::runQuery(toolkit::Text key, toolkit::Text first
     queryResultItems = reply->items;
     co_await showAlert(res::SuccessTitleText, res::QueryDoneText, res::DismissText);
     for (const auto& item : reply->items) {
-        resultPicker->addItem(toolkit::shown(item.first) + std::string(res::ResultFieldSeparator) +
-                              toolkit::shown(item.second) + std::string(res::ResultFieldSeparator) +
-                              toolkit::shown(item.third) + std::string(res::FourthLevelSeparator) +
-                              toolkit::shown(item.fourth));
+        resultPicker->addItem(core::shown(item.first) + std::string(res::ResultFieldSeparator) +
+                              core::shown(item.second) + std::string(res::ResultFieldSeparator) +
+                              core::shown(item.third) + std::string(res::FourthLevelSeparator) +
+                              core::shown(item.fourth));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
+#include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
 #include <remote/RecordRequest.hpp>
-#include <toolkit/Flow.hpp>
 #include <toolkit/Page.hpp>
 
 #include <optional>
@@ -20,17 +20,16 @@ public:
 
     void onRecordChanged(toolkit::View& sender, const toolkit::Choice& args);
     void onChoiceChanged(toolkit::View& sender, const toolkit::Choice& args);
-    toolkit::Flow onQueryClicked(toolkit::View& sender, const toolkit::Tap& args);
+    core::Flow onQueryClicked(toolkit::View& sender, const toolkit::Tap& args);
     void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
-    toolkit::Flow loadRecordImage(toolkit::Text key);
-    toolkit::Flow runQuery(toolkit::Text key, toolkit::Text firstChoice,
-                           toolkit::Text secondChoice);
+    core::Flow loadRecordImage(core::Text key);
+    core::Flow runQuery(core::Text key, core::Text firstChoice, core::Text secondChoice);
 
 private:
     std::optional<std::vector<records::QueryResultItem>> queryResultItems;
     std::optional<std::vector<records::ImageLookupItem>> imageLookupItems;
-    toolkit::Text imageNameText;
+    core::Text imageNameText;
     toolkit::Image* recordImage = nullptr;
     toolkit::Picker* recordPicker = nullptr;
     toolkit::Picker* firstChoicePicker = nullptr;

@@ -18,9 +18,8 @@ namespace screens {
 namespace {
 
 // Built outside the flow: a braced list inside a coroutine's co_await trips the compiler.
-std::vector<remote::AddressPart> submitAddress(const toolkit::Text& key,
-                                               const toolkit::Text& choice,
-                                               const toolkit::Text& nickname) {
+std::vector<remote::AddressPart> submitAddress(const core::Text& key, const core::Text& choice,
+                                               const core::Text& nickname) {
     return {
         remote::AddressPart::fixed(res::SubmitAddressHead), remote::AddressPart::value(key),
         remote::AddressPart::fixed(res::AddressJoinText),   remote::AddressPart::value(choice),
@@ -92,7 +91,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     store.close();
 }
 
-toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {
+core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {
     // Only an empty text is missing: blanks are a value the service may judge.
     if (firstEntry->text().empty()) {
         co_await showAlert(res::ProblemTitleText, res::FirstEntryMissingText, res::DismissText);
@@ -104,7 +103,7 @@ toolkit::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit:
         secondEntry->focus();
         co_return;
     }
-    const toolkit::Text choice = choicePicker->selectedItem();
+    const core::Text choice = choicePicker->selectedItem();
     if (!choice || choice->empty()) {
         co_await showAlert(res::ProblemTitleText, res::ChoiceMissingText, res::DismissText);
         choicePicker->focus();

@@ -17,7 +17,7 @@ class SubmitRecordScreen : public toolkit::Page {
 public:
     SubmitRecordScreen();
 
-    toolkit::Flow onSubmitClicked(toolkit::View& sender, const toolkit::Tap& args);
+    core::Flow onSubmitClicked(toolkit::View& sender, const toolkit::Tap& args);
     void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
     void onRecordSelected(toolkit::View& sender, const toolkit::RowSelection& args);
 

@@ -58,7 +58,7 @@ TEST(StartUpTest, TheDelegateAnswersWithTheToolkitDelegatesResult) {
     EXPECT_TRUE(app.application().didFinishLaunchingResult());
 
     // Without a main page the toolkit delegate answers false, and so does the application's.
-    toolkit::ApplicationDelegate bare;
+    ios::ApplicationDelegate bare;
     ios::UIApplication& application = app.application();
     EXPECT_FALSE(bare.applicationDidFinishLaunchingWithOptions(application, {}));
 }
@@ -126,7 +126,7 @@ TEST(StartUpTest, TheHttpLibraryIsLoadedByTheFirstRequestNotByTheLaunch) {
     support::TestServer server;
     server.on("", support::ScriptedReply::json("[]"));
     std::optional<int> status;
-    [](std::string base, std::optional<int>* into) -> toolkit::Flow {
+    [](std::string base, std::optional<int>* into) -> core::Flow {
         net::HttpClient client(std::move(base));
         *into = (co_await client.get("plants")).status;
     }(server.baseAddress(), &status);

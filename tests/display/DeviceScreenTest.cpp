@@ -3,10 +3,10 @@
 // WebSocket clients run on the UI loop beside the server.
 #include "support/AppDriver.hpp"
 
+#include <core/UiLoop.hpp>
 #include <display/DeviceScreen.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <utility>
 
@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 
 // Runs the UI loop, which carries the server and the test's clients, until `done` or the limit.
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    auto& loop = toolkit::UiLoop::context();
+    auto& loop = core::UiLoop::context();
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -57,7 +57,7 @@ tcp::endpoint loopback(std::uint16_t port) {
 
 // One GET; the response's status, 0 when the connection failed.
 int fetch(std::uint16_t port, const std::string& target, const std::optional<std::string>& host) {
-    beast::tcp_stream stream(toolkit::UiLoop::context());
+    beast::tcp_stream stream(core::UiLoop::context());
     http::request<http::empty_body> request(http::verb::get, target, 11);
     if (host) {
         request.set(http::field::host, *host);
@@ -94,7 +94,7 @@ int fetch(std::uint16_t port, const std::string& target, const std::optional<std
 // Sends raw bytes as a request and reads until the server closes; what came back, or none when
 // the connection stayed open.
 std::optional<std::string> replyTo(std::uint16_t port, const std::string& bytes) {
-    tcp::socket socket(toolkit::UiLoop::context());
+    tcp::socket socket(core::UiLoop::context());
     std::string reply;
     std::array<char, 4096> chunk{};
     bool done = false;
@@ -167,7 +167,7 @@ public:
 
 private:
     struct State {
-        tcp::socket socket{toolkit::UiLoop::context()};
+        tcp::socket socket{core::UiLoop::context()};
         std::string start;
         std::array<char, 512> chunk{};
         bool sent = false;
@@ -235,7 +235,7 @@ public:
 private:
     std::uint16_t port_;
     bool connected_ = false;
-    beast::tcp_stream stream_{toolkit::UiLoop::context()};
+    beast::tcp_stream stream_{core::UiLoop::context()};
     beast::flat_buffer buffer_;
     http::request<http::empty_body> request_;
     http::response<http::string_body> response_;
@@ -452,7 +452,7 @@ private:
         }
     }
 
-    websocket::stream<beast::tcp_stream> ws_{toolkit::UiLoop::context()};
+    websocket::stream<beast::tcp_stream> ws_{core::UiLoop::context()};
     beast::flat_buffer buffer_;
     int pings_ = 0;
     json model_ = json::object();
@@ -894,9 +894,9 @@ TEST_F(SlowClientTest, SlowClientsHoldingEveryConnectionDoNotKeepANewPageOut) {
 
 // A page with one of each control a person touches, presented over the start screen.
 struct Plant {
-    toolkit::Text tag;
+    core::Text tag;
     static const auto& properties() {
-        static const std::array list{toolkit::Property<Plant>{"tag", &Plant::tag}};
+        static const std::array list{core::Property<Plant>{"tag", &Plant::tag}};
         return list;
     }
 };

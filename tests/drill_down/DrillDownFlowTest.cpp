@@ -28,9 +28,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using core::Text;
 using screens::RecordDrillDownScreen;
 using support::ScriptedReply;
-using toolkit::Text;
 using Strings = std::vector<std::string>;
 
 const std::string Rosaceae(res::ChoiceItemTexts[17]);
@@ -344,8 +344,7 @@ TEST_F(DrillDownFlowTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
 // ---- The handlers' checks ----
 
 TEST_F(DrillDownFlowTest, HandlersWithoutTheirSelectionShowOneAlertAndAskNothing) {
-    using Handler =
-        toolkit::Flow (RecordDrillDownScreen::*)(toolkit::View&, const toolkit::Choice&);
+    using Handler = core::Flow (RecordDrillDownScreen::*)(toolkit::View&, const toolkit::Choice&);
     struct Case {
         const char* name;
         int levelsChosen; // plant, then topic

@@ -9,13 +9,13 @@
 namespace {
 
 struct Item {
-    toolkit::Text name;
-    toolkit::Text note;
+    core::Text name;
+    core::Text note;
     std::int32_t count = 0;
     static const auto& properties() {
-        static const std::array list{toolkit::Property<Item>{"name", &Item::name},
-                                     toolkit::Property<Item>{"note", &Item::note},
-                                     toolkit::Property<Item>{"count", &Item::count}};
+        static const std::array list{core::Property<Item>{"name", &Item::name},
+                                     core::Property<Item>{"note", &Item::note},
+                                     core::Property<Item>{"count", &Item::count}};
         return list;
     }
 };

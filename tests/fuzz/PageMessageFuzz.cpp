@@ -10,12 +10,12 @@
 #include "PageMessage.hpp"
 
 #include <app/Main.hpp>
+#include <core/Errors.hpp>
+#include <core/UiLoop.hpp>
 #include <ios/UIKit.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
-#include <toolkit/Errors.hpp>
-#include <toolkit/UiLoop.hpp>
 #include <toolkit/Views.hpp>
 
 #include <chrono>
@@ -77,7 +77,7 @@ struct Launch {
         if (app::main(1, argv) != 0) {
             std::abort();
         }
-        toolkit::UiLoop::runUntilIdle(std::chrono::seconds(5));
+        core::UiLoop::runUntilIdle(std::chrono::seconds(5));
     }
     ~Launch() {
         ios::LaunchControl::shutdown();
@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         display::detail::applyAction(message);
     } catch (...) {
         // As the server does: what the application's handlers let escape is its own error.
-        toolkit::reportUnhandledError(std::current_exception());
+        core::reportUnhandledError(std::current_exception());
     }
-    toolkit::UiLoop::runUntilIdle(std::chrono::seconds(5));
+    core::UiLoop::runUntilIdle(std::chrono::seconds(5));
     return 0;
 }

@@ -1,9 +1,9 @@
 // The HTTP client's defaults and failures against loopback servers, plain and TLS.
 #include "support/TestServer.hpp"
 
+#include <core/Flow.hpp>
+#include <core/UiLoop.hpp>
 #include <net/HttpClient.hpp>
-#include <toolkit/Flow.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ struct Outcome {
     }
 };
 
-toolkit::Flow getInto(std::string base, std::string relative, Outcome* into) {
+core::Flow getInto(std::string base, std::string relative, Outcome* into) {
     try {
         const net::HttpClient client(std::move(base));
         into->response = co_await client.get(relative);
@@ -65,7 +65,7 @@ private:
 class HttpClientTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        toolkit::UiLoop::reset();
+        core::UiLoop::reset();
         net::HttpClient::setDefaultTimeout(100s);
         net::HttpClient::setDefaultConnectTimeout(15s);
         net::HttpClient::setTrustedCertificatesForTesting(std::nullopt);
@@ -75,7 +75,7 @@ protected:
     static Outcome get(const std::string& base, const std::string& relative = "plants") {
         Outcome outcome;
         getInto(base, relative, &outcome);
-        EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(30s));
+        EXPECT_TRUE(core::UiLoop::runUntilIdle(30s));
         EXPECT_TRUE(outcome.response || outcome.error) << "the exchange never ended";
         return outcome;
     }

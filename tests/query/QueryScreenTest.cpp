@@ -24,8 +24,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using core::Text;
 using support::ScriptedReply;
-using toolkit::Text;
 
 using Advice = std::array<Text, 4>;
 

@@ -156,13 +156,13 @@ TEST(DecodeTextTest, AnUnknownCharsetIsAnError) {
 }
 
 struct Sample {
-    toolkit::Text name;
-    toolkit::Text note;
+    core::Text name;
+    core::Text note;
     std::int32_t count = 0;
     static const auto& properties() {
-        static const std::array list{toolkit::Property<Sample>{"name", &Sample::name},
-                                     toolkit::Property<Sample>{"note", &Sample::note},
-                                     toolkit::Property<Sample>{"count", &Sample::count}};
+        static const std::array list{core::Property<Sample>{"name", &Sample::name},
+                                     core::Property<Sample>{"note", &Sample::note},
+                                     core::Property<Sample>{"count", &Sample::count}};
         return list;
     }
 };

@@ -1,14 +1,14 @@
 #include "support/Plants.hpp"
 #include "support/TestServer.hpp"
 
+#include <core/Errors.hpp>
+#include <core/Flow.hpp>
+#include <core/UiLoop.hpp>
 #include <net/HttpClient.hpp>
 #include <net/Uri.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
-#include <toolkit/Errors.hpp>
-#include <toolkit/Flow.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <utility>
 
@@ -30,28 +30,28 @@ using support::ScriptedReply;
 using namespace std::chrono_literals;
 
 struct Plant {
-    toolkit::Text name;
-    toolkit::Text family;
+    core::Text name;
+    core::Text family;
     static const auto& properties() {
-        static const std::array list{toolkit::Property<Plant>{"name", &Plant::name},
-                                     toolkit::Property<Plant>{"family", &Plant::family}};
+        static const std::array list{core::Property<Plant>{"name", &Plant::name},
+                                     core::Property<Plant>{"family", &Plant::family}};
         return list;
     }
 };
 
 using PlantReply = remote::Reply<Plant>;
 
-toolkit::Flow queryInto(std::vector<AddressPart> parts, std::optional<PlantReply>* into) {
+core::Flow queryInto(std::vector<AddressPart> parts, std::optional<PlantReply>* into) {
     *into = co_await remote::query<Plant>(std::move(parts));
 }
 
 // What a flow does with a reply: one closing alert for a problem, else it counts the items.
-toolkit::Flow queryAndAlert(std::vector<AddressPart> parts, std::size_t* itemsApplied,
-                            std::string* errorSeen = nullptr) {
+core::Flow queryAndAlert(std::vector<AddressPart> parts, std::size_t* itemsApplied,
+                         std::string* errorSeen = nullptr) {
     auto reply = co_await remote::query<Plant>(std::move(parts));
     if (reply.error) {
         if (errorSeen) {
-            *errorSeen = toolkit::errorMessage(reply.error);
+            *errorSeen = core::errorMessage(reply.error);
         }
         co_await remote::alertRequestError(reply.error);
         co_return;
@@ -64,7 +64,7 @@ toolkit::Flow queryAndAlert(std::vector<AddressPart> parts, std::size_t* itemsAp
 }
 
 std::string messageOf(const std::exception_ptr& error) {
-    return toolkit::errorMessage(error);
+    return core::errorMessage(error);
 }
 
 class RemoteQueryTest : public ::testing::Test {
@@ -72,7 +72,7 @@ protected:
     void SetUp() override { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
     void TearDown() override {
         toolkit::AlertCenter::clear();
-        toolkit::UiLoop::reset();
+        core::UiLoop::reset();
         remote::setServiceBaseAddressForTesting(std::nullopt);
         net::HttpClient::setDefaultTimeout(100s);
     }
@@ -81,8 +81,8 @@ protected:
     PlantReply run(std::vector<AddressPart> parts) {
         std::optional<PlantReply> reply;
         queryInto(std::move(parts), &reply);
-        EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(30s));
-        EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 0);
+        EXPECT_TRUE(core::UiLoop::runUntilIdle(30s));
+        EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 0);
         if (!reply) {
             ADD_FAILURE() << "the query never completed";
             return {};
@@ -169,7 +169,7 @@ TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) 
     std::size_t applied = 99;
     std::string message;
     queryAndAlert({AddressPart::fixed("topics?tag=x")}, &applied, &message);
-    toolkit::UiLoop::runUntilIdle(30s);
+    core::UiLoop::runUntilIdle(30s);
     // The transfer layer's own words, naming the address it could not reach.
     EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
     const auto* alert = toolkit::AlertCenter::current();
@@ -304,7 +304,7 @@ TEST_F(RemoteQueryTest, AnEmptyReplyEndsInTheEmptyReplyAlert) {
     server.on("", ScriptedReply::json(""));
     std::size_t applied = 99;
     queryAndAlert({AddressPart::fixed("topics?tag="), AddressPart::value("x")}, &applied);
-    toolkit::UiLoop::runUntilIdle(30s);
+    core::UiLoop::runUntilIdle(30s);
     const auto* alert = toolkit::AlertCenter::current();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, res::ProblemTitleText);
@@ -432,7 +432,7 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
     constexpr int count = 100;
     std::vector<std::optional<PlantReply>> replies(count);
     std::vector<std::thread::id> resumedOn(count);
-    auto flow = [](int n, std::optional<PlantReply>* into, std::thread::id* on) -> toolkit::Flow {
+    auto flow = [](int n, std::optional<PlantReply>* into, std::thread::id* on) -> core::Flow {
         std::vector<AddressPart> parts{AddressPart::fixed("count?n="),
                                        AddressPart::value(std::to_string(n))};
         *into = co_await remote::query<Plant>(std::move(parts));
@@ -441,8 +441,8 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
     for (int n = 0; n < count; ++n) {
         flow(n, &replies[n], &resumedOn[n]);
     }
-    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), count);
-    EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(60s));
+    EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), count);
+    EXPECT_TRUE(core::UiLoop::runUntilIdle(60s));
     for (int n = 0; n < count; ++n) {
         ASSERT_TRUE(replies[n].has_value()) << n;
         ASSERT_FALSE(replies[n]->error) << messageOf(replies[n]->error);
@@ -451,7 +451,7 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
         EXPECT_EQ(resumedOn[n], std::this_thread::get_id());
     }
     EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(count));
-    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 0);
+    EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 0);
 }
 
 TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
@@ -464,7 +464,7 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
     };
     bool ended = false;
     bool resumed = false;
-    [](bool* ended, bool* resumed) -> toolkit::Flow {
+    [](bool* ended, bool* resumed) -> core::Flow {
         Sentinel sentinel{ended};
         std::vector<AddressPart> parts{AddressPart::fixed("slow")};
         (void)co_await remote::query<Plant>(std::move(parts));
@@ -472,12 +472,12 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
     }(&ended, &resumed);
     // Let the request reach the server before the reset.
     for (int i = 0; i < 200 && server.requestCount() == 0; ++i) {
-        toolkit::UiLoop::runUntilIdle(10ms);
+        core::UiLoop::runUntilIdle(10ms);
     }
     ASSERT_EQ(server.requestCount(), 1u);
-    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 1);
-    toolkit::UiLoop::reset();
-    EXPECT_EQ(toolkit::UiLoop::outstanding(toolkit::UiLoop::WaitKind::Work), 0);
+    EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 1);
+    core::UiLoop::reset();
+    EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 0);
     EXPECT_TRUE(ended);
     EXPECT_FALSE(resumed);
     // The network layer works again on the fresh loop.
@@ -519,11 +519,11 @@ TEST_F(RemoteQueryTest, TheClientResolvesAgainstABaseWithAPathAndKeepsTheFinalHe
     server.on("api/plants", scripted);
     server.on("api/v1/old", ScriptedReply::redirect("../plants?moved=1"));
     std::optional<net::HttpResponse> response;
-    [](std::string base, std::optional<net::HttpResponse>* into) -> toolkit::Flow {
+    [](std::string base, std::optional<net::HttpResponse>* into) -> core::Flow {
         net::HttpClient client(std::move(base));
         *into = co_await client.get("./old");
     }(server.baseAddress() + "api/v1/", &response);
-    ASSERT_TRUE(toolkit::UiLoop::runUntilIdle(30s));
+    ASSERT_TRUE(core::UiLoop::runUntilIdle(30s));
     ASSERT_TRUE(response.has_value());
     EXPECT_EQ(server.targets(), (std::vector<std::string>{"/api/v1/old", "/api/plants?moved=1"}));
     EXPECT_EQ(response->status, 200);

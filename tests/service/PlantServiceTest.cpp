@@ -1,10 +1,10 @@
+#include <core/Errors.hpp>
+#include <core/UiLoop.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <service/PlantService.hpp>
 #include <service/Server.hpp>
 #include <toolkit/Alerts.hpp>
-#include <toolkit/Errors.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <utility>
 
@@ -453,19 +453,19 @@ TEST(ServiceLimitsTest, OutOfDescriptorsTheListenerPausesInsteadOfSpinning) {
 }
 
 struct AdviceItem {
-    toolkit::Text task, month, advice, detail;
+    core::Text task, month, advice, detail;
     static const auto& properties() {
         static const std::array list{
-            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[0], &AdviceItem::task},
-            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[1], &AdviceItem::month},
-            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[2], &AdviceItem::advice},
-            toolkit::Property<AdviceItem>{res::FourValueRecordKeys[3], &AdviceItem::detail}};
+            core::Property<AdviceItem>{res::FourValueRecordKeys[0], &AdviceItem::task},
+            core::Property<AdviceItem>{res::FourValueRecordKeys[1], &AdviceItem::month},
+            core::Property<AdviceItem>{res::FourValueRecordKeys[2], &AdviceItem::advice},
+            core::Property<AdviceItem>{res::FourValueRecordKeys[3], &AdviceItem::detail}};
         return list;
     }
 };
 
-toolkit::Flow askForAdvice(std::vector<AddressPart> parts,
-                           std::optional<remote::Reply<AdviceItem>>* into) {
+core::Flow askForAdvice(std::vector<AddressPart> parts,
+                        std::optional<remote::Reply<AdviceItem>>* into) {
     *into = co_await remote::query<AdviceItem>(std::move(parts));
 }
 
@@ -477,11 +477,11 @@ TEST_F(ServiceServerTest, TheRemoteQueryReadsItsReplies) {
                            res::QueryFirstChoiceLink, "Pest control"),
                       res::QuerySecondChoiceLink, "July"),
                  &reply);
-    EXPECT_TRUE(toolkit::UiLoop::runUntilIdle(std::chrono::seconds(30)));
+    EXPECT_TRUE(core::UiLoop::runUntilIdle(std::chrono::seconds(30)));
     remote::setServiceBaseAddressForTesting(std::nullopt);
-    toolkit::UiLoop::reset();
+    core::UiLoop::reset();
     ASSERT_TRUE(reply.has_value());
-    ASSERT_FALSE(reply->error) << toolkit::errorMessage(reply->error);
+    ASSERT_FALSE(reply->error) << core::errorMessage(reply->error);
     ASSERT_FALSE(reply->items.empty());
     EXPECT_EQ(reply->items[0].task, "Pest control");
     EXPECT_EQ(reply->items[0].month, "July");

@@ -29,7 +29,7 @@ constexpr const char* TableBeforeTheIndex =
 class FindByKeyTest : public storetest::StoreSandbox {
 protected:
     // The scan that findRecord used to be: every record in id order, compared in C++.
-    static std::optional<StoredRecord> scanFor(const toolkit::Text& key) {
+    static std::optional<StoredRecord> scanFor(const core::Text& key) {
         LocalStore store;
         for (auto& record : store.listRecords()) {
             if (record.keyText == key) {
@@ -39,7 +39,7 @@ protected:
         return std::nullopt;
     }
 
-    static void expectSameAnswersAsTheScan(const std::vector<toolkit::Text>& keys) {
+    static void expectSameAnswersAsTheScan(const std::vector<core::Text>& keys) {
         for (const auto& key : keys) {
             SCOPED_TRACE(key ? "\"" + *key + "\"" : "<missing>");
             const auto expected = scanFor(key);
@@ -97,7 +97,7 @@ protected:
         SQLite::Statement insert(database, "INSERT INTO \"StoredRecord\" (\"keyText\", "
                                            "\"secondText\", \"extraText2\") VALUES (?, ?, ?)");
         const struct {
-            toolkit::Text key, second, extra;
+            core::Text key, second, extra;
         } rows[] = {{"Rose-01", "Gloria", std::nullopt},
                     {"rose-01", std::nullopt, ""},
                     {"Rose-01", "second", "kept"},

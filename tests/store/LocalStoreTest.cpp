@@ -119,7 +119,7 @@ TEST_F(LocalStoreTest, FindRecordComparesKeysExactlyAndCaseSensitively) {
     auto inserted = insertAll(
         {plant("Rose-01"), plant("rose-02"), plant(""), plant(std::nullopt), plant("Rosé")});
     const struct {
-        toolkit::Text key;
+        core::Text key;
         int expectedIndex; // into `inserted`, -1 for none
     } cases[] = {
         {"Rose-01", 0},   {"rose-01", -1},   {"ROSE-01", -1},      {"Rose-01 ", -1},

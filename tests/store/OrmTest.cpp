@@ -17,12 +17,12 @@ using testing::HasSubstr;
 // is not described.
 struct Seedling {
     std::int32_t id = 0;
-    toolkit::Text name;
+    core::Text name;
     std::int32_t tray = 0;
-    toolkit::Text note;
+    core::Text note;
     std::int32_t scratch = 0;
     static const auto& properties() {
-        using P = toolkit::Property<Seedling>;
+        using P = core::Property<Seedling>;
         static const std::array list{P{"id", &Seedling::id}, P{"name", &Seedling::name},
                                      P{"tray", &Seedling::tray}, P{"note", &Seedling::note}};
         return list;
@@ -31,9 +31,9 @@ struct Seedling {
 
 // No identity, and names that need quoting.
 struct Label {
-    toolkit::Text text;
+    core::Text text;
     static const auto& properties() {
-        static const std::array list{toolkit::Property<Label>{"say \"when\"", &Label::text}};
+        static const std::array list{core::Property<Label>{"say \"when\"", &Label::text}};
         return list;
     }
 };

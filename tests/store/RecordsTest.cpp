@@ -54,7 +54,7 @@ TEST(StoredRecordTest, PropertiesAreTheMembersInOrderAndServeTheRowCellPaths) {
     EXPECT_TRUE(properties[0].is(&StoredRecord::id));
     EXPECT_TRUE(properties[3].is(&StoredRecord::choiceText));
     for (auto path : res::RowBindingPaths) {
-        EXPECT_NE(toolkit::findProperty<StoredRecord>(path), nullptr) << path;
+        EXPECT_NE(core::findProperty<StoredRecord>(path), nullptr) << path;
     }
 }
 

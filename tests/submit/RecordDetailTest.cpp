@@ -46,7 +46,7 @@ TEST_F(RecordDetailTest, ShowsThePlantsTextsInEntriesThatCannotBeEdited) {
         SCOPED_TRACE(c.row);
         auto& screen = openRow(c.row);
         EXPECT_EQ(screen.shownRecord().id, c.record.id);
-        const std::pair<const char*, const toolkit::Text&> shown[] = {
+        const std::pair<const char*, const core::Text&> shown[] = {
             {"keyEntry", c.record.keyText},
             {"secondTextEntry", c.record.secondText},
             {"choiceEntry", c.record.choiceText},

@@ -14,8 +14,8 @@ using toolkit::Label;
 using toolkit::Stack;
 using toolkit::TextSize;
 
-records::StoredRecord plant(std::int32_t id, toolkit::Text key, toolkit::Text nickname,
-                            toolkit::Text family) {
+records::StoredRecord plant(std::int32_t id, core::Text key, core::Text nickname,
+                            core::Text family) {
     records::StoredRecord record;
     record.id = id;
     record.keyText = std::move(key);
@@ -66,7 +66,7 @@ std::vector<std::string> textsOf(const Rows& rows) {
 std::vector<std::string> boundTexts(const records::StoredRecord& record) {
     std::vector<std::string> texts;
     for (auto path : res::RowBindingPaths) {
-        const auto* property = toolkit::findProperty<records::StoredRecord>(path);
+        const auto* property = core::findProperty<records::StoredRecord>(path);
         texts.push_back(property ? property->get(record).value_or("") : "<no property>");
     }
     return texts;
@@ -112,7 +112,7 @@ TEST(RecordRowCellTest, TwoRowsOfLabelsTheFirstBoldTheTopRowLarger) {
 
 TEST(RecordRowCellTest, EachLabelShowsItsPropertyOfTheRowsRecordAndFollowsItsChanges) {
     for (auto path : res::RowBindingPaths) {
-        EXPECT_NE(toolkit::findProperty<records::StoredRecord>(path), nullptr)
+        EXPECT_NE(core::findProperty<records::StoredRecord>(path), nullptr)
             << path << " names no property of a stored plant";
     }
     const auto rose = plant(7, "ROSE-7", "Gloria", "Rosaceae");

@@ -1,8 +1,8 @@
 #include "support/AppDriver.hpp"
 
 #include <app/Main.hpp>
+#include <core/UiLoop.hpp>
 #include <toolkit/Alerts.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -36,7 +36,7 @@ AppDriver::AppDriver(ios::NSDictionary launchOptions) {
 
 AppDriver::~AppDriver() {
     try {
-        toolkit::UiLoop::runUntilIdle(std::chrono::seconds(5));
+        core::UiLoop::runUntilIdle(std::chrono::seconds(5));
     } catch (...) {
     }
     ios::LaunchControl::shutdown();
@@ -187,13 +187,13 @@ void AppDriver::foreground() {
 }
 
 void AppDriver::runUntilIdle(std::chrono::milliseconds limit) {
-    if (!toolkit::UiLoop::runUntilIdle(limit)) {
+    if (!core::UiLoop::runUntilIdle(limit)) {
         throw std::runtime_error("the application did not become idle in time");
     }
 }
 
 void AppDriver::runUntilInFlight(int count, std::chrono::milliseconds limit) {
-    using toolkit::UiLoop;
+    using core::UiLoop;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (UiLoop::outstanding(UiLoop::WaitKind::Work) > count) {
         if (std::chrono::steady_clock::now() > end) {

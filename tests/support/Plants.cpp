@@ -6,7 +6,7 @@
 
 namespace support {
 
-records::StoredRecord plant(toolkit::Text key, toolkit::Text nickname, toolkit::Text family) {
+records::StoredRecord plant(core::Text key, core::Text nickname, core::Text family) {
     records::StoredRecord record;
     record.keyText = std::move(key);
     record.secondText = std::move(nickname);

@@ -9,8 +9,8 @@
 
 namespace support {
 
-records::StoredRecord plant(toolkit::Text key, toolkit::Text nickname = "Gloria",
-                            toolkit::Text family = "Rosaceae");
+records::StoredRecord plant(core::Text key, core::Text nickname = "Gloria",
+                            core::Text family = "Rosaceae");
 
 // Stores the plants, in order, in one use of the store of the running application's sandbox;
 // gives them back with the ids the store gave them.

@@ -1,5 +1,5 @@
+#include <core/UiLoop.hpp>
 #include <toolkit/Page.hpp>
-#include <toolkit/UiLoop.hpp>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@ namespace {
 
 struct Plant {
     std::int32_t id = 0;
-    toolkit::Text tag;
-    toolkit::Text family;
+    core::Text tag;
+    core::Text family;
     static const auto& properties() {
-        static const std::array list{toolkit::Property<Plant>{"id", &Plant::id},
-                                     toolkit::Property<Plant>{"tag", &Plant::tag},
-                                     toolkit::Property<Plant>{"family", &Plant::family}};
+        static const std::array list{core::Property<Plant>{"id", &Plant::id},
+                                     core::Property<Plant>{"tag", &Plant::tag},
+                                     core::Property<Plant>{"family", &Plant::family}};
         return list;
     }
 };
@@ -80,15 +80,15 @@ TEST(ControlTest, DisabledControlsIgnoreThePerson) {
 
 TEST(ControlTest, AFailingHandlerDoesNotStopTheOthers) {
     std::vector<std::string> errors;
-    toolkit::setUnhandledErrorHandler(
-        [&](std::exception_ptr error) { errors.push_back(toolkit::errorMessage(error)); });
+    core::setUnhandledErrorHandler(
+        [&](std::exception_ptr error) { errors.push_back(core::errorMessage(error)); });
     toolkit::Button button;
     bool secondRan = false;
     button.tapped.connect(
         [](toolkit::View&, const toolkit::Tap&) { throw std::runtime_error("first"); });
     button.tapped.connect([&](toolkit::View&, const toolkit::Tap&) { secondRan = true; });
     button.tap();
-    toolkit::setUnhandledErrorHandler(nullptr);
+    core::setUnhandledErrorHandler(nullptr);
     EXPECT_EQ(errors, (std::vector<std::string>{"first"}));
     EXPECT_TRUE(secondRan);
 }
@@ -140,10 +140,10 @@ TEST(ListViewTest, SelectionGivesTheRecordAndReplacingTheRowsEmptiesIt) {
 
 TEST(PropertyTest, DescribesTextsAndTheIdentity) {
     Plant plant;
-    const auto* id = toolkit::findProperty<Plant>("id");
-    const auto* tag = toolkit::findProperty<Plant>("tag");
+    const auto* id = core::findProperty<Plant>("id");
+    const auto* tag = core::findProperty<Plant>("tag");
     ASSERT_TRUE(id && tag);
-    EXPECT_EQ(toolkit::findProperty<Plant>("Tag"), nullptr) << "names are case-sensitive";
+    EXPECT_EQ(core::findProperty<Plant>("Tag"), nullptr) << "names are case-sensitive";
     id->set(plant, "42");
     tag->set(plant, "  ");
     EXPECT_EQ(plant.id, 42);
@@ -167,7 +167,7 @@ protected:
     }
     ~ChangesTest() override {
         toolkit::Changes::clearObservers();
-        toolkit::UiLoop::reset();
+        core::UiLoop::reset();
     }
 
     struct Heard {
@@ -192,7 +192,7 @@ protected:
     // What the next loop turn's batch said.
     Heard next() {
         heard.clear();
-        toolkit::UiLoop::runUntilIdle();
+        core::UiLoop::runUntilIdle();
         EXPECT_LE(heard.size(), 1u) << "one batch per turn";
         return heard.empty() ? Heard{} : heard.back();
     }

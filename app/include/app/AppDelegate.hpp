@@ -1,10 +1,10 @@
 #pragma once
-#include <toolkit/ApplicationDelegate.hpp>
+#include <ios/ApplicationDelegate.hpp>
 
 namespace app {
 
 // The native application delegate "AppDelegate": it starts the toolkit and loads the application.
-class AppDelegate : public toolkit::ApplicationDelegate {
+class AppDelegate : public ios::ApplicationDelegate {
 public:
     AppDelegate();
     ios::NSObject* init() override;

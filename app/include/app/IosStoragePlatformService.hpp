@@ -1,8 +1,8 @@
 #pragma once
 // The iOS side's storage service: the database folder inside the application's documents
 // folder, and the object-relational platform object. Both are made on first use and kept.
+#include <core/Property.hpp>
 #include <records/StoragePlatformService.hpp>
-#include <toolkit/Property.hpp>
 
 #include <memory>
 #include <string>
@@ -18,7 +18,7 @@ public:
     orm::Platform& storagePlatform() override;
 
 private:
-    toolkit::Text cachedFolder;
+    core::Text cachedFolder;
     std::unique_ptr<orm::Platform> cachedPlatform;
 };
 

@@ -2,7 +2,7 @@
 
 #include "Server.hpp"
 
-#include <toolkit/UiLoop.hpp>
+#include <core/UiLoop.hpp>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -38,7 +38,7 @@ Settings Settings::fromEnvironment() {
 }
 
 DeviceScreen::DeviceScreen(Settings settings, Lifecycle lifecycle)
-    : server_(std::make_shared<detail::Server>(toolkit::UiLoop::context(), settings,
+    : server_(std::make_shared<detail::Server>(core::UiLoop::context(), settings,
                                                std::move(lifecycle))) {
     server_->start();
 }

@@ -5,7 +5,7 @@
 #include "State.hpp"
 #include "Token.hpp"
 
-#include <toolkit/Errors.hpp>
+#include <core/Errors.hpp>
 #include <toolkit/Views.hpp>
 
 #include <boost/asio/buffer.hpp>
@@ -227,7 +227,7 @@ private:
             }
         } catch (...) {
             // What the application's own handlers let escape is the application's error.
-            toolkit::reportUnhandledError(std::current_exception());
+            core::reportUnhandledError(std::current_exception());
         }
     }
 
@@ -590,7 +590,7 @@ void Server::send(const std::function<std::string()>& body) {
             session->sendChanges(text);
         }
     } catch (...) {
-        toolkit::reportUnhandledError(std::current_exception());
+        core::reportUnhandledError(std::current_exception());
     }
 }
 
@@ -629,7 +629,7 @@ void Server::visibilityChanged() {
             return;
         }
     } catch (...) {
-        toolkit::reportUnhandledError(std::current_exception());
+        core::reportUnhandledError(std::current_exception());
     }
     send([this] { return WindowChanges::foregroundOnly(foreground()); });
 }

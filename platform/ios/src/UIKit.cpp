@@ -1,9 +1,9 @@
 #include "ios/UIKit.hpp"
 
+#include <core/UiLoop.hpp>
 #include <display/DeviceScreen.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Dependency.hpp>
-#include <toolkit/UiLoop.hpp>
 #include <toolkit/Views.hpp>
 
 #include <utility>
@@ -65,7 +65,7 @@ void UIApplication::terminate() {
         delegate_->applicationWillTerminate(*this);
     }
     if (!deferLoop) {
-        toolkit::UiLoop::stop();
+        core::UiLoop::stop();
     }
 }
 
@@ -88,10 +88,10 @@ void LaunchControl::shutdown() {
     }
     // Waiting flows go first (they may point into pages), then the application and its pages.
     toolkit::AlertCenter::clear();
-    toolkit::UiLoop::reset();
+    core::UiLoop::reset();
     shared().reset();
     toolkit::AlertCenter::clear();
-    toolkit::UiLoop::reset();
+    core::UiLoop::reset();
     toolkit::DependencyLookup::clear();
     toolkit::Changes::clearObservers();
     launchHooks().clear();
@@ -143,13 +143,13 @@ int UIApplicationMain(const std::vector<std::string>& args,
         .isForeground =
             [] { return shared()->applicationState() != UIApplicationState::Background; },
     });
-    boost::asio::signal_set signals(toolkit::UiLoop::context(), SIGINT, SIGTERM);
+    boost::asio::signal_set signals(core::UiLoop::context(), SIGINT, SIGTERM);
     signals.async_wait([](const boost::system::error_code& error, int) {
         if (!error && shared()) {
             shared()->terminate();
         }
     });
-    toolkit::UiLoop::run();
+    core::UiLoop::run();
     signals.cancel();
     screen.reset();
     shared().reset();

@@ -4,7 +4,7 @@
 #include "net/TextDecoding.hpp"
 #include "net/Uri.hpp"
 
-#include <toolkit/UiLoop.hpp>
+#include <core/UiLoop.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -22,8 +22,8 @@
 namespace net {
 namespace {
 
+using core::UiLoop;
 using detail::CurlLibrary;
-using toolkit::UiLoop;
 
 // A transfer as the network thread runs it. Described on the UI thread, then owned by the
 // network thread, which makes its handle and runs it; only its outcome comes back.
@@ -108,7 +108,7 @@ HttpError::Failure failureOf(CURLcode result) {
 // The waiting side of a request, on the UI thread. It keeps the loop from being idle until the
 // outcome has been delivered.
 struct Pending {
-    toolkit::Completer<HttpResponse> completer;
+    core::Completer<HttpResponse> completer;
     UiLoop::WaitCount wait{UiLoop::WaitKind::Work};
 };
 
@@ -129,7 +129,7 @@ public:
     }
 
     // UI thread.
-    void start(std::unique_ptr<Job> job, toolkit::Completer<HttpResponse> completer) {
+    void start(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer) {
         job->id = ++lastId_;
         pending_.try_emplace(job->id).first->second.completer = std::move(completer);
         std::lock_guard lock(mutex_);
@@ -531,8 +531,8 @@ void HttpClient::setSharedConnections(bool shared) {
     defaults().sharedConnections = shared;
 }
 
-toolkit::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) const {
-    toolkit::Completer<HttpResponse> completer;
+core::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) const {
+    core::Completer<HttpResponse> completer;
     auto wait = completer.wait();
     try {
         auto job = std::make_unique<Job>();

@@ -14,7 +14,7 @@ class ArrayOfObjects {
 public:
     explicit ArrayOfObjects(JsonItemReceiver& receiver) : receiver_(receiver) {}
 
-    bool null() { return scalar("null", toolkit::Text{}); }
+    bool null() { return scalar("null", core::Text{}); }
     bool boolean(bool value) { return scalar("boolean", std::string(value ? "true" : "false")); }
     bool number_integer(Json::number_integer_t value) {
         return scalar("number", std::to_string(value));
@@ -26,7 +26,7 @@ public:
         return scalar("number", text);
     }
     bool string(Json::string_t& value) { return scalar("text", std::move(value)); }
-    bool binary(Json::binary_t&) { return scalar("binary value", toolkit::Text{}); }
+    bool binary(Json::binary_t&) { return scalar("binary value", core::Text{}); }
 
     bool start_object(std::size_t) { return open("an object", true); }
     bool start_array(std::size_t) { return open("an array", false); }
@@ -54,7 +54,7 @@ public:
 private:
     enum class Level { Outside, InArray, InItem };
 
-    bool scalar(const char* kind, toolkit::Text value) {
+    bool scalar(const char* kind, core::Text value) {
         if (skipping_ > 0) {
             return true;
         }

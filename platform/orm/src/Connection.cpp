@@ -141,7 +141,7 @@ std::int32_t Rows::integer(int column) const {
     return static_cast<std::int32_t>(value);
 }
 
-void Rows::text(int column, toolkit::Text& into) const {
+void Rows::text(int column, core::Text& into) const {
     const auto& reader = state_->columns[static_cast<std::size_t>(column)];
     if (reader.isNull()) {
         into.reset();

@@ -2,6 +2,8 @@
 
 #include "toolkit/Views.hpp"
 
+#include "core/Errors.hpp"
+
 #include <deque>
 
 namespace toolkit {
@@ -9,20 +11,29 @@ namespace {
 struct Queued {
     AlertRequest request;
     std::function<void(std::size_t)> answered;
-    std::unique_ptr<UiLoop::WaitCount> count;
+    std::unique_ptr<core::UiLoop::WaitCount> count;
 };
 std::deque<Queued>& queue() {
     static std::deque<Queued> alerts;
     return alerts;
 }
 std::uint64_t nextId = 1;
+
+// An error no handler of the application's takes becomes a plain problem alert.
+const bool problemAlertInstalled = [] {
+    core::setFallbackErrorHandler([](std::exception_ptr error) {
+        AlertCenter::show("Problem", core::errorMessage(error), {{"OK", AlertButtonRole::Dismiss}},
+                          [](std::size_t) {});
+    });
+    return true;
+}();
 } // namespace
 
 void AlertCenter::show(std::string title, std::string message, std::vector<AlertButton> buttons,
                        std::function<void(std::size_t)> answered) {
     Queued queued{{nextId++, std::move(title), std::move(message), std::move(buttons)},
                   std::move(answered),
-                  std::make_unique<UiLoop::WaitCount>(UiLoop::WaitKind::User)};
+                  std::make_unique<core::UiLoop::WaitCount>(core::UiLoop::WaitKind::User)};
     queue().push_back(std::move(queued));
     Changes::markAlert();
 }
@@ -53,8 +64,8 @@ void AlertCenter::clear() {
     dropped.clear();
 }
 
-Wait<void> alert(std::string_view title, std::string_view message, std::string_view dismiss) {
-    auto completer = std::make_shared<Completer<void>>();
+core::Wait<void> alert(std::string_view title, std::string_view message, std::string_view dismiss) {
+    auto completer = std::make_shared<core::Completer<void>>();
     auto wait = completer->wait();
     AlertCenter::show(std::string(title), std::string(message),
                       {{std::string(dismiss), AlertButtonRole::Dismiss}},
@@ -62,9 +73,9 @@ Wait<void> alert(std::string_view title, std::string_view message, std::string_v
     return wait;
 }
 
-Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
-                   std::string_view cancel) {
-    auto completer = std::make_shared<Completer<bool>>();
+core::Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
+                         std::string_view cancel) {
+    auto completer = std::make_shared<core::Completer<bool>>();
     auto wait = completer->wait();
     // Cancel first, as the platform lays out the buttons.
     AlertCenter::show(std::string(title), std::string(message),

@@ -37,17 +37,17 @@ void Page::loadMarkup(std::string_view markup, const MarkupHandlers& handlers) {
     setContent(loadViewTree(markup, *this, handlers));
 }
 
-Wait<void> ModalStack::present(std::unique_ptr<Page> page) {
+core::Wait<void> ModalStack::present(std::unique_ptr<Page> page) {
     if (!page) {
         throw std::invalid_argument("no page to present");
     }
     stack_.push_back(std::move(page));
     Changes::markPages();
     // Shown once the loop has drawn it: the wait completes on the next turn.
-    auto completer = std::make_shared<Completer<void>>();
+    auto completer = std::make_shared<core::Completer<void>>();
     auto wait = completer->wait();
-    auto count = std::make_shared<UiLoop::WaitCount>(UiLoop::WaitKind::Work);
-    UiLoop::post([completer, count] { completer->complete(); });
+    auto count = std::make_shared<core::UiLoop::WaitCount>(core::UiLoop::WaitKind::Work);
+    core::UiLoop::post([completer, count] { completer->complete(); });
     return wait;
 }
 

@@ -1,6 +1,6 @@
 #include "toolkit/Views.hpp"
 
-#include "toolkit/UiLoop.hpp"
+#include "core/UiLoop.hpp"
 
 #include <fmt/format.h>
 
@@ -64,7 +64,7 @@ std::uint64_t nextViewId = 1;
 void Changes::queueFlush() {
     if (!flushQueued) {
         flushQueued = true;
-        UiLoop::post(flush);
+        core::UiLoop::post(flush);
     }
 }
 
@@ -278,7 +278,7 @@ void Label::bindText(std::string path) {
 }
 void Label::onItemChanged() {
     if (!textPath_.empty()) {
-        setText(shown(item().property(textPath_)));
+        setText(core::shown(item().property(textPath_)));
     }
 }
 
@@ -366,7 +366,7 @@ void Picker::itemsChanged(std::size_t from) {
     itemsChangedFrom_ = isPending(Change::Items) ? std::min(itemsChangedFrom_, from) : from;
     changed(Change::Items);
 }
-void Picker::addItem(Text item) {
+void Picker::addItem(core::Text item) {
     items_.push_back(std::move(item));
     itemsChanged(items_.size() - 1);
 }
@@ -391,7 +391,7 @@ void Picker::setSelectedIndex(int index) {
     changed(Change::Selection);
     choiceChanged.raise(*this, Choice{index});
 }
-Text Picker::selectedItem() const {
+core::Text Picker::selectedItem() const {
     return hasSelection() ? items_[static_cast<std::size_t>(selectedIndex_)] : std::nullopt;
 }
 void Picker::setEnabled(bool enabled) {

@@ -33,7 +33,7 @@ public:
     std::int32_t deleteRecord(const StoredRecord& record);
     // The first record by id whose keyText equals `key` byte for byte; a missing key matches
     // only a missing keyText. The database answers it through the index of key texts.
-    std::optional<StoredRecord> findRecord(const toolkit::Text& key);
+    std::optional<StoredRecord> findRecord(const core::Text& key);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
     // Makes sure a record could be stored now: a write is tried and undone at once. Throws

@@ -2,7 +2,7 @@
 // The item types that the remote flows decode their replies into.
 #include "records/ValueRecords.hpp"
 
-#include <toolkit/Property.hpp>
+#include <core/Property.hpp>
 
 #include <array>
 
@@ -10,8 +10,8 @@ namespace records {
 
 // An item of the reply to a submission; the last item's status says whether it was accepted.
 struct SubmitReplyItem {
-    toolkit::Text status;
-    static const std::array<toolkit::Property<SubmitReplyItem>, 1>& properties();
+    core::Text status;
+    static const std::array<core::Property<SubmitReplyItem>, 1>& properties();
 };
 
 using ImageLookupItem = OneValueRecord;

@@ -1,8 +1,8 @@
 #pragma once
 // The first step of every request about a stored plant: find its record for a key in one scoped
 // use of the store.
+#include <core/Flow.hpp>
 #include <records/StoredRecord.hpp>
-#include <toolkit/Flow.hpp>
 
 #include <exception>
 #include <optional>
@@ -14,10 +14,10 @@ struct FoundRecord {
     std::exception_ptr error;                    // the store failed
 };
 
-FoundRecord lookUpRecord(const toolkit::Text& key);
+FoundRecord lookUpRecord(const core::Text& key);
 
 // The same step inside a flow: when there is no record to ask with, it shows the one alert that
 // ends the flow (the request error, or the missing record) and gives none once it is dismissed.
-toolkit::Task<std::optional<records::StoredRecord>> recordForRequest(toolkit::Text key);
+core::Task<std::optional<records::StoredRecord>> recordForRequest(core::Text key);
 
 } // namespace remote

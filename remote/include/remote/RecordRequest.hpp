@@ -5,9 +5,9 @@
 #include "remote/RecordLookup.hpp"
 #include "remote/RemoteQuery.hpp"
 
+#include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
 #include <records/StoredRecord.hpp>
-#include <toolkit/Flow.hpp>
 #include <toolkit/Views.hpp>
 
 #include <cstdint>
@@ -58,10 +58,10 @@ private:
 
 class RecordRequest {
 public:
-    RecordRequest(std::string_view head, toolkit::Text key);
+    RecordRequest(std::string_view head, core::Text key);
 
     // Adds a fixed link and the value after it.
-    RecordRequest& then(std::string_view link, toolkit::Text value);
+    RecordRequest& then(std::string_view link, core::Text value);
     // While the service is asked the screen's busy state shows (see BusyState).
     RecordRequest& showingBusy(BusyState& busy);
     // The reply counts only while `turn` is still at `asked`: a reply to choices no longer on
@@ -70,7 +70,7 @@ public:
     // The reply is refused when an item lacks its first field (it becomes a picker item).
     RecordRequest& needingFirstFields();
 
-    const toolkit::Text& key() const { return key_; }
+    const core::Text& key() const { return key_; }
     std::vector<AddressPart> addressFor(const records::StoredRecord& record) const;
 
     void showBusy();
@@ -81,7 +81,7 @@ public:
 
 private:
     std::string_view head_;
-    toolkit::Text key_;
+    core::Text key_;
     std::vector<AddressPart> links_;
     BusyState* busy_ = nullptr;
     Turn::Ticket busyOwner_ = 0;
@@ -113,7 +113,7 @@ template <class Item> void needFirstFields(Reply<Item>& reply) {
 // carries: no alert, and the busy state is left to a newer load. Gives the record and the
 // reply's items, or none once the alert that ended the request is dismissed.
 template <class Item>
-toolkit::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest request) {
+core::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest request) {
     auto record = co_await recordForRequest(request.key());
     if (!record) {
         co_return std::nullopt;
@@ -154,7 +154,7 @@ struct Picture {
 // Looks the picture of the plant with this key up, as a request about that plant without a busy
 // state, whose reply counts only while `turn` is at `asked`; none once the alert that ended the
 // lookup is dismissed, or when the reply came too late.
-toolkit::Task<std::optional<Picture>> askForPicture(toolkit::Text key, const Turn& turn,
-                                                    Turn::Ticket asked);
+core::Task<std::optional<Picture>> askForPicture(core::Text key, const Turn& turn,
+                                                 Turn::Ticket asked);
 
 } // namespace remote

@@ -1,9 +1,9 @@
 #pragma once
 // The one remote query every flow uses: one GET under the service's base address, its address
 // glued from fixed texts and escaped values, its reply a JSON array decoded into small records.
+#include <core/Flow.hpp>
+#include <core/Property.hpp>
 #include <net/Json.hpp>
-#include <toolkit/Flow.hpp>
-#include <toolkit/Property.hpp>
 
 #include <exception>
 #include <optional>
@@ -19,10 +19,10 @@ namespace remote {
 struct AddressPart {
     static AddressPart fixed(std::string_view text);
     // An absent value makes the address fail to build.
-    static AddressPart value(const toolkit::Text& value);
+    static AddressPart value(const core::Text& value);
 
     bool isValue = false;
-    toolkit::Text text;
+    core::Text text;
 };
 
 // A value part that has no text.
@@ -54,7 +54,7 @@ std::string serviceBaseAddress();
 void setServiceBaseAddressForTesting(std::optional<std::string> address);
 
 // The outcome of one remote query: exactly one of error, empty, items.
-template <toolkit::Described Item> struct Reply {
+template <core::Described Item> struct Reply {
     std::exception_ptr
         error;          // creating the client, building the address, sending, reading, decoding
     bool empty = false; // the body was absent or empty
@@ -78,14 +78,13 @@ struct Body {
     std::string statusText;
 };
 // Creates the client, builds the address, sends and takes the body as text; never fails.
-toolkit::Task<Body> fetch(std::vector<AddressPart> parts);
+core::Task<Body> fetch(std::vector<AddressPart> parts);
 } // namespace detail
 
 // Creates a new client for serviceBaseAddress(), builds the relative address from the parts,
 // sends one GET, takes the body as text and decodes it. Never throws: every error lands in
 // Reply::error.
-template <toolkit::Described Item>
-toolkit::Task<Reply<Item>> query(std::vector<AddressPart> parts) {
+template <core::Described Item> core::Task<Reply<Item>> query(std::vector<AddressPart> parts) {
     auto body = co_await detail::fetch(std::move(parts));
     Reply<Item> reply;
     reply.status = body.status;
@@ -111,12 +110,12 @@ toolkit::Task<Reply<Item>> query(std::vector<AddressPart> parts) {
 std::string requestErrorText(const std::exception_ptr& error);
 
 // The two shared closing alerts; each waits until dismissed.
-toolkit::Wait<void> alertEmptyReply();
-toolkit::Wait<void> alertRequestError(std::exception_ptr error);
+core::Wait<void> alertEmptyReply();
+core::Wait<void> alertRequestError(std::exception_ptr error);
 
 // The picture address: the base address, the escaped family text, ImageAddressLink and the
 // escaped picture name, each a path segment that stays a name even when it is "." or "..".
 // Throws MissingValueError when the family text is absent.
-std::string pictureAddress(const toolkit::Text& choiceText, const std::string& imageName);
+std::string pictureAddress(const core::Text& choiceText, const std::string& imageName);
 
 } // namespace remote

@@ -1,6 +1,6 @@
 #pragma once
 // The HTTP client of the platform: GET requests that resume on the UI loop.
-#include <toolkit/Flow.hpp>
+#include <core/Flow.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -87,7 +87,7 @@ public:
 
     // GET of `relativeAddress` resolved against the base address; completes once the whole body
     // has been read, whatever the status, and fails with HttpError when the exchange fails.
-    toolkit::Wait<HttpResponse> get(std::string_view relativeAddress) const;
+    core::Wait<HttpResponse> get(std::string_view relativeAddress) const;
 
     // The overall time-out new clients start with (100 seconds unless changed).
     static std::chrono::milliseconds defaultTimeout();

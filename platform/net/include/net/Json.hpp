@@ -1,7 +1,7 @@
 #pragma once
 // The JSON reader: a reply that is an array of objects becomes a list of records, each object's
 // keys matched to the record's property names.
-#include <toolkit/Property.hpp>
+#include <core/Property.hpp>
 
 #include <cstddef>
 #include <stdexcept>
@@ -24,7 +24,7 @@ public:
     virtual void beginItem() = 0;
     // The index of the property that `key` names, or -1 when the key is not one of them.
     virtual int propertyIndex(std::string_view key) const = 0;
-    virtual void setProperty(int index, toolkit::Text value) = 0;
+    virtual void setProperty(int index, core::Text value) = 0;
 };
 
 // Reads `text` as an array of objects: strings as they are, numbers and booleans as their JSON
@@ -33,7 +33,7 @@ public:
 // value is an object or an array.
 void readJsonArray(std::string_view text, JsonItemReceiver& receiver);
 
-template <toolkit::Described R> std::vector<R> decodeJsonArray(std::string_view text) {
+template <core::Described R> std::vector<R> decodeJsonArray(std::string_view text) {
     class Receiver final : public JsonItemReceiver {
     public:
         std::vector<R> items;
@@ -48,7 +48,7 @@ template <toolkit::Described R> std::vector<R> decodeJsonArray(std::string_view 
             }
             return -1;
         }
-        void setProperty(int index, toolkit::Text value) override {
+        void setProperty(int index, core::Text value) override {
             R::properties()[static_cast<std::size_t>(index)].set(items.back(), std::move(value));
         }
     } receiver;

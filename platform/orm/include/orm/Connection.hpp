@@ -1,12 +1,12 @@
 #pragma once
 // A connection to one database file, and typed single-record operations derived from a record's
-// property description (toolkit/Property.hpp): one table per record type, named after the type,
+// property description (core/Property.hpp): one table per record type, named after the type,
 // one column per property in declaration order. An integer property named "id" is the row's
 // identity, assigned by the database on insert and never reused.
 #include "orm/Error.hpp"
 #include "orm/Platform.hpp"
 
-#include <toolkit/Property.hpp>
+#include <core/Property.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -26,7 +26,7 @@ namespace orm {
 enum class CreateFlags : unsigned { None = 0 };
 
 class Connection;
-template <toolkit::Described R> class TableQuery;
+template <core::Described R> class TableQuery;
 
 namespace detail {
 
@@ -95,7 +95,7 @@ public:
     // Steps to the next row; false after the last one.
     bool next();
     std::int32_t integer(int column) const;
-    void text(int column, toolkit::Text& into) const;
+    void text(int column, core::Text& into) const;
 
 private:
     friend class orm::Connection;
@@ -105,7 +105,7 @@ private:
 };
 
 template <class R> void readRow(const Rows& rows, R& record) {
-    using Property = toolkit::Property<R>;
+    using Property = core::Property<R>;
     const auto& properties = R::properties();
     for (std::size_t i = 0; i < properties.size(); ++i) {
         const auto& member = properties[i].member;
@@ -122,7 +122,7 @@ template <class R> void readRow(const Rows& rows, R& record) {
 enum class Identity { Omit, Last, Only };
 template <class R>
 std::vector<Value> valuesOf(const R& record, const Mapping& mapping, Identity identity) {
-    using Property = toolkit::Property<R>;
+    using Property = core::Property<R>;
     auto valueAt = [&](std::size_t i) -> Value {
         const auto& member = R::properties()[i].member;
         if (auto text = std::get_if<typename Property::TextMember>(&member)) {
@@ -164,25 +164,25 @@ public:
 
     // Makes the table of R when it is missing; an existing table is left as it is.
     // Returns 1 when the table was made, 0 when it was there.
-    template <toolkit::Described R> int createTable(CreateFlags flags = CreateFlags::None) {
+    template <core::Described R> int createTable(CreateFlags flags = CreateFlags::None) {
         return createTable(detail::mappingOf<R>(), flags);
     }
 
     // Makes an index of R's table on the column of `member`, named "<table>_<column>", when it
     // is missing; an existing one is left as it is. Rows are not changed either way. Throws
     // std::invalid_argument for a member that is not one of R's properties.
-    template <toolkit::Described R, class M> void createIndex(M R::*member) {
+    template <core::Described R, class M> void createIndex(M R::*member) {
         createIndex(detail::mappingOf<R>(), detail::columnOf(member, "indexed"));
     }
 
     // Inserts the record as a new row; its identity is assigned and stored into it.
     // Returns the rows affected.
-    template <toolkit::Described R> int insert(R& record) {
+    template <core::Described R> int insert(R& record) {
         const auto& mapping = detail::mappingOf<R>();
         int changes = execute(mapping, mapping.insertSql,
                               detail::valuesOf(record, mapping, detail::Identity::Omit));
         if (mapping.identity >= 0) {
-            using Property = toolkit::Property<R>;
+            using Property = core::Property<R>;
             record.*std::get<typename Property::IntMember>(
                         R::properties()[static_cast<std::size_t>(mapping.identity)].member) =
                 lastInsertedIdentity(mapping);
@@ -191,21 +191,21 @@ public:
     }
 
     // Writes the record over the row of the same identity. Returns the rows affected.
-    template <toolkit::Described R> int update(const R& record) {
+    template <core::Described R> int update(const R& record) {
         const auto& mapping = identified(detail::mappingOf<R>());
         return execute(mapping, mapping.updateSql,
                        detail::valuesOf(record, mapping, detail::Identity::Last));
     }
 
     // Deletes the row of the record's identity. Returns the rows affected.
-    template <toolkit::Described R> int remove(const R& record) {
+    template <core::Described R> int remove(const R& record) {
         const auto& mapping = identified(detail::mappingOf<R>());
         return execute(mapping, mapping.deleteSql,
                        detail::valuesOf(record, mapping, detail::Identity::Only));
     }
 
     // All rows of R's table, unfiltered.
-    template <toolkit::Described R> TableQuery<R> table() { return TableQuery<R>(*this); }
+    template <core::Described R> TableQuery<R> table() { return TableQuery<R>(*this); }
 
     // Closes the connection; closing again does nothing.
     void close() noexcept;
@@ -216,7 +216,7 @@ public:
     void checkWritable();
 
 private:
-    template <toolkit::Described> friend class TableQuery;
+    template <core::Described> friend class TableQuery;
 
     int createTable(const detail::Mapping& mapping, CreateFlags flags);
     void createIndex(const detail::Mapping& mapping, int column);
@@ -233,7 +233,7 @@ private:
 // A query over the rows of R's table: all of them or those that hold given values, optionally
 // ordered ascending by one property. It runs when iterated, listed or asked for its first row;
 // rows are materialised one at a time through R's setters.
-template <toolkit::Described R> class TableQuery {
+template <core::Described R> class TableQuery {
 public:
     explicit TableQuery(Connection& connection) : connection_(&connection) {}
 
@@ -249,7 +249,7 @@ public:
     // byte, whatever the column's collation, and a missing text matches only a missing one.
     // Several conditions must all hold. Throws std::invalid_argument for a member that is not
     // one of R's properties.
-    TableQuery where(toolkit::Text R::*member, const toolkit::Text& value) const {
+    TableQuery where(core::Text R::*member, const core::Text& value) const {
         return matching(member, value ? Held(*value) : Held(nullptr));
     }
     TableQuery where(std::int32_t R::*member, std::int32_t value) const {

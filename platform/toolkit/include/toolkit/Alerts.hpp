@@ -1,6 +1,6 @@
 #pragma once
 // Modal alerts: at most one is shown at a time; later requests wait their turn.
-#include "toolkit/Flow.hpp"
+#include "core/Flow.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -36,9 +36,9 @@ public:
 };
 
 // An alert with one dismiss button; completes when dismissed.
-Wait<void> alert(std::string_view title, std::string_view message, std::string_view dismiss);
+core::Wait<void> alert(std::string_view title, std::string_view message, std::string_view dismiss);
 // An alert with an accept and a cancel button; completes with true when accepted.
-Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
-                   std::string_view cancel);
+core::Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
+                         std::string_view cancel);
 
 } // namespace toolkit

@@ -1,6 +1,6 @@
 #pragma once
 // The record a list row or a bound view shows: any described record, typed on the way out.
-#include "toolkit/Property.hpp"
+#include "core/Property.hpp"
 
 #include <memory>
 #include <typeindex>
@@ -12,17 +12,17 @@ class Item {
 public:
     Item() = default;
 
-    template <Described R> static Item of(R record) {
+    template <core::Described R> static Item of(R record) {
         return sharing(std::make_shared<const R>(std::move(record)));
     }
 
     // An item that shares a record kept elsewhere (one of many kept together).
-    template <Described R> static Item sharing(std::shared_ptr<const R> record) {
+    template <core::Described R> static Item sharing(std::shared_ptr<const R> record) {
         Item item;
         item.object_ = std::move(record);
         item.type_ = typeid(R);
-        item.lookup_ = [](const void* object, std::string_view name) -> Text {
-            if (auto property = findProperty<R>(name)) {
+        item.lookup_ = [](const void* object, std::string_view name) -> core::Text {
+            if (auto property = core::findProperty<R>(name)) {
                 return property->get(*static_cast<const R*>(object));
             }
             return std::nullopt;
@@ -38,19 +38,19 @@ public:
     }
 
     // The named property as text; none when it is missing or the item has no such property.
-    Text property(std::string_view name) const {
+    core::Text property(std::string_view name) const {
         return object_ ? lookup_(object_.get(), name) : std::nullopt;
     }
 
 private:
     std::shared_ptr<const void> object_;
     std::type_index type_ = typeid(void);
-    Text (*lookup_)(const void*, std::string_view) = nullptr;
+    core::Text (*lookup_)(const void*, std::string_view) = nullptr;
 };
 
 // Items of every record; the records are kept once, together, for as long as any item lives: no
 // allocation per record, which counts in a list of a hundred thousand.
-template <Described R> std::vector<Item> itemsOf(std::vector<R>&& records) {
+template <core::Described R> std::vector<Item> itemsOf(std::vector<R>&& records) {
     auto kept = std::make_shared<const std::vector<R>>(std::move(records));
     std::vector<Item> items;
     items.reserve(kept->size());
@@ -60,7 +60,7 @@ template <Described R> std::vector<Item> itemsOf(std::vector<R>&& records) {
     return items;
 }
 
-template <Described R> std::vector<Item> itemsOf(const std::vector<R>& records) {
+template <core::Described R> std::vector<Item> itemsOf(const std::vector<R>& records) {
     return itemsOf(std::vector<R>(records));
 }
 

@@ -35,12 +35,12 @@ public:
     // The modal stack of the window that shows this page.
     ModalStack& modalStack();
 
-    Wait<void> showAlert(std::string_view title, std::string_view message,
-                         std::string_view dismiss) {
+    core::Wait<void> showAlert(std::string_view title, std::string_view message,
+                               std::string_view dismiss) {
         return alert(title, message, dismiss);
     }
-    Wait<bool> showAlert(std::string_view title, std::string_view message, std::string_view accept,
-                         std::string_view cancel) {
+    core::Wait<bool> showAlert(std::string_view title, std::string_view message,
+                               std::string_view accept, std::string_view cancel) {
         return confirm(title, message, accept, cancel);
     }
 
@@ -76,7 +76,7 @@ private:
 class ModalStack {
 public:
     // Puts the page on top at once; the wait completes once it is shown.
-    Wait<void> present(std::unique_ptr<Page> page);
+    core::Wait<void> present(std::unique_ptr<Page> page);
     const std::vector<std::unique_ptr<Page>>& pages() const { return stack_; }
 
 private:

@@ -259,8 +259,8 @@ public:
     Picker() : View(ViewKind::Picker) {}
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
-    const std::vector<Text>& items() const { return items_; }
-    void addItem(Text item);
+    const std::vector<core::Text>& items() const { return items_; }
+    void addItem(core::Text item);
     // Removes every item: no selection is left and no selection change is reported.
     void clearItems();
     // The items from this index on are new in this loop turn's changes (0: all of them).
@@ -270,7 +270,7 @@ public:
     void setSelectedIndex(int index);
     bool hasSelection() const { return selectedIndex_ >= 0; }
     // The item at the selected index; none when nothing is selected or the item is missing.
-    Text selectedItem() const;
+    core::Text selectedItem() const;
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
     bool isFocused() const { return focused_; }
@@ -285,7 +285,7 @@ private:
     void itemsChanged(std::size_t from);
 
     std::string title_;
-    std::vector<Text> items_;
+    std::vector<core::Text> items_;
     std::size_t itemsChangedFrom_ = 0;
     int selectedIndex_ = -1;
     bool enabled_ = true;

@@ -1,10 +1,14 @@
-#include "toolkit/Errors.hpp"
+#include "core/Errors.hpp"
 
-#include "toolkit/Alerts.hpp"
+#include <iostream>
 
-namespace toolkit {
+namespace core {
 namespace {
 UnhandledErrorHandler& installed() {
+    static UnhandledErrorHandler handler;
+    return handler;
+}
+UnhandledErrorHandler& fallback() {
     static UnhandledErrorHandler handler;
     return handler;
 }
@@ -14,14 +18,21 @@ void setUnhandledErrorHandler(UnhandledErrorHandler handler) {
     installed() = std::move(handler);
 }
 
+void setFallbackErrorHandler(UnhandledErrorHandler handler) {
+    fallback() = std::move(handler);
+}
+
 void reportUnhandledError(std::exception_ptr error) {
     try {
         if (installed()) {
             installed()(error);
             return;
         }
-        AlertCenter::show("Problem", errorMessage(error), {{"OK", AlertButtonRole::Dismiss}},
-                          [](std::size_t) {});
+        if (fallback()) {
+            fallback()(error);
+            return;
+        }
+        std::cerr << "unhandled error: " << errorMessage(error) << '\n';
     } catch (...) {
         // Reporting must never take the application down.
     }
@@ -37,4 +48,4 @@ std::string errorMessage(const std::exception_ptr& error) {
     }
 }
 
-} // namespace toolkit
+} // namespace core

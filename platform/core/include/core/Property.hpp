@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-namespace toolkit {
+namespace core {
 
 using Text = std::optional<std::string>;
 
@@ -83,4 +83,4 @@ template <Described R> const Property<R>* findProperty(std::string_view name) {
     return nullptr;
 }
 
-} // namespace toolkit
+} // namespace core

@@ -1,8 +1,8 @@
 #pragma once
 // Flows: eager, fire-and-forget coroutines on the UI thread, the lazy steps they await for a
 // value, and the one-shot waits that bridge them to the loop.
-#include "toolkit/Errors.hpp"
-#include "toolkit/UiLoop.hpp"
+#include "core/Errors.hpp"
+#include "core/UiLoop.hpp"
 
 #include <utility>
 
@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-namespace toolkit {
+namespace core {
 
 namespace detail {
 // Every frame of a flow knows the frame that awaits it, so that a wait which can never complete
@@ -263,4 +263,4 @@ private:
     std::shared_ptr<detail::WaitState<T>> state_;
 };
 
-} // namespace toolkit
+} // namespace core

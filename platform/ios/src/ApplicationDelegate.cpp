@@ -1,6 +1,8 @@
-#include "toolkit/ApplicationDelegate.hpp"
+#include "ios/ApplicationDelegate.hpp"
 
-namespace toolkit {
+#include <stdexcept>
+
+namespace ios {
 
 ApplicationDelegate::ApplicationDelegate() = default;
 
@@ -10,8 +12,8 @@ ApplicationDelegate::~ApplicationDelegate() {
     application_.reset();
 }
 
-void ApplicationDelegate::start(std::unique_ptr<Application> application) {
-    if (!isInitialized()) {
+void ApplicationDelegate::start(std::unique_ptr<toolkit::Application> application) {
+    if (!toolkit::isInitialized()) {
         throw std::logic_error("the toolkit is not initialised");
     }
     application_ = std::move(application);
@@ -22,7 +24,7 @@ bool ApplicationDelegate::applicationDidFinishLaunchingWithOptions(ios::UIApplic
     if (!application_ || !application_->mainPage()) {
         return false;
     }
-    window_ = std::make_unique<Window>();
+    window_ = std::make_unique<toolkit::Window>();
     window_->setRootPage(application_->mainPage());
     window_->showAsKey();
     application_->sendStarted();
@@ -46,4 +48,4 @@ void ApplicationDelegate::applicationWillEnterForeground(ios::UIApplication&) {
 
 void ApplicationDelegate::applicationWillTerminate(ios::UIApplication&) {}
 
-} // namespace toolkit
+} // namespace ios

@@ -7,7 +7,7 @@ namespace boost::asio {
 class io_context;
 }
 
-namespace toolkit {
+namespace core {
 
 class UiLoop {
 public:
@@ -44,4 +44,4 @@ public:
     static void addResetHook(std::function<void()> hook);
 };
 
-} // namespace toolkit
+} // namespace core

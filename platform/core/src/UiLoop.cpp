@@ -1,4 +1,4 @@
-#include "toolkit/UiLoop.hpp"
+#include "core/UiLoop.hpp"
 
 #include <utility>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace toolkit {
+namespace core {
 namespace {
 std::unique_ptr<boost::asio::io_context>& loop() {
     static auto context = std::make_unique<boost::asio::io_context>(1);
@@ -88,4 +88,4 @@ void UiLoop::reset() {
     loop() = std::make_unique<boost::asio::io_context>(1);
 }
 
-} // namespace toolkit
+} // namespace core

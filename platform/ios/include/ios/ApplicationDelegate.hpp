@@ -1,11 +1,11 @@
 #pragma once
-// The toolkit's application delegate on iOS: it loads the application object, creates the key
-// window with the main page and forwards the life-cycle to the application.
-#include "toolkit/Application.hpp"
+// The application delegate that starts the toolkit on iOS: it loads the application object, creates
+// the key window with the main page and forwards the life-cycle to the application.
+#include "ios/UIKit.hpp"
 
-#include <ios/UIKit.hpp>
+#include <toolkit/Application.hpp>
 
-namespace toolkit {
+namespace ios {
 
 class ApplicationDelegate : public ios::UIApplicationDelegate {
 public:
@@ -13,9 +13,9 @@ public:
     ~ApplicationDelegate() override;
 
     // Keeps the application object for the life of the process.
-    void start(std::unique_ptr<Application> application);
-    Application* application() const { return application_.get(); }
-    Window* window() const { return window_.get(); }
+    void start(std::unique_ptr<toolkit::Application> application);
+    toolkit::Application* application() const { return application_.get(); }
+    toolkit::Window* window() const { return window_.get(); }
 
     // Creates the key window and shows the loaded application's main page.
     bool applicationDidFinishLaunchingWithOptions(ios::UIApplication& application,
@@ -27,8 +27,8 @@ public:
     void applicationWillTerminate(ios::UIApplication& application) override;
 
 private:
-    std::unique_ptr<Application> application_;
-    std::unique_ptr<Window> window_;
+    std::unique_ptr<toolkit::Application> application_;
+    std::unique_ptr<toolkit::Window> window_;
 };
 
-} // namespace toolkit
+} // namespace ios
