@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,9 +58,12 @@ tcp::endpoint loopback(std::uint16_t port) {
     return {asio::ip::make_address("127.0.0.1"), port};
 }
 
-// One GET; the response's status, 0 when the connection failed.
-int fetch(std::uint16_t port, const std::string& target, const std::optional<std::string>& host) {
+// One GET; the response's status, 0 when the connection failed. A browser writes its request a
+// moment after its connection is made (`pause`).
+int fetch(std::uint16_t port, const std::string& target, const std::optional<std::string>& host,
+          std::chrono::milliseconds pause = 0ms) {
     beast::tcp_stream stream(core::UiLoop::context());
+    asio::steady_timer moment(core::UiLoop::context());
     http::request<http::empty_body> request(http::verb::get, target, 11);
     if (host) {
         request.set(http::field::host, *host);
@@ -66,12 +72,7 @@ int fetch(std::uint16_t port, const std::string& target, const std::optional<std
     beast::flat_buffer buffer;
     bool done = false;
     beast::error_code failure;
-    stream.async_connect(loopback(port), [&](beast::error_code error) {
-        if (error) {
-            failure = error;
-            done = true;
-            return;
-        }
+    const auto exchange = [&] {
         http::async_write(stream, request, [&](beast::error_code error, std::size_t) {
             if (error) {
                 failure = error;
@@ -83,6 +84,15 @@ int fetch(std::uint16_t port, const std::string& target, const std::optional<std
                 done = true;
             });
         });
+    };
+    stream.async_connect(loopback(port), [&](beast::error_code error) {
+        if (error) {
+            failure = error;
+            done = true;
+            return;
+        }
+        moment.expires_after(pause);
+        moment.async_wait([&](beast::error_code) { exchange(); });
     });
     if (!runUntil([&] { return done; })) {
         stream.close();
@@ -890,6 +900,126 @@ TEST_F(SlowClientTest, SlowClientsHoldingEveryConnectionDoNotKeepANewPageOut) {
     EXPECT_EQ(shown->connectedPages(), 2u);
     page.statesBeforePong();
     EXPECT_FALSE(slow.back()->closed());
+}
+
+// Clients without the token that hold connections and connect again as soon as they are dropped,
+// on a thread and a loop of their own, as another program flooding the screen would.
+class Flood {
+public:
+    enum class Kind { Silent, Partial };
+
+    Flood(std::uint16_t port, int clients, Kind kind) : port_(port), kind_(kind) {
+        for (int i = 0; i < clients; ++i) {
+            clients_.push_back(std::make_unique<Client>(io_));
+            connect(*clients_.back());
+        }
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    ~Flood() { stop(); }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    void stop() {
+        if (thread_.joinable()) {
+            stopping_ = true;
+            io_.stop();
+            thread_.join();
+        }
+    }
+    // Connections the server took and then dropped.
+    std::size_t dropped() const { return dropped_; }
+    // The longest time the server held one of them.
+    std::chrono::milliseconds longestHeld() const { return longest_.load(); }
+
+private:
+    struct Client {
+        explicit Client(asio::io_context& io) : socket(io) {}
+        tcp::socket socket;
+        std::string start;
+        std::array<char, 256> chunk{};
+        std::chrono::steady_clock::time_point since;
+    };
+
+    void connect(Client& client) {
+        beast::error_code ignored;
+        client.socket.close(ignored);
+        client.socket.async_connect(loopback(port_), [this, &client](beast::error_code error) {
+            if (stopping_) {
+                return;
+            }
+            if (error) {
+                connect(client);
+                return;
+            }
+            client.since = std::chrono::steady_clock::now();
+            if (kind_ == Kind::Partial) {
+                client.start =
+                    "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nUser-Ag";
+                asio::async_write(client.socket, asio::buffer(client.start),
+                                  [](beast::error_code, std::size_t) {});
+            }
+            readUntilDropped(client);
+        });
+    }
+
+    void readUntilDropped(Client& client) {
+        client.socket.async_read_some(
+            asio::buffer(client.chunk), [this, &client](beast::error_code error, std::size_t) {
+                if (stopping_) {
+                    return;
+                }
+                if (!error) {
+                    readUntilDropped(client);
+                    return;
+                }
+                const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - client.since);
+                longest_ = std::max(longest_.load(), held);
+                ++dropped_;
+                connect(client);
+            });
+    }
+
+    std::uint16_t port_;
+    Kind kind_;
+    asio::io_context io_;
+    std::vector<std::unique_ptr<Client>> clients_;
+    std::thread thread_;
+    std::atomic<bool> stopping_ = false;
+    std::atomic<std::size_t> dropped_ = 0;
+    std::atomic<std::chrono::milliseconds> longest_{0ms};
+};
+
+TEST_F(SlowClientTest, AFloodOfClientsThatReconnectDoesNotBreakFreshPageLoads) {
+    constexpr auto Deadline = 2s;
+    const struct {
+        const char* what;
+        Flood::Kind kind;
+    } cases[] = {
+        {"clients that send the start of a request", Flood::Kind::Partial},
+        {"clients that send nothing", Flood::Kind::Silent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The screen's own number of connections, against twice as many clients.
+        display::DeviceScreen shown(
+            {.address = "127.0.0.1", .port = 0, .requestDeadline = Deadline}, lifecycle());
+        Flood flood(shown.port(), 128, c.kind);
+        ASSERT_TRUE(runUntil([&] { return flood.dropped() > 100; }, 5s)) << "the flood reconnects";
+        int failed = 0;
+        for (int load = 0; load < 10; ++load) {
+            // A page load: the page over a fresh connection, then its socket.
+            failed +=
+                fetch(shown.port(), "/?token=" + shown.token(), hostOf(shown), 20ms) == 200 ? 0 : 1;
+        }
+        PageClient page;
+        EXPECT_EQ(page.open(shown.port(), "/socket?token=" + shown.token(), hostOf(shown),
+                            "http://" + hostOf(shown)),
+                  101);
+        EXPECT_EQ(failed, 0) << "page loads failed";
+        flood.stop();
+        EXPECT_LT(flood.longestHeld(), Deadline + 500ms) << "the flood is shed within the deadline";
+    }
 }
 
 // A page with one of each control a person touches, presented over the start screen.

@@ -14,10 +14,13 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace display::web {
 extern const std::string_view Page;
@@ -36,6 +39,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr std::size_t MaxHeaderBytes = 8 * 1024;
+// How often the server looks again for a connection that may make room while none may.
+constexpr auto RoomPoll = 5ms;
 // How long a connection that showed the token may take over its next request (a browser keeps
 // one open between its requests); one that has not gets the screen's short deadline.
 constexpr auto TrustedRequestTimeout = 30s;
@@ -340,6 +345,12 @@ public:
         stream_.socket().close(ignored);
     }
 
+    bool stalled() const override { return buffer_.size() > 0; }
+    bool arriving() const override {
+        beast::error_code ignored;
+        return stream_.socket().available(ignored) > 0;
+    }
+
 private:
     void onRead(beast::error_code error) {
         if (error) {
@@ -446,8 +457,9 @@ std::string hostOf(const asio::ip::address& address, std::uint16_t port) {
 // ---- Server ----
 
 Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecycle)
-    : io_(io), acceptor_(io), retry_(io), lifecycle_(std::move(lifecycle)), token_(makeToken()),
-      requestDeadline_(settings.requestDeadline), maxConnections_(settings.maxConnections) {
+    : io_(io), acceptor_(io), retry_(io), room_(io), lifecycle_(std::move(lifecycle)),
+      token_(makeToken()), requestDeadline_(settings.requestDeadline),
+      maxConnections_(settings.maxConnections) {
     const auto address = asio::ip::make_address(settings.address);
     const tcp::endpoint endpoint(address, settings.port);
     acceptor_.open(endpoint.protocol());
@@ -483,6 +495,7 @@ void Server::close() {
     beast::error_code ignored;
     acceptor_.close(ignored);
     retry_.cancel();
+    room_.cancel();
     auto open = connections_; // a shutdown may drop its entry
     for (auto* connection : open) {
         connection->shutdown();
@@ -490,6 +503,19 @@ void Server::close() {
 }
 
 void Server::accept() {
+    if (closed_) {
+        return;
+    }
+    if (connections_.size() >= maxConnections_ && !leastWanted()) {
+        // Nothing may make room yet: look again in a moment, or at once when a connection ends.
+        waitingForRoom_ = true;
+        room_.expires_after(RoomPoll);
+        room_.async_wait([self = shared_from_this()](beast::error_code) {
+            self->waitingForRoom_ = false;
+            self->accept();
+        });
+        return;
+    }
     acceptor_.async_accept(
         [self = shared_from_this()](beast::error_code error, tcp::socket socket) {
             if (self->closed_) {
@@ -505,33 +531,72 @@ void Server::accept() {
                 });
                 return;
             }
-            if (self->makeRoom()) {
-                // States and replies are small and often back to back: each goes out at once.
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<HttpSession>(self, std::move(socket))->read();
-            }
+            // Room was there when accepting began; should what could make room have changed
+            // meanwhile, the new connection still comes in (its request may be there already)
+            // and no other is accepted until there is room again.
+            self->makeRoom();
+            // States and replies are small and often back to back: each goes out at once.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(self, std::move(socket))->read();
             self->accept();
         });
 }
 
-bool Server::makeRoom() {
-    if (connections_.size() < maxConnections_) {
-        return true;
+void Server::remove(Connection& connection) {
+    connections_.erase(&connection);
+    if (waitingForRoom_) {
+        room_.cancel();
     }
-    // Slow clients without the token cannot keep a page out: the oldest of them goes.
-    Connection* oldest = nullptr;
+}
+
+Connection* Server::leastWanted() const {
+    // Slow clients without the token cannot keep a page out, and a flood of them that connect
+    // again at once cannot close a browser's connection before its request came in: every new
+    // connection has its grace. After it, first to go is the oldest that sent part of a request
+    // and stopped. Then the oldest that sent nothing, but only while such are at least half of
+    // those without the token: one or two of them are more likely a browser's spare connections,
+    // made early to be used later, than a flood. One whose bytes are coming in stays. While none
+    // may go, new connections wait to be accepted.
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::uint64_t, Connection*>> order; // stalled ones first, then by age
+    std::size_t untrusted = 0;
+    std::size_t silent = 0;
     for (auto* connection : connections_) {
-        if (!connection->trusted && (!oldest || connection->serial < oldest->serial)) {
-            oldest = connection;
+        if (connection->trusted) {
+            continue;
+        }
+        ++untrusted;
+        if (now - connection->opened < FirstBytesGrace) {
+            continue;
+        }
+        if (connection->stalled()) {
+            order.emplace_back(connection->serial, connection);
+        } else {
+            ++silent;
+            order.emplace_back(connection->serial + (std::uint64_t{1} << 62), connection);
         }
     }
-    if (!oldest) {
-        return false;
+    std::sort(order.begin(), order.end());
+    for (const auto& [rank, connection] : order) {
+        if (!connection->stalled() && silent * 2 < untrusted) {
+            break;
+        }
+        if (!connection->arriving()) {
+            return connection;
+        }
     }
-    connections_.erase(oldest);
-    oldest->shutdown();
-    return true;
+    return nullptr;
+}
+
+void Server::makeRoom() {
+    if (connections_.size() < maxConnections_) {
+        return;
+    }
+    if (auto* wanted = leastWanted()) {
+        connections_.erase(wanted);
+        wanted->shutdown();
+    }
 }
 
 bool Server::hostAllowed(std::string_view host) const {

@@ -24,11 +24,18 @@ public:
     virtual ~Connection() = default;
     virtual void shutdown() = 0;
 
+    // Whether part of a request has been read and the rest has not come: a browser sends its
+    // request at once, so this is a slow client.
+    virtual bool stalled() const { return false; }
+    // Whether bytes have come in that are not read yet: a request about to be read.
+    virtual bool arriving() const { return false; }
+
     // Set once a request on it showed the launch's token for the served Host: from then on it
     // is never closed to make room, and it may wait longer between requests.
     bool trusted = false;
     // Order of arrival: the lowest is the oldest.
     std::uint64_t serial = 0;
+    std::chrono::steady_clock::time_point opened;
 };
 
 class SocketSession;
@@ -39,6 +46,9 @@ public:
     static constexpr std::size_t MaxMessageBytes = 16 * 1024;
     // Open sockets, of all connections.
     static constexpr std::size_t MaxSockets = 32;
+    // How long a new connection is kept from being closed to make room: a browser writes its
+    // request a moment after its connection is made, and it may come in more than one piece.
+    static constexpr std::chrono::milliseconds FirstBytesGrace{200};
 
     Server(boost::asio::io_context& io, const Settings& settings, Lifecycle lifecycle);
     void start();
@@ -59,9 +69,10 @@ public:
     // Book-keeping of the sessions.
     void add(Connection& connection) {
         connection.serial = ++serials_;
+        connection.opened = std::chrono::steady_clock::now();
         connections_.insert(&connection);
     }
-    void remove(Connection& connection) { connections_.erase(&connection); }
+    void remove(Connection& connection);
     std::size_t connections() const { return connections_.size(); }
     bool socketsFull() const { return sockets_.size() >= MaxSockets; }
     void addSocket(SocketSession& session);
@@ -80,9 +91,11 @@ public:
 
 private:
     void accept();
-    // Closes the oldest connection that has not shown the token when every one is taken; false
-    // when there is still no room.
-    bool makeRoom();
+    // When every connection is taken: the one that makes room for a new one, of those that have
+    // not shown the token and are past their grace; none when none may.
+    Connection* leastWanted() const;
+    // Closes that connection when every one is taken.
+    void makeRoom();
     bool foreground() const;
     // Sends the message body `body` writes to every open page; written only when one is open.
     void send(const std::function<std::string()>& body);
@@ -90,6 +103,10 @@ private:
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer retry_;
+    // Waits while every connection is taken and none may make room yet; new connections wait in
+    // the system's queue meanwhile, where their requests come in.
+    boost::asio::steady_timer room_;
+    bool waitingForRoom_ = false;
     Lifecycle lifecycle_;
     std::string token_;
     std::string host_;

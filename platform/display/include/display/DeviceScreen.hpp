@@ -19,7 +19,9 @@ struct Settings {
     std::string address = "127.0.0.1";
     std::uint16_t port = 8600; // 0: any free port
     // A connection that has not yet shown the launch's token must send its whole request within
-    // this time. When every connection is taken, the oldest of those makes room for a new one.
+    // this time. When every connection is taken, one of those that is past a short grace makes
+    // room for a new one (one that sent part of a request and stopped first); while none is,
+    // new connections wait to be accepted.
     std::chrono::milliseconds requestDeadline = std::chrono::seconds(5);
     std::size_t maxConnections = 64;
 
