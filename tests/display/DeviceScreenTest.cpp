@@ -1474,6 +1474,48 @@ TEST_F(BoardTest, APageFarBehindGetsOneSnapshotInsteadOfTheBacklog) {
     EXPECT_EQ(json::diff(fresh, drawn), json::array()) << "it draws what a page joining now draws";
 }
 
+TEST_F(BoardTest, SlowPagesTogetherHoldNoMoreThanTheBudgetHoweverMany) {
+    // A window of about half a megabyte, and a budget of four for every page together.
+    constexpr std::size_t Budget = 4 * 1024 * 1024;
+    display::DeviceScreen tight({.address = "127.0.0.1", .port = 0, .queuedBytesLimit = Budget},
+                                lifecycle());
+    const auto tightHost = "127.0.0.1:" + std::to_string(tight.port());
+    for (int i = 0; i < 5000; ++i) {
+        board->picker->addItem(std::to_string(i) + std::string(100, 'p'));
+    }
+    app.runUntilIdle();
+    // Pages on slow links that never read, joining one after another while large changes go out:
+    // each falls behind at its own time.
+    std::vector<std::unique_ptr<PageClient>> slow;
+    std::size_t most = 0;
+    const std::string filler(16 * 1024, 'x');
+    for (int turn = 0; turn < 1200; ++turn) {
+        if (turn % 100 == 0) {
+            slow.push_back(std::make_unique<PageClient>());
+            slow.back()->shrinkReceiveBuffer();
+            ASSERT_EQ(slow.back()->open(tight.port(), "/socket?token=" + tight.token(), tightHost,
+                                        "http://" + tightHost),
+                      101);
+        }
+        board->label->setText(std::to_string(turn) + filler);
+        app.runUntilIdle();
+        most = std::max(most, tight.queuedBytes());
+    }
+    EXPECT_LE(most, Budget + 1024 * 1024) << "twelve slow pages held " << most << " bytes";
+    EXPECT_LT(tight.connectedPages(), slow.size()) << "the pages furthest behind were closed";
+
+    // A page that connects again draws the window as it is now.
+    board->label->setText("last");
+    app.runUntilIdle();
+    PageClient again;
+    ASSERT_EQ(again.open(tight.port(), "/socket?token=" + tight.token(), tightHost,
+                         "http://" + tightHost),
+              101);
+    const json drawn = again.nextState();
+    EXPECT_EQ((*findNamed(drawn["page"], "label"))["text"], "last");
+    EXPECT_EQ((*findNamed(drawn["page"], "picker"))["items"].size(), 5003u);
+}
+
 TEST_F(BoardTest, TextsGoOutAsValidJsonWhateverTheyHold) {
     const std::string replacement = "\xEF\xBF\xBD";
     const struct {

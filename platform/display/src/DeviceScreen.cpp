@@ -59,6 +59,9 @@ const std::string& DeviceScreen::token() const {
 std::size_t DeviceScreen::connectedPages() const {
     return server_->connectedPages();
 }
+std::size_t DeviceScreen::queuedBytes() const {
+    return server_->queuedBytes();
+}
 
 std::unique_ptr<DeviceScreen> DeviceScreen::launch(Lifecycle lifecycle) {
     try {

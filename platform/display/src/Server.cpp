@@ -128,7 +128,7 @@ public:
         for (const auto& out : outbox_) {
             queuedBytes_ += out.body->size();
         }
-        queue({Outgoing::Snapshot, std::move(body), ack_});
+        queue({Outgoing::Snapshot, Held(*server_, std::move(body)), ack_});
     }
 
     // One loop turn's changes. They go out in order, none dropped; a reader so slow that they pile
@@ -141,7 +141,7 @@ public:
             sendSnapshot(server_->snapshot());
             return;
         }
-        queue({Outgoing::Changes, std::move(body), ack_});
+        queue({Outgoing::Changes, Held(*server_, std::move(body)), ack_});
     }
 
     void shutdown() override {
@@ -150,10 +150,50 @@ public:
         leave();
     }
 
+    // Bytes of messages waiting for this page, the one being written included.
+    std::size_t backlog() const {
+        return queuedBytes_ + (writing_ && out_.body.held() ? out_.body->size() : 0);
+    }
+
 private:
+    // A message in a page's queue, counted by the server for as long as it is there.
+    class Held {
+    public:
+        Held() = default;
+        Held(Server& server, std::shared_ptr<const std::string> body)
+            : server_(&server), body_(std::move(body)) {
+            server_->hold(*body_);
+        }
+        Held(Held&& other) noexcept
+            : server_(std::exchange(other.server_, nullptr)), body_(std::move(other.body_)) {}
+        Held& operator=(Held&& other) noexcept {
+            if (this != &other) {
+                reset();
+                server_ = std::exchange(other.server_, nullptr);
+                body_ = std::move(other.body_);
+            }
+            return *this;
+        }
+        ~Held() { reset(); }
+        void reset() {
+            if (server_ && body_) {
+                server_->release(*body_);
+            }
+            server_ = nullptr;
+            body_.reset();
+        }
+        bool held() const { return body_ != nullptr; }
+        const std::string& operator*() const { return *body_; }
+        const std::string* operator->() const { return body_.get(); }
+
+    private:
+        Server* server_ = nullptr;
+        std::shared_ptr<const std::string> body_;
+    };
+
     struct Outgoing {
         enum Kind { Snapshot, Changes, Reply } kind;
-        std::shared_ptr<const std::string> body;
+        Held body;
         std::uint64_t ack = 0; // the page's newest message handled when this was queued
     };
 
@@ -239,7 +279,8 @@ private:
     void reply(std::string text) {
         if (replies_ < MaxQueuedReplies) {
             ++replies_;
-            queue({Outgoing::Reply, std::make_shared<const std::string>(std::move(text)), 0});
+            queue({Outgoing::Reply,
+                   Held(*server_, std::make_shared<const std::string>(std::move(text))), 0});
         }
     }
 
@@ -311,7 +352,7 @@ private:
     std::optional<bool> visible_;
     std::uint64_t ack_ = 0;
     bool writing_ = false;
-    Outgoing out_{Outgoing::Reply, nullptr, 0};
+    Outgoing out_{Outgoing::Reply, {}, 0};
     std::string head_;
     std::deque<Outgoing> outbox_;
     std::size_t queuedBytes_ = 0;
@@ -459,7 +500,7 @@ std::string hostOf(const asio::ip::address& address, std::uint16_t port) {
 Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecycle)
     : io_(io), acceptor_(io), retry_(io), room_(io), lifecycle_(std::move(lifecycle)),
       token_(makeToken()), requestDeadline_(settings.requestDeadline),
-      maxConnections_(settings.maxConnections) {
+      maxConnections_(settings.maxConnections), queueBudget_(settings.queuedBytesLimit) {
     const auto address = asio::ip::make_address(settings.address);
     const tcp::endpoint endpoint(address, settings.port);
     acceptor_.open(endpoint.protocol());
@@ -633,11 +674,52 @@ bool Server::foreground() const {
 }
 
 std::shared_ptr<const std::string> Server::snapshot() const {
-    return std::make_shared<const std::string>(snapshotText(foreground(), textSize_));
+    // One snapshot for every page that needs it until the window changes: however many pages
+    // fall behind at once, the window is held once.
+    const bool shownForeground = foreground();
+    if (!snapshot_ || snapshotForeground_ != shownForeground || snapshotTextSize_ != textSize_) {
+        snapshot_ = std::make_shared<const std::string>(snapshotText(shownForeground, textSize_));
+        snapshotForeground_ = shownForeground;
+        snapshotTextSize_ = textSize_;
+    }
+    return snapshot_;
+}
+
+void Server::keepToBudget() {
+    // A window far larger than the budget still goes out whole, to one page at a time.
+    const std::size_t budget = std::max(queueBudget_, 2 * (snapshot_ ? snapshot_->size() : 0));
+    if (queuedBytes_ <= budget) {
+        return;
+    }
+    // The page furthest behind is closed; it connects again and gets the window anew.
+    SocketSession* furthest = nullptr;
+    for (auto* session : sockets_) {
+        if (session->isOpen() && (!furthest || session->backlog() > furthest->backlog())) {
+            furthest = session;
+        }
+    }
+    if (furthest) {
+        furthest->shutdown();
+    }
+}
+
+void Server::hold(const std::string& body) {
+    if (held_[&body]++ == 0) {
+        queuedBytes_ += body.size();
+    }
+}
+
+void Server::release(const std::string& body) {
+    auto found = held_.find(&body);
+    if (found != held_.end() && --found->second == 0) {
+        queuedBytes_ -= body.size();
+        held_.erase(found);
+    }
 }
 
 void Server::joined(SocketSession& session) {
     session.sendSnapshot(snapshot());
+    keepToBudget();
 }
 
 void Server::left(SocketSession&) {
@@ -645,6 +727,7 @@ void Server::left(SocketSession&) {
 }
 
 void Server::send(const std::function<std::string()>& body) {
+    snapshot_.reset(); // the window changed
     if (closed_ || connectedPages() == 0) {
         return;
     }
@@ -654,6 +737,7 @@ void Server::send(const std::function<std::string()>& body) {
         for (auto* session : sessions) {
             session->sendChanges(text);
         }
+        keepToBudget();
     } catch (...) {
         core::reportUnhandledError(std::current_exception());
     }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,6 +90,12 @@ public:
     // The whole window as pages draw it first.
     std::shared_ptr<const std::string> snapshot() const;
 
+    // Book-keeping of what waits to go out to pages: each message counted once, however many
+    // pages it goes to.
+    void hold(const std::string& body);
+    void release(const std::string& body);
+    std::size_t queuedBytes() const { return queuedBytes_; }
+
 private:
     void accept();
     // When every connection is taken: the one that makes room for a new one, of those that have
@@ -99,6 +106,8 @@ private:
     bool foreground() const;
     // Sends the message body `body` writes to every open page; written only when one is open.
     void send(const std::function<std::string()>& body);
+    // Closes the page furthest behind while more than the budget waits to go out to pages.
+    void keepToBudget();
 
     boost::asio::io_context& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
@@ -120,6 +129,12 @@ private:
     std::set<Connection*> connections_;
     std::uint64_t serials_ = 0;
     std::set<SocketSession*> sockets_;
+    std::map<const std::string*, std::size_t> held_; // how many queue entries hold each message
+    std::size_t queuedBytes_ = 0;
+    std::size_t queueBudget_ = 0;
+    mutable std::shared_ptr<const std::string> snapshot_; // dropped when the window changes
+    mutable bool snapshotForeground_ = true;
+    mutable std::string snapshotTextSize_;
     WindowChanges changes_;
     std::string textSize_{DefaultTextSize};
 };

@@ -24,6 +24,10 @@ struct Settings {
     // new connections wait to be accepted.
     std::chrono::milliseconds requestDeadline = std::chrono::seconds(5);
     std::size_t maxConnections = 64;
+    // What may wait to go out to every page together (each message counted once, however many
+    // pages it goes to), or twice the window when that is larger; past it the page furthest
+    // behind is closed, and it connects again to draw the window anew.
+    std::size_t queuedBytesLimit = 64 * 1024 * 1024;
 
     // DEVICE_SCREEN_ADDRESS and DEVICE_SCREEN_PORT over the defaults; throws
     // std::invalid_argument when either is not usable.
@@ -54,6 +58,9 @@ public:
     const std::string& token() const;
     // Pages connected over the socket right now.
     std::size_t connectedPages() const;
+    // Bytes waiting to go out to the pages, each message counted once however many pages it
+    // goes to: what slow pages cost.
+    std::size_t queuedBytes() const;
 
     // Starts the screen from the environment's settings and prints "Device screen: <address>"
     // to stdout; prints why to stderr and returns null when it cannot start.
