@@ -51,6 +51,29 @@ describe('launch', () => {
     assert.equal(await page.getByRole('alertdialog').count(), 0);
   });
 
+  test('a page load is refused nothing and logs no error, and the page has an icon of its own', async () => {
+    const { browser, app } = s;
+    const page = await browser.context.newPage();
+    const problems = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warning') problems.push(message.text());
+    });
+    page.on('pageerror', (error) => problems.push(error.message));
+    page.on('response', (response) => {
+      if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
+    });
+    await page.goto(app.address);
+    await page.locator('body[data-connected="true"]').waitFor();
+    await topPage(page).waitFor();
+    // The browser asks for an icon once the page has loaded.
+    await page.waitForLoadState('load');
+    await page.waitForTimeout(500);
+    assert.deepEqual(problems, []);
+    const icon = await page.locator('link[rel="icon"]').getAttribute('href');
+    assert.match(icon, /^data:image\/svg\+xml,/);
+    await page.close();
+  });
+
   test('switches between iPhone and iPad size and back', async () => {
     const { page } = s;
     const screen = page.locator('#screen');
