@@ -156,6 +156,7 @@ protected:
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     bool firstButtonEnabled() { return app.find<toolkit::Button>("actionButton").enabled(); }
     std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureNamed() { return app.find<toolkit::Image>("recordImage").description(); }
     std::string picture(std::string_view family, std::string_view name) {
         return server.baseAddress() + net::escapeData(family) + str(res::ImageAddressLink) +
                net::escapeData(name);
@@ -480,6 +481,50 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
     }
 }
 
+// A screen reader says what the picture shows: the plant whose picture it is, not the plant
+// chosen since, whose lookup failed or found no plant.
+TEST_F(DrillDownFlowTest, ThePictureIsNamedAfterThePlantWhosePictureItShows) {
+    const struct {
+        const char* what;
+        std::string plant;
+        std::string body;
+    } failures[] = {
+        {"an empty body", "lavender", ""},
+        {"no list", "lavender", "{}"},
+        {"an error page", "lavender", "<html>Server Error</html>"},
+        {"a plant removed meanwhile", "gone", "[]"},
+    };
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}, {"gone", Lamiaceae}});
+    serveRose();
+    serveTopics("lavender", Lamiaceae, {"Harvest"});
+    auto& screen = openScreen();
+    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
+    {
+        records::LocalStore store;
+        store.deleteRecord(*store.findRecord("gone"));
+        store.close();
+    }
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        app.choose("plantPicker", 0);
+        ASSERT_EQ(app.alert(), nullptr);
+        EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+
+        servePicture("lavender", Lamiaceae, f.body);
+        screen.loadRecordImage(f.plant);
+        app.runUntilIdle();
+        EXPECT_EQ(answerAll().size(), 1u);
+        EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    }
+
+    servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
+    app.choose("plantPicker", 1);
+    EXPECT_EQ(pictureShown(), picture(Lamiaceae, "lav.jpg"));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("lavender"));
+}
+
 TEST_F(DrillDownFlowTest, ErrorStatusWithAJsonBodyIsUsedLikeAnyReply) {
     store({{"rose", Rosaceae}});
     servePicture("rose", Rosaceae, "[]");
@@ -609,6 +654,7 @@ TEST_F(DrillDownFlowTest, LateTopicsAndPictureOfAnEarlierPlantAreDropped) {
         EXPECT_EQ(answerAll(), Strings{});
         EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
         EXPECT_EQ(pictureShown(), picture(Lamiaceae, "lav.jpg"));
+        EXPECT_EQ(pictureNamed(), support::pictureOf("lavender"));
         EXPECT_FALSE(busy());
         EXPECT_TRUE(firstButtonEnabled());
         app.tap("homeButton");

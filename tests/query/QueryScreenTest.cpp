@@ -92,6 +92,7 @@ protected:
     }
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureNamed() { return app.find<toolkit::Image>("recordImage").description(); }
 
     // The request targets whose relative address starts with `head`.
     std::vector<std::string> sent(std::string_view head) {
@@ -518,6 +519,7 @@ TEST_F(QueryScreenTest, APictureReplyForAnEarlierChoiceDoesNotReplaceTheCurrentP
     EXPECT_EQ(sent(res::ImageLookupHead).size(), 2u);
     EXPECT_EQ(pictureShown(), server.baseAddress() + "Polypodiaceae" +
                                   std::string(res::ImageAddressLink) + "fern.jpg");
+    EXPECT_EQ(pictureNamed(), support::pictureOf("fern"));
 }
 
 TEST_F(QueryScreenTest, OnlyTheNewestLookupOfTheSamePlantSetsItsPicture) {
@@ -574,6 +576,57 @@ TEST_F(QueryScreenTest, AFailedPictureLookupForAnEarlierChoiceShowsNoAlert) {
     EXPECT_EQ(app.alert(), nullptr);
     EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose.jpg");
+}
+
+// A screen reader says what the picture shows: the plant whose picture it is, not the plant
+// chosen since, whose lookup failed or found no plant.
+TEST_F(QueryScreenTest, ThePictureIsNamedAfterThePlantWhosePictureItShows) {
+    const struct {
+        const char* what;
+        std::size_t plant;
+        ScriptedReply reply;
+        std::string_view alert;
+    } failures[] = {
+        {"an empty body", 1, ScriptedReply::json(""), res::EmptyReplyText},
+        {"no list", 1, ScriptedReply::json("{}"), {}},
+        {"an error page", 1, ScriptedReply::page(500, "<html>Server Error</html>"), {}},
+        {"a plant removed meanwhile", 2, ScriptedReply::json(pictureReply({"x.jpg"})),
+         res::RecordMissingText},
+    };
+    support::storePlants(
+        {plant("rose"), plant("fern", "Gloria", "Polypodiaceae"), plant("gone", "Old", "Poaceae")});
+    openScreen();
+    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
+    {
+        records::LocalStore store;
+        store.deleteRecord(*store.findRecord("gone"));
+        store.close();
+    }
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        server.on(std::string(res::ImageLookupHead), ScriptedReply::json(pictureReply({"p.jpg"})));
+        app.choose("recordPicker", 0);
+        ASSERT_EQ(app.alert(), nullptr);
+        const auto picture = pictureShown();
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+
+        server.on(std::string(res::ImageLookupHead), f.reply);
+        app.choose("recordPicker", static_cast<int>(f.plant));
+        ASSERT_NE(app.alert(), nullptr);
+        if (!f.alert.empty()) {
+            EXPECT_EQ(app.alert()->message, f.alert);
+        }
+        app.answer(res::DismissText);
+        EXPECT_EQ(pictureShown(), picture);
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    }
+
+    // A reply without items still gives the fern its (nameless) picture, and so its name.
+    server.on(std::string(res::ImageLookupHead), ScriptedReply::json("[]"));
+    app.choose("recordPicker", 1);
+    EXPECT_EQ(pictureShown(),
+              server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("fern"));
 }
 
 TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePicture) {
