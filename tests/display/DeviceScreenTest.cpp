@@ -25,6 +25,8 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -569,6 +571,60 @@ TEST_F(DeviceScreenTest, ThePageAndItsFilesNeedTheLaunchToken) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fetch(screen.port(), c.target, host()), c.status) << c.target;
+    }
+}
+
+// Follows every file the page names, and every module the modules import, from the page on: each
+// must name the others with the token, be served with it as its kind of text, and be refused
+// without it. A module left out of the served files, or an import that lost the token, fails.
+TEST_F(DeviceScreenTest, EveryFileThePageLoadsIsServedWithTheTokenAndRefusedWithout) {
+    const std::string token = "?token=" + screen.token();
+    const auto get = [&](const std::string& target) {
+        return replyTo(screen.port(), "GET " + target + " HTTP/1.1\r\nHost: " + host() +
+                                          "\r\nConnection: close\r\n\r\n")
+            .value_or("");
+    };
+    const std::regex named(R"re((?:src|href)="([^"]*)"|from '([^']*)')re");
+    std::set<std::string> served;
+    std::vector<std::string> waiting{"/"};
+    while (!waiting.empty()) {
+        const std::string path = waiting.back();
+        waiting.pop_back();
+        if (!served.insert(path).second) {
+            continue;
+        }
+        const std::string reply = get(path + token);
+        const auto split = reply.find("\r\n\r\n");
+        ASSERT_TRUE(reply.starts_with("HTTP/1.1 200 ") && split != std::string::npos) << path;
+        const std::string head = reply.substr(0, split + 2);
+        const std::string body = reply.substr(split + 4);
+        const std::string type = path == "/"              ? "text/html"
+                                 : path.ends_with(".css") ? "text/css"
+                                                          : "text/javascript";
+        EXPECT_NE(head.find("\r\nContent-Type: " + type + "; charset=utf-8\r\n"), std::string::npos)
+            << path << "\n"
+            << head;
+        EXPECT_NE(head.find("\r\nCache-Control: no-store\r\n"), std::string::npos) << path;
+        EXPECT_NE(head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << path;
+        EXPECT_EQ(body.find("__TOKEN__"), std::string::npos) << path;
+        for (std::sregex_iterator at(body.begin(), body.end(), named), end; at != end; ++at) {
+            std::string target = (*at)[1].matched ? (*at)[1].str() : (*at)[2].str();
+            if (target.starts_with("./")) {
+                target.erase(0, 2);
+            }
+            ASSERT_TRUE(target.ends_with(token) && target.find('/') == std::string::npos)
+                << path << " names " << target;
+            waiting.push_back("/" + target.substr(0, target.size() - token.size()));
+        }
+        if (path != "/") {
+            EXPECT_TRUE(get(path).starts_with("HTTP/1.1 403 ")) << path;
+            EXPECT_TRUE(get(path + token.substr(0, token.size() - 1)).starts_with("HTTP/1.1 403 "))
+                << path;
+        }
+    }
+    // The modules only an import names are among them.
+    for (const char* path : {"/screen.css", "/screen.js", "/drawing.js", "/dom.js"}) {
+        EXPECT_TRUE(served.contains(path)) << path;
     }
 }
 
