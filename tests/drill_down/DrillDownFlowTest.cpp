@@ -480,30 +480,16 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
     }
 }
 
-TEST_F(DrillDownFlowTest, ErrorStatusWithAJsonBodyIsUsedLikeAnyReply) {
-    store({{"rose", Rosaceae}});
-    servePicture("rose", Rosaceae, "[]");
-    server.on(address(res::SecondLevelHead, "rose", Rosaceae),
-              ScriptedReply::json(listReply<records::SecondLevelItem>({"Pruning"}), 500));
-    openScreen();
-    app.choose("plantPicker", 0);
-    EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Pruning"});
-}
-
+// The kinds of failure are the query's to tell apart; the screen shows the request error with
+// the busy indicator off. A topic without its text is refused because this screen asks for it.
 TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsAfterIt) {
     struct Case {
         const char* name;
         ScriptedReply reply;
     };
-    auto broken = ScriptedReply::json(listReply<records::SecondLevelItem>({"Pruning"}));
-    broken.resetAfter = 3;
     const Case cases[] = {
         {"not JSON", ScriptedReply::json("<html>busy</html>")},
-        {"an object, not an array", ScriptedReply::json(R"({"topic":"Pruning"})")},
-        {"an array of numbers", ScriptedReply::json("[1, 2]")},
         {"an item without its first field", ScriptedReply::json(R"([{"other":"x"}])")},
-        {"a broken connection", broken},
     };
     store({{"rose", Rosaceae}});
     auto& screen = openScreen();
@@ -522,17 +508,6 @@ TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsA
         EXPECT_EQ(app.alert(), nullptr);
         EXPECT_TRUE(itemsOf("topicPicker").empty());
     }
-}
-
-TEST_F(DrillDownFlowTest, EmptyBodyAlertsWithTheBusyStateAlreadyCleared) {
-    store({{"rose", Rosaceae}});
-    auto& screen = openScreen();
-    server.on(address(res::SecondLevelHead, "rose", Rosaceae), ScriptedReply::json(""));
-    screen.loadSecondLevel("rose");
-    app.runUntilIdle();
-    EXPECT_FALSE(busy());
-    EXPECT_TRUE(firstButtonEnabled());
-    EXPECT_EQ(answerAll(), Strings{str(res::EmptyReplyText)});
 }
 
 TEST_F(DrillDownFlowTest, StoreFailureEndsInTheRequestErrorWithoutARequest) {

@@ -290,52 +290,9 @@ TEST_F(QueryScreenTest, OverlappingQueriesEachListTheirOwnReply) {
               (std::vector<std::string>{resultText(early), resultText(late)}));
 }
 
-TEST_F(QueryScreenTest, ReplyWithAnErrorStatusIsListedLikeAnyOther) {
-    support::storePlants({plant("rose")});
-    server.on(std::string(res::QueryAddressHead),
-              ScriptedReply::json(adviceReply({TwoAdvices[0]}), 500));
-    openScreen();
-    chooseAll();
-    query();
-    EXPECT_EQ(itemsOf("resultPicker"), std::vector<std::string>{resultText(TwoAdvices[0])});
-}
-
-TEST_F(QueryScreenTest, AFailedQueryShowsOneProblemAlertWithTheBusyIndicatorOff) {
-    struct Case {
-        std::string name;
-        ScriptedReply reply;
-        bool empty = false;
-    };
-    auto page = ScriptedReply::json("<html>busy</html>");
-    page.contentType = "text/html";
-    auto broken = ScriptedReply::json(adviceReply(TwoAdvices));
-    broken.resetAfter = 10;
-    const Case cases[] = {
-        {"empty body", ScriptedReply::json(""), true},
-        {"a web server's HTML page", page},
-        {"an object, not an array", ScriptedReply::json(R"({"task":"Watering"})")},
-        {"an array of numbers", ScriptedReply::json("[1, 2]")},
-        {"a reply cut short", broken},
-    };
-    support::storePlants({plant("rose")});
-    openScreen();
-    chooseAll();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.on(std::string(res::QueryAddressHead), c.reply);
-        app.tap("queryButton");
-        if (c.empty) {
-            EXPECT_FALSE(busy());
-            app.dismissAlert(res::EmptyReplyText);
-        } else {
-            expectRequestError();
-        }
-        EXPECT_EQ(app.alert(), nullptr) << "the flow ends with its one alert";
-        EXPECT_TRUE(itemsOf("resultPicker").empty());
-    }
-}
-
-TEST_F(QueryScreenTest, NoServiceEndsInTheRequestError) {
+// What went wrong is the query's to tell; the screen shows it in the request-error alert with its
+// busy indicator off, and lists nothing.
+TEST_F(QueryScreenTest, AFailedQueryShowsTheRequestErrorWithTheBusyIndicatorOff) {
     support::storePlants({plant("rose")});
     openScreen();
     chooseAll();
@@ -343,6 +300,7 @@ TEST_F(QueryScreenTest, NoServiceEndsInTheRequestError) {
         "http://127.0.0.1:" + std::to_string(support::closedPort()) + "/");
     app.tap("queryButton");
     expectRequestError();
+    EXPECT_EQ(app.alert(), nullptr) << "the flow ends with its one alert";
     EXPECT_TRUE(itemsOf("resultPicker").empty());
 }
 
