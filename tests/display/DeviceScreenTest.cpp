@@ -36,6 +36,7 @@ using support::KeptAlive;
 using support::PageClient;
 using support::runUntil;
 using support::SlowClient;
+using support::replyTo;
 using support::statusOf;
 using support::withDefaults;
 
