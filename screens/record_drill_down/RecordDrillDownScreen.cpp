@@ -116,6 +116,7 @@ core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
     imageLookupItems = std::move(picture->items);
     imageNameText = std::move(picture->name);
     recordImage->setSource(std::move(picture->address));
+    recordImage->setDescription(std::move(picture->description));
 }
 
 core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {

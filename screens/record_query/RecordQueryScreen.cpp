@@ -92,6 +92,7 @@ core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
     imageLookupItems = std::move(picture->items);
     imageNameText = std::move(picture->name);
     recordImage->setSource(std::move(picture->address));
+    recordImage->setDescription(std::move(picture->description));
 }
 
 core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,

@@ -3,7 +3,7 @@
 // alert open. The frame around the screen is checked with it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { audit, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
+import { audit, pictureOf, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
 
 describe('accessibility audit', () => {
   const s = serviceSession();
@@ -47,7 +47,7 @@ describe('accessibility audit', () => {
       return img && img.complete && img.naturalWidth > 0;
     });
     await audit(page, 'care advice');
-    assert.equal(await view(page, 'recordImage').getAttribute('alt'), `Picture of ${plant.tag}`);
+    assert.equal(await view(page, 'recordImage').getAttribute('alt'), pictureOf(plant.tag));
     await view(page, 'homeButton').click();
     await waitForDepth(page, 6);
   });

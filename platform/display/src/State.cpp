@@ -222,7 +222,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     }
     case ViewKind::Image: {
         if (has(what, Change::Look)) {
-            w.key("source").value(static_cast<const Image&>(view).source());
+            const auto& image = static_cast<const Image&>(view);
+            w.key("source").value(image.source());
+            w.key("description").value(image.description());
         }
         break;
     }

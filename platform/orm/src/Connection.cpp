@@ -329,8 +329,9 @@ int Connection::execute(const detail::Mapping& mapping, const std::string& sql,
 std::int32_t Connection::lastInsertedIdentity(const detail::Mapping& mapping) {
     const std::int64_t id = state_->open().getLastInsertRowid();
     if (id > std::numeric_limits<std::int32_t>::max()) {
-        throw Error(state_->about("write to", mapping) + ": the row identity is out of range",
-                    SQLITE_RANGE, SQLITE_RANGE);
+        throw IdentityOutOfRange(state_->about("write to", mapping) +
+                                     ": the row was written, but its identity is out of range",
+                                 SQLITE_RANGE, SQLITE_RANGE);
     }
     return static_cast<std::int32_t>(id);
 }

@@ -430,6 +430,12 @@ void Image::setSource(std::string address) {
         changed(Change::Look);
     }
 }
+void Image::setDescription(std::string words) {
+    if (words != description_) {
+        description_ = std::move(words);
+        changed(Change::Look);
+    }
+}
 void BusyIndicator::setBusy(bool busy) {
     if (busy != busy_) {
         busy_ = busy;

@@ -26,7 +26,8 @@ public:
     LocalStore(const LocalStore&) = delete;
     LocalStore& operator=(const LocalStore&) = delete;
 
-    // Stores a new row; the assigned id is written back into `record`. Rows affected.
+    // Stores a new row; the assigned id is written back into `record`. Rows affected. Throws
+    // orm::IdentityOutOfRange when the row was stored but its id does not fit the record.
     std::int32_t insertRecord(StoredRecord& record);
     // Rewrites / deletes the row of `record.id`. Rows affected.
     std::int32_t updateRecord(const StoredRecord& record);
@@ -34,6 +35,9 @@ public:
     // The first record by id whose keyText equals `key` byte for byte; a missing key matches
     // only a missing keyText. The database answers it through the index of key texts.
     std::optional<StoredRecord> findRecord(const core::Text& key);
+    // Whether a row holds the same key, second and choice texts as `record` (byte for byte, a
+    // missing text matching only a missing one), whatever its id.
+    bool holdsSameRecord(const StoredRecord& record);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
     // Makes sure a record could be stored now: a write is tried and undone at once. Throws

@@ -60,7 +60,7 @@ class View;
 // What of a view changed, so that a drawing redraws only that.
 enum class Change : unsigned {
     Look = 1u << 0,      // name, placement, colour, text style and alignment, placeholder, title,
-                         // picture, axis, spacing
+                         // picture and its description, axis, spacing
     Text = 1u << 1,      // a label's, entry's or button's text
     Enabled = 1u << 2,   // whether a person may use it
     Items = 1u << 3,     // a picker's items (from Picker::itemsChangedFrom on); a list's items
@@ -298,9 +298,14 @@ public:
     const std::string& source() const { return source_; }
     // The address of the picture; the drawing fetches it itself.
     void setSource(std::string address);
+    // What the picture shows, in words, for those who cannot see it (a screen reader says it);
+    // whoever sets a picture says what it is. Empty: nothing to say.
+    const std::string& description() const { return description_; }
+    void setDescription(std::string words);
 
 private:
     std::string source_;
+    std::string description_;
 };
 
 class BusyIndicator : public View {
