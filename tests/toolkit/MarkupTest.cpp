@@ -1,3 +1,4 @@
+#include <toolkit/LookNames.hpp>
 #include <toolkit/Page.hpp>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,34 @@ TEST(MarkupTest, RefusesViewsNestedTooDeepWithAClearError) {
             EXPECT_STREQ(e.what(), "markup <Stack>: views nest deeper than 64 levels");
         }
     }
+}
+
+// The markup files and the device screen's page script spell these names; each reads back as
+// its value, and a name no value has reads as none.
+template <class Look>
+void expectNames(std::initializer_list<std::pair<Look, std::string_view>> all) {
+    for (auto [value, name] : all) {
+        EXPECT_EQ(toolkit::nameOf(value), name);
+        EXPECT_EQ(toolkit::parse<Look>(name), value) << name;
+    }
+    EXPECT_EQ(toolkit::parse<Look>("middle"), std::nullopt);
+    EXPECT_EQ(toolkit::parse<Look>(""), std::nullopt);
+}
+
+TEST(MarkupTest, EveryLookValueHasOneNameBothWays) {
+    using namespace toolkit;
+    expectNames<Axis>({{Axis::Vertical, "vertical"}, {Axis::Horizontal, "horizontal"}});
+    expectNames<Align>({{Align::Start, "start"},
+                        {Align::Center, "center"},
+                        {Align::End, "end"},
+                        {Align::Fill, "fill"}});
+    expectNames<TextAlign>(
+        {{TextAlign::Start, "start"}, {TextAlign::Center, "center"}, {TextAlign::End, "end"}});
+    expectNames<TextSize>({{TextSize::Normal, "normal"},
+                           {TextSize::Tiny, "tiny"},
+                           {TextSize::Small, "small"},
+                           {TextSize::Medium, "medium"},
+                           {TextSize::Large, "large"}});
 }
 
 } // namespace
