@@ -230,6 +230,40 @@ TEST_F(ChangesTest, ATurnsChangesAreHeardOnceEachViewOnceWithWhatChanged) {
     EXPECT_TRUE(next().views.empty());
 }
 
+// Entries and pickers share this: disabling one takes its focus away, and it takes none while
+// disabled.
+TEST_F(ChangesTest, AnEntryOrPickerLosesTheFocusWhenDisabled) {
+    using toolkit::Change;
+    using Views = std::vector<std::pair<std::uint64_t, unsigned>>;
+    toolkit::Entry entry;
+    toolkit::Picker picker;
+    for (toolkit::FocusableView* view : {static_cast<toolkit::FocusableView*>(&entry),
+                                         static_cast<toolkit::FocusableView*>(&picker)}) {
+        SCOPED_TRACE(toolkit::kindName(view->kind()));
+        const auto heardOf = [&](std::initializer_list<Change> what) {
+            return Views{{view->id(), bits(what)}};
+        };
+        EXPECT_TRUE(view->focus());
+        EXPECT_EQ(next().views, heardOf({Change::Focus}));
+        EXPECT_TRUE(view->focus()) << "asked again, it is told again";
+        EXPECT_EQ(next().views, heardOf({Change::Focus}));
+
+        view->setEnabled(false);
+        EXPECT_FALSE(view->isFocused());
+        EXPECT_EQ(next().views, heardOf({Change::Focus, Change::Enabled}));
+        EXPECT_FALSE(view->focus());
+        view->unfocus();
+        EXPECT_TRUE(next().views.empty());
+
+        view->setEnabled(true);
+        EXPECT_FALSE(view->isFocused()) << "enabling gives no focus back";
+        EXPECT_TRUE(view->focus());
+        view->unfocus();
+        EXPECT_FALSE(view->isFocused());
+        EXPECT_EQ(next().views, heardOf({Change::Enabled, Change::Focus}));
+    }
+}
+
 TEST_F(ChangesTest, APickerTellsWhichOfItsItemsAreNew) {
     toolkit::Picker picker;
     for (auto item : {"Rose", "Tulip", "Fern"}) {
