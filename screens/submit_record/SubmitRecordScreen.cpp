@@ -44,7 +44,6 @@ std::exception_ptr storeNotReady() {
     try {
         records::LocalStore store;
         store.checkWritable();
-        store.close();
     } catch (...) {
         return std::current_exception();
     }
@@ -57,7 +56,6 @@ std::exception_ptr storeRecord(records::StoredRecord& record, toolkit::RowList& 
         records::LocalStore store;
         store.insertRecord(record);
         list.setItems(toolkit::itemsOf(store.listRecords()));
-        store.close();
     } catch (...) {
         return std::current_exception();
     }
@@ -88,7 +86,6 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
 
     records::LocalStore store;
     recordList->setItems(toolkit::itemsOf(store.listRecords()));
-    store.close();
 }
 
 core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {
