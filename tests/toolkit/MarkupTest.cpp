@@ -10,9 +10,9 @@ public:
     explicit SamplePage(std::string_view markup) {
         loadMarkup(markup, {{"onGo", handler(this, &SamplePage::onGo)}});
     }
-    void onGo(toolkit::View&, const toolkit::Tap&) { ++clicks; }
+    void onGo(toolkit::View&, const toolkit::Tap&) { ++taps; }
     template <class V> V& get(std::string_view name) { return child<V>(name); }
-    int clicks = 0;
+    int taps = 0;
 };
 
 TEST(MarkupTest, BuildsNamedViewsWithTheirSettingsAndHandlers) {
@@ -34,7 +34,7 @@ TEST(MarkupTest, BuildsNamedViewsWithTheirSettingsAndHandlers) {
     EXPECT_FALSE(page.get<toolkit::Entry>("tag").enabled());
     EXPECT_EQ(page.get<toolkit::Picker>("family").title(), "Family");
     page.get<toolkit::Button>("go").tap();
-    EXPECT_EQ(page.clicks, 1);
+    EXPECT_EQ(page.taps, 1);
     EXPECT_THROW(page.get<toolkit::Button>("missing"), std::logic_error);
     EXPECT_THROW(page.get<toolkit::Button>("tag"), std::logic_error) << "wrong kind";
 }
