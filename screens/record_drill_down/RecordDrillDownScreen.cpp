@@ -33,9 +33,11 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
 }
 
 void RecordDrillDownScreen::fillFirstLevel() {
-    records::LocalStore store;
-    auto stored = store.listRecords();
-    store.close();
+    std::vector<records::StoredRecord> stored;
+    {
+        records::LocalStore store; // closed by the scope, also when listing fails
+        stored = store.listRecords();
+    }
     for (auto& record : stored) {
         firstLevelPicker->addItem(std::move(record.keyText));
     }

@@ -40,9 +40,8 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
 void RecordQueryScreen::fillRecordPicker() {
     std::vector<records::StoredRecord> listed;
     {
-        records::LocalStore store; // closes itself when listing fails
+        records::LocalStore store; // closed by the scope, also when listing fails
         listed = store.listRecords();
-        store.close();
     }
     for (const auto& record : listed) {
         recordPicker->addItem(record.keyText);

@@ -44,7 +44,6 @@ std::exception_ptr storeNotReady() {
     try {
         records::LocalStore store;
         store.checkWritable();
-        store.close();
     } catch (...) {
         return std::current_exception();
     }
@@ -74,7 +73,6 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
         }
         outcome.saved = true;
         list.setItems(toolkit::itemsOf(store.listRecords()));
-        store.close();
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -105,7 +103,6 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
 
     records::LocalStore store;
     recordList->setItems(toolkit::itemsOf(store.listRecords()));
-    store.close();
 }
 
 core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {

@@ -36,7 +36,7 @@ using tcp = asio::ip::tcp;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr std::size_t MaxHeaderBytes = 8 * 1024;
+constexpr std::size_t MaxHeaderBytes = std::size_t{8} * 1024;
 // How long a connection that showed the token may take over its next request (a browser keeps
 // one open between its requests); one that has not gets the screen's short deadline.
 constexpr auto TrustedRequestTimeout = 30s;
@@ -44,7 +44,7 @@ constexpr auto TrustedRequestTimeout = 30s;
 constexpr std::size_t MaxQueuedReplies = 64;
 // Changes waiting behind a slow reader before they are given up for one snapshot.
 constexpr std::size_t MaxQueuedMessages = 256;
-constexpr std::size_t MaxQueuedBytes = 64 * 1024 * 1024;
+constexpr std::size_t MaxQueuedBytes = std::size_t{64} * 1024 * 1024;
 
 // What a browser shows for an address without the launch's token (or for another host name):
 // still a refusal, but one that says what to do. It is the same for every request, so it repeats

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace orm {
@@ -161,7 +161,8 @@ namespace {
 }
 
 [[noreturn]] void failSystem(const std::string& what, int error) {
-    throw Error(what + ": " + std::strerror(error), SQLITE_CANTOPEN, SQLITE_CANTOPEN);
+    throw Error(what + ": " + std::generic_category().message(error), SQLITE_CANTOPEN,
+                SQLITE_CANTOPEN);
 }
 
 // Makes the missing folders of `folder`, each with `permissions` from the start.

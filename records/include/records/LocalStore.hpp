@@ -1,6 +1,6 @@
 #pragma once
 // The only way to the on-device database: a short-lived object that opens its own connection,
-// serves one or two operations and is closed at the end of the caller's scope. Errors of the
+// serves one or two operations and is closed by the end of the caller's scope. Errors of the
 // database reach the caller unchanged (orm::Error).
 #include "records/StoredRecord.hpp"
 
@@ -43,7 +43,8 @@ public:
     // Makes sure a record could be stored now: a write is tried and undone at once. Throws
     // orm::Error when the store cannot write (a read-only or damaged file, a full disk).
     void checkWritable();
-    // Closes the connection; closing again does nothing.
+    // Closes the connection; closing again does nothing. The destructor closes it too, so a
+    // store that goes out of scope needs no call.
     void close();
 
 private:

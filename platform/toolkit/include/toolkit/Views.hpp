@@ -212,19 +212,32 @@ struct TextEdited {
     std::string newText;
 };
 
-class Entry : public View {
+// A view a person types in or chooses from: it may be disabled, and it may hold the input
+// focus, which it loses when it is disabled.
+class FocusableView : public View {
 public:
-    Entry() : View(ViewKind::Entry) {}
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isFocused() const { return focused_; }
+    // Asks for the input focus; false when the view cannot take it (disabled).
+    bool focus();
+    void unfocus();
+
+protected:
+    using View::View;
+
+private:
+    bool enabled_ = true;
+    bool focused_ = false;
+};
+
+class Entry : public FocusableView {
+public:
+    Entry() : FocusableView(ViewKind::Entry) {}
     const std::string& text() const { return text_; }
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder);
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-    bool isFocused() const { return focused_; }
-    // Asks for the input focus; false when the entry cannot take it (disabled).
-    bool focus();
-    void unfocus();
     Event<TextEdited> edited;
 
     // A person typed: ignored while disabled.
@@ -233,8 +246,6 @@ public:
 private:
     std::string text_;
     std::string placeholder_;
-    bool enabled_ = true;
-    bool focused_ = false;
 };
 
 class Button : public View {
@@ -254,9 +265,9 @@ private:
     bool enabled_ = true;
 };
 
-class Picker : public View {
+class Picker : public FocusableView {
 public:
-    Picker() : View(ViewKind::Picker) {}
+    Picker() : FocusableView(ViewKind::Picker) {}
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
     const std::vector<core::Text>& items() const { return items_; }
@@ -271,11 +282,6 @@ public:
     bool hasSelection() const { return selectedIndex_ >= 0; }
     // The item at the selected index; none when nothing is selected or the item is missing.
     core::Text selectedItem() const;
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-    bool isFocused() const { return focused_; }
-    // Asks for the input focus; false when the picker cannot take it (disabled).
-    bool focus();
     Event<Choice> choiceChanged;
 
     // A person chose an item: ignored while disabled or out of range.
@@ -288,8 +294,6 @@ private:
     std::vector<core::Text> items_;
     std::size_t itemsChangedFrom_ = 0;
     int selectedIndex_ = -1;
-    bool enabled_ = true;
-    bool focused_ = false;
 };
 
 class Image : public View {
