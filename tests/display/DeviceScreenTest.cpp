@@ -17,6 +17,7 @@
 #include <cctype>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <regex>
@@ -256,6 +257,26 @@ TEST_F(DeviceScreenTest, TheSocketNeedsTheTokenAndThePagesOwnOrigin) {
         EXPECT_EQ(page.open(screen.port(), c.target, host(), c.origin), c.status)
             << c.target << " from " << c.origin.value_or("(none)");
     }
+}
+
+TEST_F(DeviceScreenTest, APagePastTheLimitIsToldWhyAndGetsInOnceAPlaceIsFree) {
+    constexpr std::size_t PageLimit = 32; // as many pages as the device screen shows at once
+    std::vector<std::unique_ptr<PageClient>> pages;
+    for (std::size_t i = 0; i < PageLimit; ++i) {
+        pages.push_back(std::make_unique<PageClient>());
+        connect(*pages.back());
+    }
+    PageClient turnedAway;
+    ASSERT_EQ(turnedAway.open(screen.port(), withToken("/socket"), host(), origin()), 101);
+    EXPECT_EQ(turnedAway.receive(), std::nullopt);
+    EXPECT_EQ(turnedAway.closeReason().code, boost::beast::websocket::close_code::try_again_later);
+    EXPECT_EQ(turnedAway.closeReason().reason, "Too many pages");
+    EXPECT_EQ(screen.connectedPages(), PageLimit);
+
+    pages.pop_back();
+    runUntil([&] { return screen.connectedPages() < PageLimit; });
+    PageClient later;
+    EXPECT_EQ(connect(later)["depth"], 0);
 }
 
 TEST_F(DeviceScreenTest, AConnectingPageGetsTheStartScreenWithNamesAndKinds) {

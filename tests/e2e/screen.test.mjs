@@ -74,6 +74,40 @@ describe('launch', () => {
     await page.close();
   });
 
+  test('a page past the limit of pages says so and gets in when told once a place is free', async () => {
+    const { browser, app, page } = s;
+    // The open page holds one socket; 31 more fill the device screen's 32 places.
+    await page.evaluate(async (count) => {
+      const address = `ws://${location.host}/socket${location.search}`;
+      window.extraSockets = await Promise.all(
+        Array.from({ length: count }, () => {
+          return new Promise((resolve, reject) => {
+            const ws = new WebSocket(address);
+            ws.onopen = () => resolve(ws);
+            ws.onerror = reject;
+          });
+        }),
+      );
+    }, 31);
+    const late = await browser.context.newPage();
+    await late.goto(app.address);
+    const banner = late.locator('#offline');
+    await banner.getByText('Too many pages are showing this device').waitFor();
+    const again = banner.getByRole('button', { name: 'Try again' });
+    assert.ok(await again.isVisible());
+    assert.equal((await late.locator('#link').textContent()).trim(), 'Too many pages');
+    // It waits to be told rather than asking again at once.
+    await late.waitForTimeout(1000);
+    assert.ok(await again.isVisible());
+
+    await page.evaluate(() => window.extraSockets.forEach((ws) => ws.close()));
+    await again.click();
+    await late.locator('body[data-connected="true"]').waitFor();
+    await topPage(late).waitFor();
+    assert.ok(await banner.isHidden());
+    await late.close();
+  });
+
   test('switches between iPhone and iPad size and back', async () => {
     const { page } = s;
     const screen = page.locator('#screen');

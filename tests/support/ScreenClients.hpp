@@ -90,6 +90,9 @@ public:
     std::optional<nlohmann::json>
     receive(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+    // Why the server closed the socket, once a receive found it closed.
+    boost::beast::websocket::close_reason closeReason() const { return ws_.reason(); }
+
     // The window as this page draws it after the next snapshot or changes the server sends,
     // skipping replies.
     nlohmann::json nextState();

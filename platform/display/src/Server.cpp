@@ -348,6 +348,42 @@ private:
     std::size_t replies_ = 0;
 };
 
+// A page past the limit of pages is told so on a socket that then closes: a refused upgrade
+// would tell its script nothing, and it would try again at once and for ever.
+class TurnedAwaySession : public Connection,
+                          public std::enable_shared_from_this<TurnedAwaySession> {
+public:
+    TurnedAwaySession(std::shared_ptr<Server> server, tcp::socket socket)
+        : server_(std::move(server)), ws_(std::move(socket)) {
+        trusted = true; // made only after its request showed the token
+        server_->add(*this);
+    }
+    ~TurnedAwaySession() override { server_->remove(*this); }
+
+    void accept(http::request<http::empty_body> request) {
+        request_ = std::move(request);
+        ws_.set_option(websocket::stream_base::timeout{5s, 5s, false});
+        ws_.async_accept(request_, [self = shared_from_this()](beast::error_code error) {
+            if (error) {
+                return;
+            }
+            self->ws_.async_close(
+                websocket::close_reason(websocket::close_code::try_again_later, "Too many pages"),
+                [self](beast::error_code) {});
+        });
+    }
+
+    void shutdown() override {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+
+private:
+    std::shared_ptr<Server> server_;
+    websocket::stream<beast::tcp_stream> ws_;
+    http::request<http::empty_body> request_;
+};
+
 // ---- HTTP ----
 
 class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
@@ -418,8 +454,9 @@ private:
         } else if (path != "/socket") {
             respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
         } else if (server_->socketsFull()) {
-            respond(http::status::service_unavailable, "text/plain; charset=utf-8",
-                    "Too many pages\n");
+            stream_.expires_never();
+            std::make_shared<TurnedAwaySession>(server_, stream_.release_socket())
+                ->accept(parser_->release());
         } else {
             stream_.expires_never();
             auto session = std::make_shared<SocketSession>(server_, stream_.release_socket());

@@ -16,6 +16,12 @@ let stateSeen = false; // the application has shown its window here at least onc
 let handlers = null;
 const waiters = []; // { seq, resolve, kind }
 
+// The close code of a socket the application turned away because too many pages show it; the
+// page then waits this long, or for the person, before it asks again.
+const TooManyPages = 1013;
+const TurnedAwayWait = 30000;
+let turnedAwayTimer = 0;
+
 // Half a surrogate pair (an entry can hold one) would go out as an escape that names no
 // character; it goes as U+FFFD instead, so the text still arrives.
 const wellFormed = (text) =>
@@ -68,16 +74,43 @@ function open() {
     }
     receive(message);
   };
-  ws.onclose = () => {
+  ws.onclose = (event) => {
     if (socket !== ws) return;
     socket = null;
+    if (event.code === TooManyPages) {
+      showTurnedAway();
+      return;
+    }
     setOnline(false);
     setTimeout(open, retryDelay);
     retryDelay = Math.min(retryDelay * 2, 3000);
   };
 }
 
+function showTurnedAway() {
+  setOnline(false);
+  linkEl.textContent = 'Too many pages';
+  const again = document.createElement('button');
+  again.type = 'button';
+  again.className = 'again';
+  again.textContent = 'Try again';
+  again.addEventListener('click', tryAgain);
+  offlineEl.classList.add('turned-away');
+  offlineEl.replaceChildren('Too many pages are showing this device. Close one of them, then try again.', again);
+  clearTimeout(turnedAwayTimer);
+  turnedAwayTimer = setTimeout(tryAgain, TurnedAwayWait);
+}
+
+function tryAgain() {
+  clearTimeout(turnedAwayTimer);
+  offlineEl.classList.remove('turned-away');
+  offlineEl.textContent = 'Connecting to the application…';
+  retryDelay = 200;
+  open();
+}
+
 function setOnline(online) {
+  if (online) offlineEl.classList.remove('turned-away');
   offlineEl.hidden = online;
   linkEl.textContent = online ? 'Connected' : 'Reconnecting…';
   if (!online && stateSeen) {
