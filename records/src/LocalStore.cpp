@@ -60,8 +60,8 @@ std::vector<StoredRecord> LocalStore::listRecords() {
     return connection->table<StoredRecord>().orderBy(&StoredRecord::id).toList();
 }
 
-void LocalStore::checkWritable() {
-    connection->checkWritable();
+void LocalStore::checkInsert(const StoredRecord& record) {
+    connection->checkInsert(record);
 }
 
 void LocalStore::close() {

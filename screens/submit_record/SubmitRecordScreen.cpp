@@ -38,12 +38,13 @@ void needStatuses(remote::Reply<records::SubmitReplyItem>& reply) {
     }
 }
 
-// Opens the store and makes sure it could take the plant now (folder, file, table and a write),
-// so that the service is not asked to register a plant this device cannot keep.
-std::exception_ptr storeNotReady() {
+// Opens the store and makes sure it could take this plant now (folder, file, table and its row
+// with the room it needs), so that the service is not asked to register a plant this device
+// cannot keep.
+std::exception_ptr storeNotReady(const records::StoredRecord& record) {
     try {
         records::LocalStore store;
-        store.checkWritable();
+        store.checkInsert(record);
     } catch (...) {
         return std::current_exception();
     }
@@ -123,18 +124,18 @@ core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Ta
         choicePicker->focus();
         co_return;
     }
+    records::StoredRecord record;
+    record.keyText = firstEntry->text();
+    record.secondText = secondEntry->text();
+    record.choiceText = choice;
+
     // Nothing is sent for a plant that could not be kept once confirmed.
-    if (auto failure = storeNotReady()) {
+    if (auto failure = storeNotReady(record)) {
         co_await remote::alertRequestError(failure);
         co_return;
     }
 
     busyIndicator->setBusy(true);
-
-    records::StoredRecord record;
-    record.keyText = firstEntry->text();
-    record.secondText = secondEntry->text();
-    record.choiceText = choice;
 
     // Note the order: tag, family, nickname.
     auto reply = co_await remote::query<records::SubmitReplyItem>(

@@ -5,6 +5,8 @@
 #include <core/UiLoop.hpp>
 #include <net/HttpClient.hpp>
 
+#include "TransferFailure.hpp"
+
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -221,6 +223,12 @@ TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
     auto broken = ScriptedReply::json(std::string(4000, ' '), 404);
     broken.resetAfter = 100;
     server.on("broken", broken);
+    auto longHeader = ScriptedReply::json("[]");
+    longHeader.headers.emplace_back("X-Filler", std::string(200 * 1024, 'x'));
+    server.on("long-header", longHeader);
+    auto headless = ScriptedReply::json("[]");
+    headless.headless = true;
+    server.on("headless", headless);
     support::UnansweringPort unanswering;
 
     const struct {
@@ -237,6 +245,8 @@ TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
         {"the reply is too slow", server.baseAddress(), "slow", Failure::TookTooLong, 0},
         {"redirects go round", server.baseAddress(), "loop", Failure::TooManyRedirects, 302},
         {"the reply breaks off", server.baseAddress(), "broken", Failure::BrokenReply, 404},
+        {"a header line of 200 KB", server.baseAddress(), "long-header", Failure::BrokenReply, 200},
+        {"an HTTP/0.9 reply", server.baseAddress(), "headless", Failure::BrokenReply, 0},
     };
     // Connecting has its own, shorter limit: a host that never answers fails at it.
     net::HttpClient::setDefaultConnectTimeout(300ms);
@@ -249,6 +259,47 @@ TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
         EXPECT_EQ(outcome.failure().failure(), c.failure) << messageOf(outcome);
         EXPECT_EQ(outcome.failure().status(), c.status);
         EXPECT_FALSE(messageOf(outcome).empty());
+    }
+}
+
+// Every code an HTTP or HTTPS transfer can end with is one of the kinds a person is told of;
+// only faults of the device's own request (and codes of other protocols) are left to the general
+// words.
+TEST(TransferFailureTest, EveryCodeATransferCanEndWithHasItsKind) {
+    const struct {
+        Failure failure;
+        std::vector<CURLcode> codes;
+    } kinds[] = {
+        {Failure::NoConnection,
+         {CURLE_COULDNT_RESOLVE_PROXY, CURLE_COULDNT_RESOLVE_HOST, CURLE_COULDNT_CONNECT,
+          CURLE_NO_CONNECTION_AVAILABLE, CURLE_PROXY, CURLE_QUIC_CONNECT_ERROR}},
+        {Failure::TookTooLong, {CURLE_OPERATION_TIMEDOUT}},
+        {Failure::NotTrusted,
+         {CURLE_PEER_FAILED_VERIFICATION, CURLE_SSL_ISSUER_ERROR, CURLE_SSL_PINNEDPUBKEYNOTMATCH,
+          CURLE_SSL_INVALIDCERTSTATUS}},
+        {Failure::NotSecure,
+         {CURLE_SSL_CONNECT_ERROR, CURLE_SSL_CERTPROBLEM, CURLE_SSL_CIPHER,
+          CURLE_SSL_CACERT_BADFILE, CURLE_SSL_CRL_BADFILE, CURLE_SSL_ENGINE_NOTFOUND,
+          CURLE_SSL_ENGINE_SETFAILED, CURLE_SSL_ENGINE_INITFAILED, CURLE_USE_SSL_FAILED,
+          CURLE_SSL_SHUTDOWN_FAILED, CURLE_SSL_CLIENTCERT}},
+        {Failure::TooManyRedirects, {CURLE_TOO_MANY_REDIRECTS}},
+        {Failure::BrokenReply,
+         {CURLE_UNSUPPORTED_PROTOCOL, CURLE_URL_MALFORMAT, CURLE_WEIRD_SERVER_REPLY, CURLE_HTTP2,
+          CURLE_PARTIAL_FILE, CURLE_WRITE_ERROR, CURLE_OUT_OF_MEMORY, CURLE_GOT_NOTHING,
+          CURLE_SEND_ERROR, CURLE_RECV_ERROR, CURLE_BAD_CONTENT_ENCODING, CURLE_FILESIZE_EXCEEDED,
+          CURLE_HTTP2_STREAM, CURLE_HTTP3,
+          // "a value grew larger than allowed" (a header line, from libcurl 8.6 on)
+          static_cast<CURLcode>(100)}},
+        {Failure::Other,
+         {CURLE_FAILED_INIT, CURLE_NOT_BUILT_IN, CURLE_BAD_FUNCTION_ARGUMENT, CURLE_UNKNOWN_OPTION,
+          CURLE_SETOPT_OPTION_SYNTAX, CURLE_INTERFACE_FAILED, CURLE_RECURSIVE_API_CALL,
+          CURLE_UNRECOVERABLE_POLL}},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto code : kind.codes) {
+            EXPECT_EQ(net::detail::failureOf(code), kind.failure)
+                << code << " " << curl_easy_strerror(code);
+        }
     }
 }
 

@@ -165,6 +165,37 @@ TEST_P(KeepingPlantsTest, APlantConfirmedButNotSavedIsSavedWhenRegisteredAgain) 
     EXPECT_EQ(entryText("keyEntry"), "");
 }
 
+// A disk with room for a small write but not for this plant's row: the check before sending
+// must prove that the row itself fits.
+class NearlyFullDiskTest : public submittest::SubmitFixture {};
+
+TEST_F(NearlyFullDiskTest, ARowThatDoesNotFitStopsTheRegistrationBeforeAnythingIsSent) {
+    support::SmallFileSystem files(fs::path(support::databaseFolder()), 256 * 1024);
+    if (!files.mounted()) {
+        GTEST_SKIP() << "a small file system cannot be mounted here: " << files.whyNot();
+    }
+    openRegister();
+    serviceAnswers(submittest::acceptedReply());
+    const std::string nickname(40 * 1024, 'n');
+    fillForm("ROSE-7", nickname, Roses);
+    files.fill(20 * 1024);
+
+    app.tap("submitButton");
+    ASSERT_NE(app.alert(), nullptr);
+    const auto message = app.alert()->message;
+    EXPECT_TRUE(support::matchesFormat(res::DatabaseErrorFormat, message)) << message;
+    app.answer(res::DismissText);
+    EXPECT_EQ(server.requestCount(), 0u) << "the service was asked to register a plant";
+    EXPECT_EQ(entryText("secondTextEntry"), nickname);
+
+    files.release();
+    app.tap("submitButton");
+    app.dismissAlert(res::SubmitAcceptedText);
+    ASSERT_EQ(stored().size(), 1u);
+    EXPECT_EQ(stored()[0].secondText, nickname);
+    EXPECT_EQ(stored()[0].id, 1) << "the rows written by the checks are gone without a trace";
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, KeepingPlantsTest,
                          ::testing::Values(Fault::Damaged, Fault::ReadOnly, Fault::Full),
                          [](const ::testing::TestParamInfo<Fault>& info) {

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -98,12 +99,20 @@ SmallFileSystem::~SmallFileSystem() {
     }
 }
 
-void SmallFileSystem::fill() {
+void SmallFileSystem::fill(std::size_t leave) {
     const std::vector<char> block(4096, 'f');
     while (::write(filler_, block.data(), block.size()) > 0) {
     }
     // The last partial block, byte by byte.
     while (::write(filler_, block.data(), 1) > 0) {
+    }
+    if (leave > 0) {
+        const auto size = ::lseek(filler_, 0, SEEK_CUR);
+        const auto kept =
+            size - static_cast<off_t>(std::min(leave, static_cast<std::size_t>(size)));
+        if (::ftruncate(filler_, kept) != 0 || ::lseek(filler_, kept, SEEK_SET) != kept) {
+            throw std::runtime_error(failed("cannot give room back from the filler file"));
+        }
     }
 }
 

@@ -40,9 +40,9 @@ public:
     bool mounted() const { return whyNot_.empty(); }
     const std::string& whyNot() const { return whyNot_; }
 
-    // Takes up every free byte with a file opened when mounted (any thread may call these), and
-    // gives them back.
-    void fill();
+    // Takes up every free byte but `leave` (whole pages of 4 KiB) with a file opened when
+    // mounted (any thread may call these), and gives them back.
+    void fill(std::size_t leave = 0);
     void release();
 
 private:

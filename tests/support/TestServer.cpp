@@ -139,6 +139,9 @@ bool acceptsGzip(const ReceivedRequest& request) {
 }
 
 std::string wireOf(ScriptedReply reply, const ReceivedRequest& request, bool keepAlive) {
+    if (reply.headless) {
+        return reply.body;
+    }
     if (reply.gzip && acceptsGzip(request)) {
         reply.body = gzipped(reply.body);
         reply.headers.emplace_back("Content-Encoding", "gzip");
@@ -211,7 +214,7 @@ asio::awaitable<void> serveRequests(Stream& stream, std::size_t connection,
             asio::steady_timer timer(stream.get_executor(), std::chrono::milliseconds(5));
             co_await timer.async_wait(asio::use_awaitable);
         }
-        const bool staysOpen = keepAlive && !reply.resetAfter;
+        const bool staysOpen = keepAlive && !reply.resetAfter && !reply.headless;
         co_await asio::async_write(stream, asio::buffer(wireOf(reply, request, staysOpen)),
                                    asio::use_awaitable);
         auto& socket = socketOf(stream);

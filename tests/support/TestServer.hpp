@@ -42,6 +42,9 @@ struct ScriptedReply {
     bool gzip = false;
     // Nothing is sent until this gate opens (after any delay).
     std::shared_ptr<Gate> gate;
+    // The body alone, with no status line or headers, and then the end of the connection: an
+    // HTTP/0.9 reply.
+    bool headless = false;
 
     static ScriptedReply json(std::string body, int status = 200);
     // A redirect to `location` (absolute, or relative to the request), with an empty body.

@@ -1,6 +1,7 @@
 #include "net/HttpClient.hpp"
 
 #include "CurlLibrary.hpp"
+#include "TransferFailure.hpp"
 #include "net/TextDecoding.hpp"
 #include "net/Uri.hpp"
 
@@ -20,10 +21,77 @@
 #include <vector>
 
 namespace net {
+
+namespace detail {
+
+// libcurl 8.6 and later end a transfer whose header line is too long with this code; the
+// headers we build with may not name it.
+constexpr int ValueTooLarge = 100;
+
+HttpError::Failure failureOf(CURLcode result) {
+    using Failure = HttpError::Failure;
+    switch (static_cast<int>(result)) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_NO_CONNECTION_AVAILABLE:
+    case CURLE_PROXY:
+    case CURLE_QUIC_CONNECT_ERROR:
+        return Failure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::TookTooLong;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return Failure::NotTrusted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CLIENTCERT:
+        return Failure::NotSecure;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return Failure::TooManyRedirects;
+    // What the service sent could not be taken: an HTTP/0.9 reply or a redirect to another
+    // scheme (unsupported protocol), a malformed redirect address, a header line too long to
+    // hold (out of memory, or too large), a reply that broke off or was bigger than allowed.
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_OUT_OF_MEMORY:
+    case ValueTooLarge:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WRITE_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+        return Failure::BrokenReply;
+    default:
+        // Faults of the request this device made (an option or call libcurl refused), and codes
+        // of protocols a transfer here never speaks.
+        return Failure::Other;
+    }
+}
+
+} // namespace detail
+
 namespace {
 
 using core::UiLoop;
 using detail::CurlLibrary;
+using detail::failureOf;
 
 // A transfer as the network thread runs it. Described on the UI thread, then owned by the
 // network thread, which makes its handle and runs it; only its outcome comes back.
@@ -62,48 +130,6 @@ struct Outcome {
     std::string error; // empty when the exchange succeeded
     HttpError::Failure failure = HttpError::Failure::Other;
 };
-
-HttpError::Failure failureOf(CURLcode result) {
-    using Failure = HttpError::Failure;
-    switch (result) {
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-        return Failure::NoConnection;
-    case CURLE_OPERATION_TIMEDOUT:
-        return Failure::TookTooLong;
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-        return Failure::NotTrusted;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-        return Failure::NotSecure;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return Failure::TooManyRedirects;
-    case CURLE_GOT_NOTHING:
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_PARTIAL_FILE:
-    case CURLE_WRITE_ERROR:
-    case CURLE_FILESIZE_EXCEEDED:
-    case CURLE_BAD_CONTENT_ENCODING:
-    case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-        return Failure::BrokenReply;
-    default:
-        return Failure::Other;
-    }
-}
 
 // The waiting side of a request, on the UI thread. It keeps the loop from being idle until the
 // outcome has been delivered.
@@ -380,6 +406,10 @@ private:
             if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
                 outcome.error =
                     "the reply is larger than " + std::to_string(job.maxBodySize) + " bytes";
+            } else if (result == CURLE_OUT_OF_MEMORY ||
+                       static_cast<int>(result) == detail::ValueTooLarge) {
+                // libcurl's own words name memory, but what it refused was the reply's head.
+                outcome.error = "a header of the reply is too large to read";
             } else if (job.errorText[0] != '\0') {
                 outcome.error = job.errorText;
             } else {

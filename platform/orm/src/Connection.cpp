@@ -199,6 +199,56 @@ void createFile(const fs::path& file, fs::perms permissions) {
     }
 }
 
+// Binds `values` to the statement's parameters in order; texts are borrowed for its run.
+void bindValues(SQLite::Statement& statement, std::span<const detail::Value> values) {
+    int index = 1;
+    for (const auto& value : values) {
+        if (auto text = std::get_if<const std::string*>(&value)) {
+            statement.bindNoCopy(index, **text);
+        } else if (auto number = std::get_if<std::int64_t>(&value)) {
+            statement.bind(index, *number);
+        } else {
+            statement.bind(index);
+        }
+        ++index;
+    }
+}
+
+std::int64_t pageCount(SQLite::Database& database) {
+    return database.execAndGet("PRAGMA page_count").getInt64();
+}
+
+// Ends the transaction that is open, if the engine has not ended it itself.
+void rollBack(SQLite::Database& database) noexcept {
+    if (!sqlite3_get_autocommit(database.getHandle())) {
+        try {
+            database.exec("ROLLBACK");
+        } catch (const SQLite::Exception&) {
+            // Nothing is kept of a transaction that could not be ended either.
+        }
+    }
+}
+
+// Takes `bytes` on the disk of `file` and gives them back: the pages a change adds to the file
+// are written only when it is kept, so room for them is proven this way, beside the journal the
+// change has already written.
+void takeRoomFor(const fs::path& file, std::int64_t bytes, const std::string& about) {
+    const fs::path room = file.string() + "-room";
+    const int fd = ::open(room.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        failSystem(about, errno);
+    }
+    const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+    ::close(fd);
+    ::unlink(room.c_str());
+    if (error == ENOSPC) {
+        throw Error(about + ": database or disk is full", SQLITE_FULL, SQLITE_FULL);
+    }
+    if (error != 0) {
+        throw Error(about + ": " + std::strerror(error), SQLITE_IOERR, SQLITE_IOERR);
+    }
+}
+
 } // namespace
 
 struct Connection::State {
@@ -264,28 +314,31 @@ void Connection::close() noexcept {
     state_->database.reset();
 }
 
-void Connection::checkWritable() {
+void Connection::checkInsert(const detail::Mapping& mapping,
+                             std::span<const detail::Value> values) {
     auto& database = state_->open();
-    const std::string about = "cannot write to the database " + state_->path.string();
+    const std::string about = state_->about("write to", mapping);
     try {
         database.exec("BEGIN IMMEDIATE");
-        int version = 0;
-        {
-            SQLite::Statement read(database, "PRAGMA user_version");
-            read.executeStep();
-            version = read.getColumn(0).getInt();
-        }
+        const std::int64_t pagesBefore = pageCount(database);
+        SQLite::Statement insert(database, mapping.insertSql);
+        bindValues(insert, values);
+        insert.exec();
+        // Every kept change rewrites the first page: it goes into the journal here as well.
+        const int version = database.execAndGet("PRAGMA user_version").getInt();
         database.exec("PRAGMA user_version = " + std::to_string(version));
+        const std::int64_t added = pageCount(database) - pagesBefore;
+        if (added > 0) {
+            takeRoomFor(state_->path, added * database.execAndGet("PRAGMA page_size").getInt64(),
+                        about);
+        }
         database.exec("ROLLBACK");
     } catch (const SQLite::Exception& e) {
-        if (!sqlite3_get_autocommit(database.getHandle())) {
-            try {
-                database.exec("ROLLBACK");
-            } catch (const SQLite::Exception&) {
-                // The engine has ended the transaction itself.
-            }
-        }
+        rollBack(database);
         fail(about, e);
+    } catch (...) {
+        rollBack(database);
+        throw;
     }
 }
 
@@ -310,17 +363,7 @@ int Connection::execute(const detail::Mapping& mapping, const std::string& sql,
     auto& database = state_->open();
     try {
         SQLite::Statement statement(database, sql);
-        int index = 1;
-        for (const auto& value : values) {
-            if (auto text = std::get_if<const std::string*>(&value)) {
-                statement.bindNoCopy(index, **text);
-            } else if (auto number = std::get_if<std::int64_t>(&value)) {
-                statement.bind(index, *number);
-            } else {
-                statement.bind(index);
-            }
-            ++index;
-        }
+        bindValues(statement, values);
         return statement.exec();
     } catch (const SQLite::Exception& e) {
         fail(state_->about("write to", mapping), e);

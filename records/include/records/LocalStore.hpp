@@ -40,9 +40,10 @@ public:
     bool holdsSameRecord(const StoredRecord& record);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
-    // Makes sure a record could be stored now: a write is tried and undone at once. Throws
-    // orm::Error when the store cannot write (a read-only or damaged file, a full disk).
-    void checkWritable();
+    // Makes sure `record` could be stored now: its row is written and undone at once, the room
+    // it takes on the disk included. Throws orm::Error when it could not (a read-only or damaged
+    // file, a disk too full for the row).
+    void checkInsert(const StoredRecord& record);
     // Closes the connection; closing again does nothing. The destructor closes it too, so a
     // store that goes out of scope needs no call.
     void close();

@@ -211,10 +211,15 @@ public:
     // Closes the connection; closing again does nothing.
     void close() noexcept;
 
-    // Makes sure the database takes a write now: its first page is changed and the change undone
-    // at once, which needs what a real change needs (the write lock, a journal beside the file,
-    // room on the disk). Throws Error when it does not.
-    void checkWritable();
+    // Makes sure the record could be inserted now: it is inserted and the insert undone at once,
+    // which needs what the real insert needs (the write lock, a journal beside the file with the
+    // pages it changes); the pages it adds to the file are taken on the disk for a moment, since
+    // they reach the file only when a change is kept. Nothing of it stays, not even an identity.
+    // Throws Error when it could not be inserted.
+    template <core::Described R> void checkInsert(const R& record) {
+        const auto& mapping = detail::mappingOf<R>();
+        checkInsert(mapping, detail::valuesOf(record, mapping, detail::Identity::Omit));
+    }
 
 private:
     template <core::Described> friend class TableQuery;
@@ -223,6 +228,7 @@ private:
     void createIndex(const detail::Mapping& mapping, int column);
     int execute(const detail::Mapping& mapping, const std::string& sql,
                 std::span<const detail::Value> values);
+    void checkInsert(const detail::Mapping& mapping, std::span<const detail::Value> values);
     std::int32_t lastInsertedIdentity(const detail::Mapping& mapping);
     detail::Rows query(const detail::Mapping& mapping, const detail::Selection& selection);
     static const detail::Mapping& identified(const detail::Mapping& mapping);
