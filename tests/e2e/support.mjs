@@ -34,10 +34,10 @@ export function fillStore(dataHome, count) {
 // The tag of the n-th plant fillStore wrote.
 export const fillTag = (n) => `PLANT-${String(n).padStart(6, '0')}`;
 
-// Runs the application on a free port with a fresh data folder, holding `plants` plants when
-// asked; resolves once it printed the device screen's address.
-export async function startApplication({ plants = 0 } = {}) {
-  const dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-'));
+// Runs the application on a free port with a fresh data folder (or `dataHome`, which is removed
+// when it stops), holding `plants` plants when asked; resolves once it printed the device screen's
+// address.
+export async function startApplication({ plants = 0, dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-')) } = {}) {
   if (plants > 0) fillStore(dataHome, plants);
   const child = spawn(executable, [], {
     env: { ...process.env, DEVICE_SCREEN_PORT: '0', XDG_DATA_HOME: dataHome },
