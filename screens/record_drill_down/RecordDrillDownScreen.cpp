@@ -3,6 +3,7 @@
 #include "markup/Markup.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
@@ -34,11 +35,10 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
 
 void RecordDrillDownScreen::fillFirstLevel() {
     records::LocalStore store;
-    auto stored = store.listRecords();
+    auto stored = store.listShared();
     store.close();
-    for (auto& record : stored) {
-        firstLevelPicker->addItem(std::move(record.keyText));
-    }
+    // The key texts of the listing every screen shares, in its order.
+    firstLevelPicker->setItemSource(records::keyTexts(std::move(stored)));
 }
 
 core::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const toolkit::Choice&) {

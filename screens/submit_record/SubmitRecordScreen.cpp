@@ -5,6 +5,7 @@
 #include "row_cell/RecordRowCell.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/StoreErrors.hpp>
 #include <remote/RemoteQuery.hpp>
@@ -56,7 +57,7 @@ std::exception_ptr storeRecord(records::StoredRecord& record, toolkit::RowList& 
     try {
         records::LocalStore store;
         store.insertRecord(record);
-        list.setItems(toolkit::itemsOf(store.listRecords()));
+        list.setItemSource(records::recordItems(store.listShared()));
         store.close();
     } catch (...) {
         return std::current_exception();
@@ -87,7 +88,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     recordList->setRowMaker(toolkit::rowMaker<RecordRowCell>());
 
     records::LocalStore store;
-    recordList->setItems(toolkit::itemsOf(store.listRecords()));
+    recordList->setItemSource(records::recordItems(store.listShared()));
     store.close();
 }
 

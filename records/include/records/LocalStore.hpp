@@ -2,18 +2,16 @@
 // The only way to the on-device database: a short-lived object that opens its own connection,
 // serves one or two operations and is closed at the end of the caller's scope. Errors of the
 // database reach the caller unchanged (orm::Error).
+#include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
 
+#include <orm/Connection.hpp>
 #include <orm/Error.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace orm {
-class Connection;
-}
 
 namespace records {
 
@@ -36,6 +34,10 @@ public:
     std::optional<StoredRecord> findRecord(const core::Text& key);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
+    // The same records as one listing that every caller shares while the file has not changed.
+    // After changes made through stores of this process it is brought up to date from them,
+    // sharing what they did not touch; any other change of the file reads it whole again.
+    std::shared_ptr<const RecordListing> listShared();
     // Makes sure a record could be stored now: a write is tried and undone at once. Throws
     // orm::Error when the store cannot write (a read-only or damaged file, a full disk).
     void checkWritable();
@@ -43,6 +45,12 @@ public:
     void close();
 
 private:
+    // The file's version before a change, when a shared listing is to hear of it.
+    std::optional<orm::Connection::FileVersion> versionForChange();
+    // Tells the shared listing of a change of the row of `id` (stored, or removed).
+    void noteChange(std::int32_t id, const std::optional<orm::Connection::FileVersion>& before,
+                    bool stored);
+
     std::unique_ptr<orm::Connection> connection;
 };
 
