@@ -18,11 +18,12 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace display::web {
-extern const std::string_view Page;
-extern const std::string_view Style;
-extern const std::string_view Script;
+// Each file of the page (web/) by name, beside its text.
+std::vector<std::pair<std::string_view, std::string_view>> files();
 } // namespace display::web
 
 namespace display::detail {
@@ -69,6 +70,19 @@ std::optional<std::string_view> queryValue(std::string_view target, std::string_
         query.remove_prefix(end + 1);
     }
     return std::nullopt;
+}
+
+std::string contentTypeOf(std::string_view name) {
+    if (name.ends_with(".html")) {
+        return "text/html; charset=utf-8";
+    }
+    if (name.ends_with(".css")) {
+        return "text/css; charset=utf-8";
+    }
+    if (name.ends_with(".js")) {
+        return "text/javascript; charset=utf-8";
+    }
+    return "text/plain; charset=utf-8";
 }
 
 void addCommonHeaders(http::response<http::string_body>& response) {
@@ -369,12 +383,8 @@ private:
         if (request.method() != http::verb::get) {
             respond(http::status::method_not_allowed, "text/plain; charset=utf-8",
                     "Method not allowed\n");
-        } else if (path == "/") {
-            respond(http::status::ok, "text/html; charset=utf-8", server_->page());
-        } else if (path == "/screen.css") {
-            respond(http::status::ok, "text/css; charset=utf-8", std::string(web::Style));
-        } else if (path == "/screen.js") {
-            respond(http::status::ok, "text/javascript; charset=utf-8", std::string(web::Script));
+        } else if (const auto* file = server_->webFile(path)) {
+            respond(http::status::ok, file->type, file->text);
         } else {
             respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
         }
@@ -459,11 +469,17 @@ Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecyc
     origin_ = "http://" + host_;
     address_ = origin_ + "/?token=" + token_;
 
-    page_ = std::string(web::Page);
-    static constexpr std::string_view Placeholder = "__TOKEN__";
-    for (auto at = page_.find(Placeholder); at != std::string::npos;
-         at = page_.find(Placeholder, at + token_.size())) {
-        page_.replace(at, Placeholder.size(), token_);
+    // The page and its modules name one another with the token, so that the browser shows it
+    // on every request.
+    for (const auto& [name, text] : web::files()) {
+        auto& file = files_[name == "index.html" ? "/" : "/" + std::string(name)];
+        file.type = contentTypeOf(name);
+        file.text = text;
+        static constexpr std::string_view Placeholder = "__TOKEN__";
+        for (auto at = file.text.find(Placeholder); at != std::string::npos;
+             at = file.text.find(Placeholder, at + token_.size())) {
+            file.text.replace(at, Placeholder.size(), token_);
+        }
     }
 }
 
@@ -532,6 +548,11 @@ bool Server::makeRoom() {
     connections_.erase(oldest);
     oldest->shutdown();
     return true;
+}
+
+const Server::WebFile* Server::webFile(std::string_view path) const {
+    auto found = files_.find(path);
+    return found == files_.end() ? nullptr : &found->second;
 }
 
 bool Server::hostAllowed(std::string_view host) const {

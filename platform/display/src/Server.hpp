@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,7 +55,14 @@ public:
     bool hostAllowed(std::string_view host) const;
     bool originAllowed(std::string_view origin) const;
     bool tokenAllowed(std::string_view target) const;
-    const std::string& page() const { return page_; }
+
+    // A file of the page, with its token filled in.
+    struct WebFile {
+        std::string type;
+        std::string text;
+    };
+    // The file served at `path` ("/" is the page), or none.
+    const WebFile* webFile(std::string_view path) const;
 
     // Book-keeping of the sessions.
     void add(Connection& connection) {
@@ -95,7 +103,7 @@ private:
     std::string host_;
     std::string origin_;
     std::string address_;
-    std::string page_;
+    std::map<std::string, WebFile, std::less<>> files_;
     std::uint16_t port_ = 0;
     std::chrono::milliseconds requestDeadline_;
     std::size_t maxConnections_;
