@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
   answerAlert,
+  choosePlant,
   pickerItems as items,
   registerFromStart,
   saveDeviceScreenshot,
@@ -43,7 +44,7 @@ describe('shopping for care', () => {
     }
 
     // The plant: its picture and its care topics.
-    await view(page, 'plantPicker').selectOption({ label: rose.tag });
+    await choosePlant(page, 'plantPicker', rose.tag);
     const topics = await itemsOnceLoaded(page, 'topicPicker');
     const image = view(page, 'recordImage');
     await page.waitForFunction(

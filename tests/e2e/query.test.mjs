@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
   answerAlert,
+  choosePlant,
   pickerItems,
   registerFromStart,
   saveDeviceScreenshot,
@@ -34,7 +35,7 @@ describe('care advice', () => {
     const query = view(page, 'queryButton');
     assert.ok(!(await query.isDisabled()));
     assert.deepEqual(await pickerItems(page, 'resultPicker'), []);
-    await view(page, 'recordPicker').selectOption({ label: plant.tag });
+    await choosePlant(page, 'recordPicker', plant.tag);
     const picture = view(page, 'recordImage');
     await page.waitForFunction(
       (image) => image.complete && image.naturalWidth > 0,

@@ -226,9 +226,45 @@ export async function answerAlert(page, { title, message, button = texts.Dismiss
   await dialog.waitFor({ state: 'detached' });
 }
 
-// The item texts of a picker, without the title shown while nothing is chosen.
-export function pickerItems(page, name) {
-  return view(page, name).locator('option:not([value="-1"])').allTextContents();
+// The item texts of a picker, without the title shown while nothing is chosen. A picker drawn as
+// a list (the plants of the register) holds only the items it shows: it is opened to show them
+// (a few: the tests' registers are small) and closed again.
+export async function pickerItems(page, name) {
+  const picker = view(page, name);
+  if ((await picker.getAttribute('role')) !== 'combobox') {
+    return picker.locator('option:not([value="-1"])').allTextContents();
+  }
+  const count = Number(await picker.getAttribute('data-count'));
+  if (count === 0) return [];
+  await picker.click();
+  const options = page.locator(`#${await picker.getAttribute('aria-controls')} [role="option"]`);
+  await page.waitForFunction(
+    ([list, wanted]) => [...document.querySelectorAll(`#${list} [role="option"]`)].filter((o) => o.textContent).length === wanted,
+    [await picker.getAttribute('aria-controls'), count],
+  );
+  const texts = await options.allTextContents();
+  await page.keyboard.press('Escape');
+  return texts;
+}
+
+// Chooses a plant in a picker of the register's plants, as a person does: opened, the tag typed
+// (the picker goes to the first plant that starts with it) and Enter.
+export async function choosePlant(page, name, tag) {
+  await view(page, name).click();
+  await page.keyboard.type(tag);
+  await page.waitForFunction(
+    ([n, t]) => {
+      const picker = document.querySelector(`[data-top] [data-name="${n}"]`);
+      const active = picker && document.getElementById(picker.getAttribute('aria-activedescendant'));
+      return active?.textContent === t;
+    },
+    [name, tag],
+  );
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(
+    ([n, t]) => document.querySelector(`[data-top] [data-name="${n}"]`)?.textContent === t,
+    [name, tag],
+  );
 }
 
 // Fills the register form on top and sends it.

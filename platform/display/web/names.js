@@ -25,7 +25,7 @@ function labelBefore(view) {
 export function nameViews() {
   const top = pagesEl.querySelector('[data-top]');
   if (!top) return;
-  for (const view of top.querySelectorAll('.entry, .picker, .list, .busy')) {
+  for (const view of top.querySelectorAll('.entry, .picker, .picker-combo, .list, .busy')) {
     const label = labelBefore(view);
     if (label) {
       if (!label.id) label.id = `view-${label.viewId}`;
@@ -34,7 +34,10 @@ export function nameViews() {
     } else {
       view.removeAttribute('aria-labelledby');
       const fallback =
-        view.placeholder || view.titleOption?.textContent || (view.classList.contains('busy') ? 'Loading' : 'List');
+        view.placeholder ||
+        view.titleOption?.textContent ||
+        view.titleText ||
+        (view.classList.contains('busy') ? 'Loading' : 'List');
       setAttribute(view, 'aria-label', fallback);
     }
   }
@@ -52,9 +55,12 @@ export function nameViews() {
 // A picture shows what the picker after it chose; without a choice, the label before it names it.
 function pictureName(image) {
   for (let next = image.nextElementSibling; next; next = next.nextElementSibling) {
-    const picker = next.querySelector(':scope > .picker');
+    const picker = next.querySelector(':scope > .picker, :scope > .picker-combo');
     if (picker) {
-      if (picker.selectedIndex > 0) return `Picture of ${picker.options[picker.selectedIndex].textContent}`;
+      // A picker drawn as a list holds its choice's text alone.
+      const chosen =
+        picker.choice !== undefined ? picker.choice : picker.selectedIndex > 0 ? picker.options[picker.selectedIndex].textContent : null;
+      if (chosen !== null) return `Picture of ${chosen}`;
       break;
     }
   }

@@ -365,6 +365,11 @@ void Picker::itemsChanged(std::size_t from) {
     // The first change of the turn starts the count afresh; later ones can only lower it.
     itemsChangedFrom_ = isPending(Change::Items) ? std::min(itemsChangedFrom_, from) : from;
     changed(Change::Items);
+    // Drawn the other way from now on: a drawing takes it anew.
+    if (drawnAsList() != drawnAsList_) {
+        drawnAsList_ = !drawnAsList_;
+        changed(Change::Content);
+    }
 }
 std::size_t Picker::Items::count() const {
     return (shared ? shared->count() : 0) + added.size();

@@ -67,7 +67,8 @@ enum class Change : unsigned {
     Selection = 1u << 4, // a picker's or a list's selected index
     Busy = 1u << 5,      // whether a busy indicator runs
     Focus = 1u << 6,     // whether an entry or picker has the input focus
-    Content = 1u << 7,   // its child views were set or added: drawn anew with all they hold
+    Content = 1u << 7,   // its child views were set or added, or it is drawn another way: drawn
+                         // anew with all it holds
     Rows = 1u << 8,      // which rows a list has made and which item each row shows
 };
 
@@ -327,6 +328,7 @@ private:
     int top_ = 0;
     int seen_ = DefaultSeenItems;
     int sought_ = -1;
+    bool drawnAsList_ = false; // as drawings were last told
 };
 
 class Image : public View {
