@@ -200,7 +200,7 @@ async function installHelpers(page) {
         picker.dispatchEvent(new Event('change', { bubbles: true }));
         return;
       }
-      window.deviceScreen.choose(picker, index);
+      window.deviceScreen.chooseItem(picker, index);
     };
     window.bench = { frame, work, top, named, depth, until, handled, timed, timedUntil, registerDrawn, choose };
   });

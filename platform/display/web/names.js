@@ -59,7 +59,11 @@ function pictureName(image) {
     if (picker) {
       // A picker drawn as a list holds its choice's text alone.
       const chosen =
-        picker.choice !== undefined ? picker.choice : picker.selectedIndex > 0 ? picker.options[picker.selectedIndex].textContent : null;
+        picker.choice !== undefined
+          ? picker.choice
+          : picker.selectedIndex > 0
+            ? picker.options[picker.selectedIndex].textContent
+            : null;
       if (chosen !== null) return `Picture of ${chosen}`;
       break;
     }

@@ -136,7 +136,12 @@ function typeAhead(combo, key) {
   const repeated = combo.typed.length === 1 && combo.typed === key;
   combo.typed = repeated ? key : combo.typed + key;
   const from = combo.typed.length === 1 ? combo.active + 1 : Math.max(0, combo.active);
-  const sent = send({ type: 'seek', view: combo.viewId, text: combo.typed, from: Math.min(from, Math.max(0, count(combo) - 1)) });
+  const sent = send({
+    type: 'seek',
+    view: combo.viewId,
+    text: combo.typed,
+    from: Math.min(from, Math.max(0, count(combo) - 1)),
+  });
   if (!sent) return;
   combo.seeking = sent;
   handled(sent).then(() => {
@@ -151,7 +156,8 @@ function setActive(combo, index) {
   const height = rowHeight(combo);
   const top = index * height;
   if (top < combo.list.scrollTop) combo.list.scrollTop = top;
-  else if (top + height > combo.list.scrollTop + combo.list.clientHeight) combo.list.scrollTop = top + height - combo.list.clientHeight;
+  else if (top + height > combo.list.scrollTop + combo.list.clientHeight)
+    combo.list.scrollTop = top + height - combo.list.clientHeight;
   drawRows(combo);
   askForItems(combo);
 }
