@@ -57,6 +57,21 @@ const count = (combo) => combo.node.count || 0;
 const rowHeight = (combo) => combo.rowHeight || estimatedRowHeight;
 const isOpen = (combo) => !combo.list.hidden;
 
+// A browser draws no element much higher than some millions of pixels: past that the list is
+// given this height, and its scrolling goes over all items in proportion.
+const maxExtent = 4_000_000;
+
+// Where the list's scrolling stands among all its items: the height of one item, how much further
+// the items go than the list scrolls, and the part of all items (as if drawn) scrolled past.
+function scrolled(combo) {
+  const height = rowHeight(combo);
+  const whole = count(combo) * height;
+  const extent = Math.min(whole, maxExtent);
+  const room = Math.max(1, extent - combo.list.clientHeight);
+  const ratio = whole > extent ? Math.max(1, (whole - combo.list.clientHeight) / room) : 1;
+  return { height, ratio, past: combo.list.scrollTop * ratio };
+}
+
 function open(combo) {
   if (isOpen(combo) || !combo.node.enabled || isDrawing()) return;
   combo.list.hidden = false;
@@ -153,11 +168,11 @@ function typeAhead(combo, key) {
 // The active item is scrolled into the list, drawn once its text is there, and read out.
 function setActive(combo, index) {
   combo.active = index;
-  const height = rowHeight(combo);
+  const { height, ratio, past } = scrolled(combo);
   const top = index * height;
-  if (top < combo.list.scrollTop) combo.list.scrollTop = top;
-  else if (top + height > combo.list.scrollTop + combo.list.clientHeight)
-    combo.list.scrollTop = top + height - combo.list.clientHeight;
+  if (top < past) combo.list.scrollTop = top / ratio;
+  else if (top + height > past + combo.list.clientHeight)
+    combo.list.scrollTop = (top + height - combo.list.clientHeight) / ratio;
   drawRows(combo);
   askForItems(combo);
 }
@@ -167,10 +182,10 @@ function drawRows(combo) {
   if (!isOpen(combo)) return;
   const node = combo.node;
   const total = count(combo);
-  const height = rowHeight(combo);
-  combo.extent.style.height = `${total * height}px`;
-  const seenFirst = Math.floor(combo.list.scrollTop / height);
-  const seenEnd = Math.min(total, Math.ceil((combo.list.scrollTop + combo.list.clientHeight) / height) + 1);
+  combo.extent.style.height = `${Math.min(total * rowHeight(combo), maxExtent)}px`;
+  const { height, past } = scrolled(combo);
+  const seenFirst = Math.floor(past / height);
+  const seenEnd = Math.min(total, Math.ceil((past + combo.list.clientHeight) / height) + 1);
   const from = node.shownFrom || 0;
   const texts = node.shown || [];
   const first = Math.max(seenFirst - 2, from);
@@ -193,7 +208,7 @@ function drawRows(combo) {
     }
     const text = texts[index - from] ?? '';
     if (option.textContent !== text) option.textContent = text;
-    option.style.top = `${index * height}px`;
+    option.style.top = `${index * height - past + combo.list.scrollTop}px`;
     setAttribute(option, 'aria-posinset', String(index + 1));
     setAttribute(option, 'aria-setsize', String(total));
     setAttribute(option, 'aria-selected', String(index === node.selected));
@@ -228,8 +243,8 @@ function layOut(combo) {
 function askForItems(combo) {
   if (!isOpen(combo) || combo.list.clientHeight === 0) return;
   const node = combo.node;
-  const height = rowHeight(combo);
-  const top = Math.max(0, Math.min(Math.max(0, count(combo) - 1), Math.floor(combo.list.scrollTop / height)));
+  const { height, past } = scrolled(combo);
+  const top = Math.max(0, Math.min(Math.max(0, count(combo) - 1), Math.floor(past / height)));
   const seen = Math.min(maxSeenItems, Math.ceil(combo.list.clientHeight / height) + 1);
   const from = node.shownFrom || 0;
   const held = top >= from && Math.min(top + seen, count(combo)) <= from + (node.shown || []).length;
@@ -293,7 +308,8 @@ export async function chooseLast(combo) {
   open(combo);
   const last = count(combo) - 1;
   setActive(combo, last);
-  while (!combo.drawnItems.get(last)?.textContent) {
+  const deadline = performance.now() + 10000;
+  while (!combo.drawnItems.get(last)?.textContent && performance.now() < deadline) {
     await new Promise((done) => setTimeout(done, 1));
   }
   choose(combo, last);
