@@ -48,6 +48,13 @@ function memory(pid) {
   return { rss: kib('VmRSS'), peak: kib('VmHWM') };
 }
 
+// The CPU time the application's UI thread (its main thread) has used, in ms (clock ticks of 10 ms).
+function uiThreadTime(pid) {
+  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * 10;
+}
+
 // ---- the plant service's stand-in: registers every plant, holds picture lookups back ----
 
 // Where the build's application sends its requests.
@@ -206,16 +213,20 @@ async function installHelpers(page) {
   });
 }
 
-async function tapAndWait(page, name, depth) {
+// Taps the named button on top and waits for the page it presents; the new depth.
+async function tapAndWait(page, name) {
+  const depth = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
   await page.locator(`[data-top] [data-name="${name}"]`).click();
   await waitForDepth(page, depth);
+  return depth;
 }
 
-async function openRegister(page, depth, rows) {
-  return page.evaluate(
-    ({ depth, rows }) => window.bench.timedUntil(() => window.bench.named('registerButton').click(), window.bench.registerDrawn(depth, rows)),
-    { depth, rows },
-  );
+// Opens the register screen from the start screen on top, timed until its first rows are drawn.
+async function openRegister(page, rows) {
+  return page.evaluate((rows) => {
+    const { timedUntil, named, registerDrawn, depth } = window.bench;
+    return timedUntil(() => named('registerButton').click(), registerDrawn(depth() + 1, rows));
+  }, rows);
 }
 
 async function keystrokes(page) {
@@ -259,17 +270,18 @@ async function measure(size) {
     result.startRss = memory(app.pid).rss;
 
     // Opening the register screen: the first time, then again from a new start screen.
-    let depth = 0;
-    result.openFirst = await openRegister(page, ++depth, size > 0);
+    result.openFirst = await openRegister(page, size > 0);
     const again = [];
     for (let i = 0; i < rounds.openings; ++i) {
-      await tapAndWait(page, 'homeButton', ++depth);
-      again.push(await openRegister(page, ++depth, size > 0));
+      await tapAndWait(page, 'homeButton');
+      again.push(await openRegister(page, size > 0));
     }
     result.openAgain = summary(again.map((o) => o.work));
 
     const before = received;
+    const uiBefore = uiThreadTime(app.pid);
     const keys = await keystrokes(page);
+    result.uiIdle = uiThreadTime(app.pid) - uiBefore;
     result.keystroke = summary(keys.map((k) => k.work));
     result.bytesPerKeystroke = (received - before) / (rounds.keystrokes + warmUp);
 
@@ -305,14 +317,14 @@ async function measure(size) {
     }
 
     // Memory kept per navigation: the register screen and home, many times.
-    await tapAndWait(page, 'homeButton', ++depth);
+    await tapAndWait(page, 'homeButton');
     await page.waitForTimeout(300);
     // A build that keeps a copy of the register per screen stops early rather than fill the machine.
     const memoryBefore = memory(app.pid).rss;
     let navigations = 0;
     while (navigations < rounds.navigations && memory(app.pid).rss - memoryBefore < 2.5 * 1024 * 1024) {
-      await openRegister(page, ++depth, size > 0);
-      await tapAndWait(page, 'homeButton', ++depth);
+      await openRegister(page, size > 0);
+      await tapAndWait(page, 'homeButton');
       ++navigations;
     }
     await page.waitForTimeout(300);
@@ -321,32 +333,35 @@ async function measure(size) {
 
     // The register changed by one plant: the first plant removed; the form that opens after it.
     if (size > 0) {
-      await openRegister(page, ++depth, true);
+      await openRegister(page, true);
+      const detail = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
       await page.locator('[data-top] [data-kind="row"]').first().click();
-      await waitForDepth(page, ++depth);
+      await waitForDepth(page, detail);
       await page.locator('[data-top] [data-name="deleteButton"]').click();
       await page.locator('.alert [data-role="accept"]').click();
       await page.locator('.alert [data-role="accept"]').waitFor({ state: 'detached' });
       await page.locator('.alert button').waitFor();
-      ++depth;
       result.openChanged = await page.evaluate(
-        (depth) => window.bench.timedUntil(() => document.querySelector('.alert button').click(), window.bench.registerDrawn(depth, true)),
-        depth,
+        (depth) =>
+          window.bench.timedUntil(
+            () => document.querySelector('.alert button').click(),
+            window.bench.registerDrawn(depth, true),
+          ),
+        detail + 1,
       );
-      await tapAndWait(page, 'homeButton', ++depth);
+      await tapAndWait(page, 'homeButton');
     }
 
     // Care advice: bytes and time until its pickers are drawn.
     const beforeAdvice = received;
-    ++depth;
-    result.openAdvice = await page.evaluate(
-      (depth) =>
-        window.bench.timedUntil(
-          () => window.bench.named('actionButton').click(),
-          () => window.bench.depth() === depth && window.bench.named('recordPicker'),
-        ),
-      depth,
-    );
+    result.openAdvice = await page.evaluate(() => {
+      const { timedUntil, named, depth } = window.bench;
+      const wanted = depth() + 1;
+      return timedUntil(
+        () => named('actionButton').click(),
+        () => depth() === wanted && named('recordPicker'),
+      );
+    });
     await page.waitForTimeout(200);
     result.adviceBytes = received - beforeAdvice;
 
@@ -397,11 +412,14 @@ async function measure(size) {
       const deadline = Date.now() + 10000;
       while (service.held.length < rounds.late && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
       result.lateAsked = service.held.length;
-      await tapAndWait(page, 'homeButton', ++depth);
-      await openRegister(page, ++depth, true);
+      await tapAndWait(page, 'homeButton');
+      await openRegister(page, true);
+      const uiBeforeLate = uiThreadTime(app.pid);
       const released = service.release(8);
       const keysLate = await keystrokes(page);
       await released;
+      await page.waitForTimeout(300);
+      result.uiLate = uiThreadTime(app.pid) - uiBeforeLate;
       result.keystrokeLate = summary(keysLate.map((k) => k.work));
       await page.waitForTimeout(500);
     }
@@ -452,6 +470,7 @@ if (empty) {
 console.log(row('keystroke in the register form to its effect drawn', (r) => both(r.keystroke)));
 console.log(row('keystroke p99 idle', (r) => ms(r.keystroke.p99)));
 console.log(row('keystroke p99 while 150 late 1.5 MB replies arrive', (r) => ms(r.keystrokeLate?.p99)));
+console.log(row('UI thread CPU during the keystrokes: idle / with the late replies', (r) => `${r.uiIdle} ms / ${r.uiLate ?? 'n/a'} ms`));
 console.log(row('late replies asked and answered', (r) => (r.lateAsked === undefined ? 'n/a' : String(r.lateAsked))));
 console.log(row('ratio late / idle p99', (r) => ratio(r.keystrokeLate?.p99, r.keystroke.p99)));
 console.log(row('bytes sent to the page per keystroke', (r) => `${r.bytesPerKeystroke.toFixed(0)} B`));
