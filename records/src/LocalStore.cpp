@@ -169,6 +169,14 @@ std::optional<StoredRecord> LocalStore::findRecord(const core::Text& key) {
         .first();
 }
 
+bool LocalStore::holdsSameRecord(const StoredRecord& record) {
+    return connection->table<StoredRecord>()
+        .where(&StoredRecord::keyText, record.keyText)
+        .where(&StoredRecord::secondText, record.secondText)
+        .where(&StoredRecord::choiceText, record.choiceText)
+        .hasRows();
+}
+
 std::vector<StoredRecord> LocalStore::listRecords() {
     return connection->table<StoredRecord>().orderBy(&StoredRecord::id).toList();
 }

@@ -23,8 +23,8 @@ AddressPart AddressPart::fixed(std::string_view text) {
     return AddressPart{false, std::string(text)};
 }
 
-AddressPart AddressPart::value(const core::Text& value) {
-    return AddressPart{true, value};
+AddressPart AddressPart::value(core::Text value) {
+    return AddressPart{true, std::move(value)};
 }
 
 std::string buildAddress(const std::vector<AddressPart>& parts) {
@@ -119,7 +119,7 @@ std::string requestErrorText(const std::exception_ptr& error) {
     }
 }
 
-core::Wait<void> alertRequestError(std::exception_ptr error) {
+core::Wait<void> alertRequestError(const std::exception_ptr& error) {
     return toolkit::alert(res::ProblemTitleText, requestErrorText(error), res::DismissText);
 }
 

@@ -34,9 +34,11 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
 }
 
 void RecordDrillDownScreen::fillFirstLevel() {
-    records::LocalStore store;
-    auto stored = store.listShared();
-    store.close();
+    std::shared_ptr<const records::RecordListing> stored;
+    {
+        records::LocalStore store; // closed by the scope, also when listing fails
+        stored = store.listShared();
+    }
     // The key texts of the listing every screen shares, in its order.
     firstLevelPicker->setItemSource(records::keyTexts(std::move(stored)));
 }
@@ -116,6 +118,7 @@ core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
     imageLookupItems = std::move(picture->items);
     imageNameText = std::move(picture->name);
     recordImage->setSource(std::move(picture->address));
+    recordImage->setDescription(std::move(picture->description));
 }
 
 core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {

@@ -41,9 +41,8 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
 void RecordQueryScreen::fillRecordPicker() {
     std::shared_ptr<const records::RecordListing> listed;
     {
-        records::LocalStore store; // closes itself when listing fails
+        records::LocalStore store; // closed by the scope, also when listing fails
         listed = store.listShared();
-        store.close();
     }
     // The key texts of the listing every screen shares, in its order.
     recordPicker->setItemSource(records::keyTexts(std::move(listed)));
@@ -92,6 +91,7 @@ core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
     imageLookupItems = std::move(picture->items);
     imageNameText = std::move(picture->name);
     recordImage->setSource(std::move(picture->address));
+    recordImage->setDescription(std::move(picture->description));
 }
 
 core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,

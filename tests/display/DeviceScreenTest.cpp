@@ -34,9 +34,9 @@ using support::findNamed;
 using support::idOf;
 using support::KeptAlive;
 using support::PageClient;
+using support::replyTo;
 using support::runUntil;
 using support::SlowClient;
-using support::replyTo;
 using support::statusOf;
 using support::withDefaults;
 
@@ -133,6 +133,9 @@ TEST_F(DeviceScreenTest, EveryFileThePageLoadsIsServedWithTheTokenAndRefusedWith
         EXPECT_EQ(body.find("__TOKEN__"), std::string::npos) << path;
         for (std::sregex_iterator at(body.begin(), body.end(), named), end; at != end; ++at) {
             std::string target = (*at)[1].matched ? (*at)[1].str() : (*at)[2].str();
+            if (target.starts_with("data:")) {
+                continue; // inline (the page's icon): nothing is asked of the server
+            }
             if (target.starts_with("./")) {
                 target.erase(0, 2);
             }

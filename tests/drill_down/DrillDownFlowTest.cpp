@@ -157,6 +157,7 @@ protected:
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     bool firstButtonEnabled() { return app.find<toolkit::Button>("actionButton").enabled(); }
     std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureNamed() { return app.find<toolkit::Image>("recordImage").description(); }
     std::string picture(std::string_view family, std::string_view name) {
         return server.baseAddress() + net::escapeData(family) + str(res::ImageAddressLink) +
                net::escapeData(name);
@@ -241,11 +242,13 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
     servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}), Late);
     serveTopics("lavender", Lamiaceae, {"Harvest"}, Late);
     picker("plantPicker").choose(1);
-    // Before any reply: the lower pickers are empty, the picture is the old one.
+    // Before any reply: the lower pickers are empty, the picture is the old one, and so is its
+    // name.
     EXPECT_TRUE(itemsOf("topicPicker").empty());
     EXPECT_TRUE(itemsOf("productPicker").empty());
     EXPECT_TRUE(itemsOf("offerPicker").empty());
     EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
     EXPECT_TRUE(busy());
 
     app.runUntilIdle();
@@ -255,6 +258,7 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
                                 "/" + address(res::SecondLevelHead, "lavender", Lamiaceae)}));
     EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
     EXPECT_EQ(pictureShown(), picture(Lamiaceae, "lav.jpg"));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("lavender"));
     EXPECT_EQ(app.alert(), nullptr);
 }
 
@@ -478,6 +482,42 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
         app.runUntilIdle();
         EXPECT_EQ(app.alert(), nullptr);
         EXPECT_EQ(pictureShown(), picture(Rosaceae, c.shownName));
+    }
+}
+
+// A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
+// reader does not name it after the plant chosen since.
+TEST_F(DrillDownFlowTest, AFailedPictureLookupKeepsThePictureAndItsName) {
+    const struct {
+        const char* what;
+        std::string plant;
+        std::string body;
+    } failures[] = {
+        {"an empty body", "lavender", ""},
+        {"no list", "lavender", "{}"},
+        {"an error page", "lavender", "<html>Server Error</html>"},
+        {"a plant removed meanwhile", "gone", "[]"},
+    };
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}, {"gone", Lamiaceae}});
+    serveRose();
+    auto& screen = openScreen();
+    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
+    {
+        records::LocalStore store;
+        store.deleteRecord(*store.findRecord("gone"));
+        store.close();
+    }
+    screen.loadRecordImage("rose");
+    app.runUntilIdle();
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        servePicture("lavender", Lamiaceae, f.body);
+        screen.loadRecordImage(f.plant);
+        app.runUntilIdle();
+        EXPECT_EQ(answerAll().size(), 1u);
+        EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
     }
 }
 

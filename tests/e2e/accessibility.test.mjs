@@ -3,7 +3,7 @@
 // alert open. The frame around the screen is checked with it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { audit, choosePlant, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
+import { audit, choosePlant, pictureOf, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
 
 describe('accessibility audit', () => {
   const s = serviceSession();
@@ -55,7 +55,7 @@ describe('accessibility audit', () => {
     assert.equal(await page.getByRole('combobox', { name: 'Plant' }).count(), 1);
     await audit(page, 'care advice with its plant picker open');
     await page.keyboard.press('Escape');
-    assert.equal(await view(page, 'recordImage').getAttribute('alt'), `Picture of ${plant.tag}`);
+    assert.equal(await view(page, 'recordImage').getAttribute('alt'), pictureOf(plant.tag));
     await view(page, 'homeButton').click();
     await waitForDepth(page, 6);
   });

@@ -287,6 +287,49 @@ export async function registerFromStart(page, plant) {
   await waitForDepth(page, depth + 2);
 }
 
+// What the application says its picture of a plant shows.
+export const pictureOf = (tag) => texts.PictureDescriptionFormat.replace('{0}', tag);
+
+// Waits until the picture on top has loaded.
+export async function pictureLoaded(page) {
+  await page.waitForFunction(() => {
+    const img = document.querySelector('[data-top] [data-name="recordImage"]');
+    return img && img.complete && img.naturalWidth > 0;
+  });
+}
+
+// On the screen that the start screen's `button` opens: the picture of the plant chosen in
+// `picker` is named after it; with the service ended, choosing another plant fails (`alerts`
+// problem alerts), and the picture on screen is still the first plant's, under its name.
+export async function checkPictureKeepsItsName(s, { button, picker, alerts }) {
+  const { page } = s;
+  const first = { tag: 'IRIS-01', nickname: 'By the pond', family: 'Iridaceae' };
+  const second = { tag: 'MINT-02', nickname: 'In the pot', family: 'Lamiaceae' };
+  await registerFromStart(page, first);
+  await registerFromStart(page, second);
+  await view(page, button).click();
+  await waitForDepth(page, 5);
+  const image = view(page, 'recordImage');
+  await choosePlant(page, picker, first.tag);
+  await pictureLoaded(page);
+  assert.equal(await image.getAttribute('alt'), pictureOf(first.tag));
+  await page.getByRole('img', { name: pictureOf(first.tag), exact: true }).waitFor();
+  const source = await image.getAttribute('src');
+
+  await s.service.stop();
+  await choosePlant(page, picker, second.tag);
+  const dialog = page.getByRole('alertdialog');
+  for (let i = 0; i < alerts; i++) {
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('.alert-title').textContent(), texts.ProblemTitleText);
+    await dialog.getByRole('button', { name: texts.DismissText, exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+  }
+  assert.equal(await image.getAttribute('src'), source);
+  assert.equal(await image.getAttribute('alt'), pictureOf(first.tag));
+  assert.equal(await page.getByRole('img', { name: pictureOf(second.tag) }).count(), 0);
+}
+
 // Saves the phone frame with a margin around it, once its fonts are loaded.
 export async function saveDeviceScreenshot(page, path) {
   await page.evaluate(() => document.fonts.ready);

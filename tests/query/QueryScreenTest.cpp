@@ -94,6 +94,7 @@ protected:
     }
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureNamed() { return app.find<toolkit::Image>("recordImage").description(); }
 
     // The request targets whose relative address starts with `head`.
     std::vector<std::string> sent(std::string_view head) {
@@ -474,6 +475,7 @@ TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
         std::function<void()> serve;
         std::vector<int> choices; // of the plant picker, in order
         std::string picture;
+        std::string plant; // whose picture it is, and so its name
         std::size_t lookups;
     };
     const Case cases[] = {
@@ -487,6 +489,7 @@ TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
          },
          {0, 1},
          server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink) + "fern.jpg",
+         "fern",
          2},
         {"the same plant's earlier lookup comes late",
          [this] {
@@ -504,6 +507,7 @@ TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
          },
          {0, 1, 0},
          rosePicture("rose-2"),
+         "rose",
          3},
         {"earlier lookups fail",
          [this] {
@@ -516,6 +520,7 @@ TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
          },
          {0, 1, 0, 1, 0},
          rosePicture("rose.jpg"),
+         "rose",
          5},
     };
     support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
@@ -531,6 +536,7 @@ TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
         EXPECT_EQ(sent(res::ImageLookupHead).size(), c.lookups);
         EXPECT_EQ(app.alert(), nullptr);
         EXPECT_EQ(pictureShown(), c.picture);
+        EXPECT_EQ(pictureNamed(), support::pictureOf(c.plant));
         app.tap("homeButton");
     }
 }
@@ -540,31 +546,60 @@ TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutANam
     server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json("[]"));
     openScreen();
 
+    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
     app.choose("recordPicker", 0);
     EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "p.jpg");
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    // Still the fern's (nameless) picture, and so named after the fern.
     app.choose("recordPicker", 1);
     EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("fern"));
     EXPECT_EQ(app.alert(), nullptr);
 }
 
-TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePicture) {
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
+// A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
+// reader does not name it after the plant chosen since.
+TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePictureAndItsName) {
+    const struct {
+        const char* what;
+        int plant;
+        ScriptedReply reply;
+        std::string_view alert; // empty: the request error
+    } failures[] = {
+        {"an empty body", 1, ScriptedReply::json(""), res::EmptyReplyText},
+        {"no list", 1, ScriptedReply::json("{}"), {}},
+        {"an error page", 1, ScriptedReply::page(500, "<html>Server Error</html>"), {}},
+        {"a plant removed meanwhile", 2, ScriptedReply::json(pictureReply({"x.jpg"})),
+         res::RecordMissingText},
+    };
+    support::storePlants(
+        {plant("rose"), plant("fern", "Gloria", "Polypodiaceae"), plant("gone", "Old", "Poaceae")});
     openScreen();
-    app.choose("recordPicker", 0);
-    const auto picture = pictureShown();
+    {
+        records::LocalStore store;
+        store.deleteRecord(*store.findRecord("gone"));
+        store.close();
+    }
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        server.on(std::string(res::ImageLookupHead), ScriptedReply::json(pictureReply({"p.jpg"})));
+        app.choose("recordPicker", 0);
+        ASSERT_EQ(app.alert(), nullptr);
+        const auto picture = pictureShown();
 
-    server.on(std::string(res::ImageLookupHead), ScriptedReply::json(""));
-    app.choose("recordPicker", 1);
-    app.dismissAlert(res::EmptyReplyText);
-    EXPECT_EQ(pictureShown(), picture);
-
-    server.on(std::string(res::ImageLookupHead), ScriptedReply::json("{}"));
-    app.choose("recordPicker", 0);
-    expectRequestError();
-    EXPECT_EQ(pictureShown(), picture);
-    EXPECT_EQ(app.alert(), nullptr);
+        server.on(std::string(res::ImageLookupHead), f.reply);
+        app.choose("recordPicker", f.plant);
+        if (f.alert.empty()) {
+            expectRequestError();
+        } else {
+            app.dismissAlert(f.alert);
+        }
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_EQ(pictureShown(), picture);
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    }
 }
 
 } // namespace

@@ -395,7 +395,8 @@ TEST_F(RecordRequestTest, WithoutAPlantToAskWithNothingIsSentAndOneAlertEndsTheR
 }
 
 // The picture of a plant is named by the last item of its lookup; a lookup without a name names
-// none, and one asked in an earlier turn gives nothing. It never touches a busy state.
+// none, and one asked in an earlier turn gives nothing. It never touches a busy state. It is
+// described as the picture of the plant it was looked up for.
 TEST_F(RecordRequestTest, APictureIsNamedByTheLastItemOfItsLookup) {
     const struct {
         const char* what;
@@ -434,6 +435,8 @@ TEST_F(RecordRequestTest, APictureIsNamedByTheLastItemOfItsLookup) {
             EXPECT_EQ(outcome->picture->address, server.baseAddress() + "Rosa%2Fwild" +
                                                      str(res::ImageAddressLink) +
                                                      net::escapeData(*c.name));
+            // What it shows is the plant it was looked up for, whatever it is called.
+            EXPECT_EQ(outcome->picture->description, support::pictureOf("rose"));
         }
     }
 }

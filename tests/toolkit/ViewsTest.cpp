@@ -61,15 +61,15 @@ TEST(PickerTest, AMissingItemIsNoneWhileSelected) {
     EXPECT_EQ(picker.selectedItem(), "");
 }
 
-TEST(ControlTest, DisabledControlsIgnoreThePerson) {
+TEST(ViewsTest, DisabledViewsIgnoreThePerson) {
     toolkit::Button button;
-    int clicks = 0;
-    button.tapped.connect([&](toolkit::View&, const toolkit::Tap&) { ++clicks; });
+    int taps = 0;
+    button.tapped.connect([&](toolkit::View&, const toolkit::Tap&) { ++taps; });
     button.setEnabled(false);
     EXPECT_FALSE(button.tap());
     button.setEnabled(true);
     EXPECT_TRUE(button.tap());
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(taps, 1);
 
     toolkit::Entry entry;
     entry.setText("kept");
@@ -79,7 +79,7 @@ TEST(ControlTest, DisabledControlsIgnoreThePerson) {
     EXPECT_EQ(entry.text(), "kept");
 }
 
-TEST(ControlTest, AFailingHandlerDoesNotStopTheOthers) {
+TEST(ViewsTest, AFailingHandlerDoesNotStopTheOthers) {
     std::vector<std::string> errors;
     core::setUnhandledErrorHandler(
         [&](std::exception_ptr error) { errors.push_back(core::errorMessage(error)); });
@@ -94,10 +94,10 @@ TEST(ControlTest, AFailingHandlerDoesNotStopTheOthers) {
     EXPECT_TRUE(secondRan);
 }
 
-// A row cell with one label bound to "tag".
-class TagCell : public toolkit::RowView {
+// A row with one label bound to "tag".
+class TagRow : public toolkit::RowView {
 public:
-    TagCell() {
+    TagRow() {
         auto label = std::make_unique<toolkit::Label>();
         label->bindText("tag");
         auto row = std::make_unique<toolkit::Stack>();
@@ -106,13 +106,13 @@ public:
     }
 };
 
-const toolkit::Label& firstLabel(const toolkit::RowView& cell) {
-    return static_cast<const toolkit::Label&>(*cell.view()->children().at(0));
+const toolkit::Label& firstLabel(const toolkit::RowView& row) {
+    return static_cast<const toolkit::Label&>(*row.view()->children().at(0));
 }
 
-TEST(ListViewTest, CellsFollowTheirItemsAndBindByPropertyName) {
+TEST(RowListTest, RowsFollowTheirItemsAndBindByPropertyName) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(
         std::vector<Plant>{{1, "rose-01", "Rosaceae"}, {2, std::nullopt, "Poaceae"}}));
     ASSERT_EQ(list.rows().size(), 2u);
@@ -124,7 +124,7 @@ TEST(ListViewTest, CellsFollowTheirItemsAndBindByPropertyName) {
     EXPECT_EQ(firstLabel(*list.rows()[0]).text(), "fern-07");
 }
 
-TEST(ListViewTest, SelectionGivesTheRecordAndReplacingTheRowsEmptiesIt) {
+TEST(RowListTest, SelectionGivesTheRecordAndReplacingTheRowsEmptiesIt) {
     toolkit::RowList list;
     list.setItems(toolkit::itemsOf(std::vector<Plant>{{1, "rose-01", "Rosaceae"}}));
     std::vector<std::optional<std::string>> selected;
@@ -231,6 +231,40 @@ TEST_F(ChangesTest, ATurnsChangesAreHeardOnceEachViewOnceWithWhatChanged) {
     EXPECT_TRUE(next().views.empty());
 }
 
+// Entries and pickers share this: disabling one takes its focus away, and it takes none while
+// disabled.
+TEST_F(ChangesTest, AnEntryOrPickerLosesTheFocusWhenDisabled) {
+    using toolkit::Change;
+    using Views = std::vector<std::pair<std::uint64_t, unsigned>>;
+    toolkit::Entry entry;
+    toolkit::Picker picker;
+    for (toolkit::FocusableView* view : {static_cast<toolkit::FocusableView*>(&entry),
+                                         static_cast<toolkit::FocusableView*>(&picker)}) {
+        SCOPED_TRACE(toolkit::kindName(view->kind()));
+        const auto heardOf = [&](std::initializer_list<Change> what) {
+            return Views{{view->id(), bits(what)}};
+        };
+        EXPECT_TRUE(view->focus());
+        EXPECT_EQ(next().views, heardOf({Change::Focus}));
+        EXPECT_TRUE(view->focus()) << "asked again, it is told again";
+        EXPECT_EQ(next().views, heardOf({Change::Focus}));
+
+        view->setEnabled(false);
+        EXPECT_FALSE(view->isFocused());
+        EXPECT_EQ(next().views, heardOf({Change::Focus, Change::Enabled}));
+        EXPECT_FALSE(view->focus());
+        view->unfocus();
+        EXPECT_TRUE(next().views.empty());
+
+        view->setEnabled(true);
+        EXPECT_FALSE(view->isFocused()) << "enabling gives no focus back";
+        EXPECT_TRUE(view->focus());
+        view->unfocus();
+        EXPECT_FALSE(view->isFocused());
+        EXPECT_EQ(next().views, heardOf({Change::Enabled, Change::Focus}));
+    }
+}
+
 TEST_F(ChangesTest, APickerTellsWhichOfItsItemsAreNew) {
     toolkit::Picker picker;
     for (auto item : {"Rose", "Tulip", "Fern"}) {
@@ -282,7 +316,7 @@ void expectRowsAround(const toolkit::RowList& list, int first, int end) {
 
 TEST(RowListTest, MakesRowsOnlyAroundTheShownOnesAndReusesThemAsTheyMove) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(100'000)));
     EXPECT_EQ(list.items().size(), 100'000u) << "the list holds every item";
     const int seen = toolkit::RowList::DefaultSeenRows;
@@ -322,7 +356,7 @@ TEST(RowListTest, MakesRowsOnlyAroundTheShownOnesAndReusesThemAsTheyMove) {
 
 TEST(RowListTest, ChoosingARowGivesItsRecordWhetherOrNotItsRowIsMade) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(1'000)));
     std::vector<std::pair<std::string, int>> chosen;
     list.rowSelected.connect([&](toolkit::View&, const toolkit::RowSelection& args) {
@@ -336,7 +370,7 @@ TEST(RowListTest, ChoosingARowGivesItsRecordWhetherOrNotItsRowIsMade) {
 
 TEST(RowListTest, NewItemsAreShownByTheRowsAlreadyMadeAndFewerItemsDropRows) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(1'000)));
     list.showRows(900, 10);
     const auto* kept = list.rows().front().get();
@@ -356,7 +390,7 @@ TEST(RowListTest, NewItemsAreShownByTheRowsAlreadyMadeAndFewerItemsDropRows) {
 TEST_F(ChangesTest, AListTellsWhichRowsAreNewAndWhichMoved) {
     using toolkit::Change;
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(1'000)));
     list.showRows(100, 10);
     next();

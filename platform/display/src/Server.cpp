@@ -36,7 +36,7 @@ using tcp = asio::ip::tcp;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr std::size_t MaxHeaderBytes = 8 * 1024;
+constexpr std::size_t MaxHeaderBytes = std::size_t{8} * 1024;
 // How long a connection that showed the token may take over its next request (a browser keeps
 // one open between its requests); one that has not gets the screen's short deadline.
 constexpr auto TrustedRequestTimeout = 30s;
@@ -44,7 +44,28 @@ constexpr auto TrustedRequestTimeout = 30s;
 constexpr std::size_t MaxQueuedReplies = 64;
 // Changes waiting behind a slow reader before they are given up for one snapshot.
 constexpr std::size_t MaxQueuedMessages = 256;
-constexpr std::size_t MaxQueuedBytes = 64 * 1024 * 1024;
+constexpr std::size_t MaxQueuedBytes = std::size_t{64} * 1024 * 1024;
+
+// What a browser shows for an address without the launch's token (or for another host name):
+// still a refusal, but one that says what to do. It is the same for every request, so it repeats
+// nothing of the address it was asked for and tells nothing of the token.
+constexpr std::string_view RefusedPage = R"(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="referrer" content="no-referrer">
+<title>Device screen: open the printed address</title>
+<link rel="icon" href="data:,">
+</head>
+<body>
+<h1>This address does not open the device screen</h1>
+<p>Open the address the application printed when it started: the line that begins with
+&ldquo;Device screen:&rdquo;, copied whole. The address is new at each start, so one from an
+earlier start no longer opens the screen.</p>
+</body>
+</html>
+)";
 
 std::string_view pathOf(std::string_view target) {
     return target.substr(0, target.find('?'));
@@ -371,7 +392,7 @@ private:
         const auto host = request[http::field::host];
         if (!server_->hostAllowed(std::string_view(host.data(), host.size())) ||
             !server_->tokenAllowed(target)) {
-            respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+            respond(http::status::forbidden, "text/html; charset=utf-8", std::string(RefusedPage));
             return;
         }
         trusted = true;
@@ -410,7 +431,7 @@ private:
         auto response = std::make_shared<http::response<http::string_body>>(status, 11);
         addCommonHeaders(*response);
         response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
-        if (status == http::status::ok && type.starts_with("text/html")) {
+        if (type.starts_with("text/html")) {
             response->set("Content-Security-Policy",
                           "default-src 'none'; script-src 'self'; style-src 'self'; "
                           "img-src http: https: data:; connect-src 'self'; base-uri 'none'; "

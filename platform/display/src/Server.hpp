@@ -37,7 +37,7 @@ class SocketSession;
 class Server : public std::enable_shared_from_this<Server> {
 public:
     // Bytes a page may send in one message; a larger one closes its socket.
-    static constexpr std::size_t MaxMessageBytes = 16 * 1024;
+    static constexpr std::size_t MaxMessageBytes = std::size_t{16} * 1024;
     // Open sockets, of all connections.
     static constexpr std::size_t MaxSockets = 32;
 

@@ -4,6 +4,7 @@
 
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
+#include <toolkit/LookNames.hpp>
 
 #include <algorithm>
 #include <array>
@@ -14,48 +15,6 @@ namespace {
 using namespace toolkit;
 
 constexpr unsigned Everything = ~0u;
-
-std::string_view alignName(Align align) {
-    switch (align) {
-    case Align::Start:
-        return "start";
-    case Align::Center:
-        return "center";
-    case Align::End:
-        return "end";
-    case Align::Fill:
-        break;
-    }
-    return "fill";
-}
-
-std::string_view textAlignName(TextAlign align) {
-    switch (align) {
-    case TextAlign::Center:
-        return "center";
-    case TextAlign::End:
-        return "end";
-    case TextAlign::Start:
-        break;
-    }
-    return "start";
-}
-
-std::string_view sizeName(TextSize size) {
-    switch (size) {
-    case TextSize::Tiny:
-        return "tiny";
-    case TextSize::Small:
-        return "small";
-    case TextSize::Medium:
-        return "medium";
-    case TextSize::Large:
-        return "large";
-    case TextSize::Normal:
-        break;
-    }
-    return "normal";
-}
 
 std::string_view roleName(AlertButtonRole role) {
     switch (role) {
@@ -75,7 +34,7 @@ bool has(unsigned what, Change change) {
 
 void writePlacement(JsonWriter& w, std::string_view key, Placement placement) {
     w.key(key).beginObject();
-    w.key("align").value(alignName(placement.align));
+    w.key("align").value(nameOf(placement.align));
     w.key("grow").value(placement.grows);
     w.endObject();
 }
@@ -162,7 +121,7 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     case ViewKind::Stack: {
         const auto& stack = static_cast<const Stack&>(view);
         if (has(what, Change::Look)) {
-            w.key("axis").value(stack.axis() == Axis::Horizontal ? "horizontal" : "vertical");
+            w.key("axis").value(nameOf(stack.axis()));
             w.key("spacing").value(stack.spacing());
         }
         break;
@@ -183,12 +142,12 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
                 }
             }
             if (!whole || style != TextStyle{}) {
-                w.key("size").value(sizeName(style.size));
+                w.key("size").value(nameOf(style.size));
                 w.key("bold").value(style.bold);
                 w.key("italic").value(style.italic);
             }
             if (!whole || label.textAlign() != TextAlign::Start) {
-                w.key("textAlign").value(textAlignName(label.textAlign()));
+                w.key("textAlign").value(nameOf(label.textAlign()));
             }
         }
         break;
@@ -251,7 +210,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     }
     case ViewKind::Image: {
         if (has(what, Change::Look)) {
-            w.key("source").value(static_cast<const Image&>(view).source());
+            const auto& image = static_cast<const Image&>(view);
+            w.key("source").value(image.source());
+            w.key("description").value(image.description());
         }
         break;
     }

@@ -21,7 +21,7 @@ function labelBefore(view) {
 }
 
 // Each control is named by the label the screen shows before it, else by its placeholder or
-// title; a picture by what the picker after it has chosen; a row by its labels' texts.
+// title; a row by its labels' texts. A picture is named by the application itself (views.js).
 export function nameViews() {
   const top = pagesEl.querySelector('[data-top]');
   if (!top) return;
@@ -41,7 +41,6 @@ export function nameViews() {
       setAttribute(view, 'aria-label', fallback);
     }
   }
-  for (const image of top.querySelectorAll('.image')) image.alt = pictureName(image);
   for (const row of top.querySelectorAll('.row')) {
     const texts = [...row.querySelectorAll('.label')].map(shownText).filter((text) => text);
     setAttribute(row, 'aria-label', texts.join(', '));
@@ -50,24 +49,4 @@ export function nameViews() {
       if (label.nextSibling?.nodeType !== Node.TEXT_NODE) label.after(' ');
     }
   }
-}
-
-// A picture shows what the picker after it chose; without a choice, the label before it names it.
-function pictureName(image) {
-  for (let next = image.nextElementSibling; next; next = next.nextElementSibling) {
-    const picker = next.querySelector(':scope > .picker, :scope > .picker-combo');
-    if (picker) {
-      // A picker drawn as a list holds its choice's text alone.
-      const chosen =
-        picker.choice !== undefined
-          ? picker.choice
-          : picker.selectedIndex > 0
-            ? picker.options[picker.selectedIndex].textContent
-            : null;
-      if (chosen !== null) return `Picture of ${chosen}`;
-      break;
-    }
-  }
-  const label = labelBefore(image);
-  return label ? shownText(label) : 'Picture';
 }

@@ -175,6 +175,9 @@ const kinds = new Map(
           view.removeAttribute('src');
         }
         view.hidden = !source;
+        // The application says what its picture shows; nothing shown, nothing said.
+        const name = source ? node.description || '' : '';
+        if (view.alt !== name) view.alt = name;
       },
     },
     busy: {

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace orm {
@@ -161,7 +161,8 @@ namespace {
 }
 
 [[noreturn]] void failSystem(const std::string& what, int error) {
-    throw Error(what + ": " + std::strerror(error), SQLITE_CANTOPEN, SQLITE_CANTOPEN);
+    throw Error(what + ": " + std::generic_category().message(error), SQLITE_CANTOPEN,
+                SQLITE_CANTOPEN);
 }
 
 // Makes the missing folders of `folder`, each with `permissions` from the start.
@@ -381,8 +382,9 @@ int Connection::execute(const detail::Mapping& mapping, const std::string& sql,
 std::int32_t Connection::lastInsertedIdentity(const detail::Mapping& mapping) {
     const std::int64_t id = state_->open().getLastInsertRowid();
     if (id > std::numeric_limits<std::int32_t>::max()) {
-        throw Error(state_->about("write to", mapping) + ": the row identity is out of range",
-                    SQLITE_RANGE, SQLITE_RANGE);
+        throw IdentityOutOfRange(state_->about("write to", mapping) +
+                                     ": the row was written, but its identity is out of range",
+                                 SQLITE_RANGE, SQLITE_RANGE);
     }
     return static_cast<std::int32_t>(id);
 }

@@ -282,6 +282,35 @@ void Label::onItemChanged() {
     }
 }
 
+// ---- FocusableView ----
+
+void FocusableView::setEnabled(bool enabled) {
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    if (!enabled && focused_) {
+        focused_ = false;
+        changed(Change::Focus);
+    }
+    changed(Change::Enabled);
+}
+bool FocusableView::focus() {
+    if (!enabled_) {
+        return false;
+    }
+    // Told again even when it had the focus: an alert may have taken it on screen since.
+    focused_ = true;
+    changed(Change::Focus);
+    return true;
+}
+void FocusableView::unfocus() {
+    if (focused_) {
+        focused_ = false;
+        changed(Change::Focus);
+    }
+}
+
 // ---- Entry ----
 
 void Entry::setText(std::string text) {
@@ -299,34 +328,8 @@ void Entry::setPlaceholder(std::string placeholder) {
         changed(Change::Look);
     }
 }
-void Entry::setEnabled(bool enabled) {
-    if (enabled == enabled_) {
-        return;
-    }
-    enabled_ = enabled;
-    if (!enabled && focused_) {
-        focused_ = false;
-        changed(Change::Focus);
-    }
-    changed(Change::Enabled);
-}
-bool Entry::focus() {
-    if (!enabled_) {
-        return false;
-    }
-    // Told again even when it had the focus: an alert may have taken it on screen since.
-    focused_ = true;
-    changed(Change::Focus);
-    return true;
-}
-void Entry::unfocus() {
-    if (focused_) {
-        focused_ = false;
-        changed(Change::Focus);
-    }
-}
 void Entry::typeText(std::string text) {
-    if (enabled_) {
+    if (enabled()) {
         setText(std::move(text));
     }
 }
@@ -469,28 +472,8 @@ void Picker::setSelectedIndex(int index) {
 core::Text Picker::selectedItem() const {
     return hasSelection() ? items_.itemAt(static_cast<std::size_t>(selectedIndex_)) : std::nullopt;
 }
-void Picker::setEnabled(bool enabled) {
-    if (enabled == enabled_) {
-        return;
-    }
-    enabled_ = enabled;
-    if (!enabled && focused_) {
-        focused_ = false;
-        changed(Change::Focus);
-    }
-    changed(Change::Enabled);
-}
-bool Picker::focus() {
-    if (!enabled_) {
-        return false;
-    }
-    // Told again even when it had the focus: an alert may have taken it on screen since.
-    focused_ = true;
-    changed(Change::Focus);
-    return true;
-}
 bool Picker::choose(int index) {
-    if (!enabled_ || index < 0 || index >= static_cast<int>(items_.count())) {
+    if (!enabled() || index < 0 || index >= static_cast<int>(items_.count())) {
         return false;
     }
     setSelectedIndex(index);
@@ -502,6 +485,12 @@ bool Picker::choose(int index) {
 void Image::setSource(std::string address) {
     if (address != source_) {
         source_ = std::move(address);
+        changed(Change::Look);
+    }
+}
+void Image::setDescription(std::string words) {
+    if (words != description_) {
+        description_ = std::move(words);
         changed(Change::Look);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The only way to the on-device database: a short-lived object that opens its own connection,
-// serves one or two operations and is closed at the end of the caller's scope. Errors of the
+// serves one or two operations and is closed by the end of the caller's scope. Errors of the
 // database reach the caller unchanged (orm::Error).
 #include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
@@ -24,7 +24,8 @@ public:
     LocalStore(const LocalStore&) = delete;
     LocalStore& operator=(const LocalStore&) = delete;
 
-    // Stores a new row; the assigned id is written back into `record`. Rows affected.
+    // Stores a new row; the assigned id is written back into `record`. Rows affected. Throws
+    // orm::IdentityOutOfRange when the row was stored but its id does not fit the record.
     std::int32_t insertRecord(StoredRecord& record);
     // Rewrites / deletes the row of `record.id`. Rows affected.
     std::int32_t updateRecord(const StoredRecord& record);
@@ -32,6 +33,9 @@ public:
     // The first record by id whose keyText equals `key` byte for byte; a missing key matches
     // only a missing keyText. The database answers it through the index of key texts.
     std::optional<StoredRecord> findRecord(const core::Text& key);
+    // Whether a row holds the same key, second and choice texts as `record` (byte for byte, a
+    // missing text matching only a missing one), whatever its id.
+    bool holdsSameRecord(const StoredRecord& record);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
     // The same records as one listing that every caller shares while the file has not changed.
@@ -41,7 +45,8 @@ public:
     // Makes sure a record could be stored now: a write is tried and undone at once. Throws
     // orm::Error when the store cannot write (a read-only or damaged file, a full disk).
     void checkWritable();
-    // Closes the connection; closing again does nothing.
+    // Closes the connection; closing again does nothing. The destructor closes it too, so a
+    // store that goes out of scope needs no call.
     void close();
 
 private:

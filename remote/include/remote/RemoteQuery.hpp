@@ -22,7 +22,7 @@ namespace remote {
 struct AddressPart {
     static AddressPart fixed(std::string_view text);
     // An absent value makes the address fail to build.
-    static AddressPart value(const core::Text& value);
+    static AddressPart value(core::Text value);
 
     bool isValue = false;
     core::Text text;
@@ -146,7 +146,7 @@ std::string requestErrorText(const std::exception_ptr& error);
 
 // The two shared closing alerts; each waits until dismissed.
 core::Wait<void> alertEmptyReply();
-core::Wait<void> alertRequestError(std::exception_ptr error);
+core::Wait<void> alertRequestError(const std::exception_ptr& error);
 
 // The picture address: the base address, the escaped family text, ImageAddressLink and the
 // escaped picture name, each a path segment that stays a name even when it is "." or "..".

@@ -176,7 +176,8 @@ public:
     }
 
     // Inserts the record as a new row; its identity is assigned and stored into it.
-    // Returns the rows affected.
+    // Returns the rows affected. Throws IdentityOutOfRange when the row was written but its
+    // identity does not fit the record's member, and Error when nothing was written.
     template <core::Described R> int insert(R& record) {
         const auto& mapping = detail::mappingOf<R>();
         int changes = execute(mapping, mapping.insertSql,
@@ -285,6 +286,13 @@ public:
         R record{};
         detail::readRow(rows, record);
         return record;
+    }
+
+    // Whether the query has a row; none is read, so a row that would not fit R still counts.
+    bool hasRows() const {
+        detail::Selection limited = selection_;
+        limited.firstOnly = true;
+        return connection_->query(detail::mappingOf<R>(), limited).next();
     }
 
     class iterator {

@@ -16,7 +16,7 @@ class Page;
 using MarkupHandler = std::function<void(View& sender, const Tap& args)>;
 using MarkupHandlers = std::map<std::string, MarkupHandler, std::less<>>;
 
-// Builds a view tree from markup: element kinds, names, texts, layout and click handlers.
+// Builds a view tree from markup: element kinds, names, texts, layout and tap handlers.
 // Throws std::runtime_error on anything it does not know.
 std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
                                    const MarkupHandlers& handlers);

@@ -60,7 +60,7 @@ class View;
 // What of a view changed, so that a drawing redraws only that.
 enum class Change : unsigned {
     Look = 1u << 0,      // name, placement, colour, text style and alignment, placeholder, title,
-                         // picture, axis, spacing
+                         // picture and its description, axis, spacing
     Text = 1u << 1,      // a label's, entry's or button's text
     Enabled = 1u << 2,   // whether a person may use it
     Items = 1u << 3,     // a picker's items (from Picker::itemsChangedFrom on); a list's items
@@ -213,19 +213,32 @@ struct TextEdited {
     std::string newText;
 };
 
-class Entry : public View {
+// A view a person types in or chooses from: it may be disabled, and it may hold the input
+// focus, which it loses when it is disabled.
+class FocusableView : public View {
 public:
-    Entry() : View(ViewKind::Entry) {}
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isFocused() const { return focused_; }
+    // Asks for the input focus; false when the view cannot take it (disabled).
+    bool focus();
+    void unfocus();
+
+protected:
+    using View::View;
+
+private:
+    bool enabled_ = true;
+    bool focused_ = false;
+};
+
+class Entry : public FocusableView {
+public:
+    Entry() : FocusableView(ViewKind::Entry) {}
     const std::string& text() const { return text_; }
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder);
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-    bool isFocused() const { return focused_; }
-    // Asks for the input focus; false when the entry cannot take it (disabled).
-    bool focus();
-    void unfocus();
     Event<TextEdited> edited;
 
     // A person typed: ignored while disabled.
@@ -234,8 +247,6 @@ public:
 private:
     std::string text_;
     std::string placeholder_;
-    bool enabled_ = true;
-    bool focused_ = false;
 };
 
 class Button : public View {
@@ -255,7 +266,7 @@ private:
     bool enabled_ = true;
 };
 
-class Picker : public View {
+class Picker : public FocusableView {
 public:
     // Past this many items a drawing shows the picker as a list that asks for the items it shows.
     static constexpr std::size_t ManyItems = 300;
@@ -263,7 +274,7 @@ public:
     static constexpr int DefaultSeenItems = 12;
     static constexpr int MaxSeenItems = 500;
 
-    Picker() : View(ViewKind::Picker) {}
+    Picker() : FocusableView(ViewKind::Picker) {}
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
     ItemRange<core::Text> items() const { return ItemRange<core::Text>(items_); }
@@ -283,11 +294,6 @@ public:
     bool hasSelection() const { return selectedIndex_ >= 0; }
     // The item at the selected index; none when nothing is selected or the item is missing.
     core::Text selectedItem() const;
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-    bool isFocused() const { return focused_; }
-    // Asks for the input focus; false when the picker cannot take it (disabled).
-    bool focus();
     Event<Choice> choiceChanged;
 
     // A person chose an item: ignored while disabled or out of range.
@@ -323,8 +329,6 @@ private:
     Items items_;
     std::size_t itemsChangedFrom_ = 0;
     int selectedIndex_ = -1;
-    bool enabled_ = true;
-    bool focused_ = false;
     int top_ = 0;
     int seen_ = DefaultSeenItems;
     int sought_ = -1;
@@ -337,9 +341,14 @@ public:
     const std::string& source() const { return source_; }
     // The address of the picture; the drawing fetches it itself.
     void setSource(std::string address);
+    // What the picture shows, in words, for those who cannot see it (a screen reader says it);
+    // whoever sets a picture says what it is. Empty: nothing to say.
+    const std::string& description() const { return description_; }
+    void setDescription(std::string words);
 
 private:
     std::string source_;
+    std::string description_;
 };
 
 class BusyIndicator : public View {
