@@ -49,29 +49,16 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
 }
 
 namespace detail {
-core::Task<Body> fetch(std::vector<AddressPart> parts) {
-    Body body;
-    std::optional<net::HttpResponse> response;
+core::Task<Fetched> fetch(std::vector<AddressPart> parts) {
+    Fetched fetched;
     try {
         const net::HttpClient client(serviceBaseAddress());
         const auto address = buildAddress(parts);
-        response = co_await client.get(address);
+        fetched.response = co_await client.get(address);
     } catch (...) {
-        body.error = std::current_exception();
-        co_return body;
+        fetched.error = std::current_exception();
     }
-    body.status = response->status;
-    body.statusText = response->statusText;
-    try {
-        if (!response->body.empty()) {
-            body.text = response->text();
-        }
-        body.empty = body.text.empty();
-    } catch (const std::exception& e) {
-        body.error =
-            std::make_exception_ptr(UnreadableReplyError(e.what(), body.status, body.statusText));
-    }
-    co_return body;
+    co_return fetched;
 }
 } // namespace detail
 

@@ -3,6 +3,7 @@
 #include "markup/Markup.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
@@ -33,14 +34,13 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
 }
 
 void RecordDrillDownScreen::fillFirstLevel() {
-    std::vector<records::StoredRecord> stored;
+    std::shared_ptr<const records::RecordListing> stored;
     {
         records::LocalStore store; // closed by the scope, also when listing fails
-        stored = store.listRecords();
+        stored = store.listShared();
     }
-    for (auto& record : stored) {
-        firstLevelPicker->addItem(std::move(record.keyText));
-    }
+    // The key texts of the listing every screen shares, in its order.
+    firstLevelPicker->setItemSource(records::keyTexts(std::move(stored)));
 }
 
 core::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const toolkit::Choice&) {

@@ -5,6 +5,7 @@
 #include "row_cell/RecordRowCell.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/StoreErrors.hpp>
 #include <remote/RemoteQuery.hpp>
@@ -73,7 +74,7 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
             // The row stands; only its id did not come back, and the list reads it anew.
         }
         outcome.saved = true;
-        list.setItems(toolkit::itemsOf(store.listRecords()));
+        list.setItemSource(records::recordItems(store.listShared()));
     } catch (...) {
         outcome.failure = std::current_exception();
     }
@@ -103,7 +104,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     recordList->setRowMaker(toolkit::rowMaker<RecordRowCell>());
 
     records::LocalStore store;
-    recordList->setItems(toolkit::itemsOf(store.listRecords()));
+    recordList->setItemSource(records::recordItems(store.listShared()));
 }
 
 core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {

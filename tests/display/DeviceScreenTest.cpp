@@ -826,7 +826,12 @@ TEST_F(BoardTest, EachChangeCostsWhatChangedHoweverLongTheListAndThePicker) {
     EXPECT_EQ(list["count"], many);
     EXPECT_EQ(list["children"].size(), 2u * toolkit::RowList::DefaultSeenRows)
         << "rows are made around the ones shown only";
-    EXPECT_EQ((*findNamed(filled["page"], "picker"))["items"].size(), many + 3u);
+    // A picker of so many items is drawn as a list: its count and the items around those shown.
+    const json& picker = *findNamed(filled["page"], "picker");
+    EXPECT_EQ(picker["asList"], true);
+    EXPECT_EQ(picker["count"], many + 3);
+    EXPECT_EQ(picker["shown"].size(), 2u * toolkit::Picker::DefaultSeenItems);
+    EXPECT_LT(page.changeTexts().back().size(), 20'000u) << "not every item";
 
     const struct {
         std::string why;
@@ -863,6 +868,24 @@ TEST_F(BoardTest, EachChangeCostsWhatChangedHoweverLongTheListAndThePicker) {
     EXPECT_EQ(rows.rbegin()->first, 50'020);
     EXPECT_EQ(rows[50'020], "tag-50020");
     EXPECT_LT(page.changeTexts().back().size(), 300u) << page.changeTexts().back();
+
+    // The open picker scrolls as the list does, and typing finds the next item that starts so.
+    const auto shownPicker = [&](const json& touch) {
+        page.send(touch);
+        return *findNamed(page.nextState()["page"], "picker");
+    };
+    json shown = shownPicker(touch("rows", "picker", {{"top", 70'000}, {"count", 10}}));
+    EXPECT_EQ(shown["shownFrom"], 69'990);
+    EXPECT_EQ(shown["shown"].size(), 30u);
+    EXPECT_EQ(shown["shown"][10], "tag-69997") << "three fixed items come first";
+    shown = shownPicker(touch("seek", "picker", {{"text", "TAG-9999"}, {"from", 0}}));
+    EXPECT_EQ(shown["sought"], 10'002);
+    EXPECT_EQ(shown["top"], 10'002);
+    shown = shownPicker(touch("seek", "picker", {{"text", "tag-9999"}, {"from", 10'003}}));
+    EXPECT_EQ(shown["sought"], 99'993) << "the next one from there";
+    shown = shownPicker(touch("seek", "picker", {{"text", "no such"}, {"from", 5}}));
+    EXPECT_EQ(shown["sought"], -1);
+    EXPECT_LT(page.changeTexts().back().size(), 1'000u) << page.changeTexts().back();
 }
 
 TEST_F(BoardTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {

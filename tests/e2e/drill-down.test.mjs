@@ -9,6 +9,7 @@ import { describe, test } from 'node:test';
 import {
   answerAlert,
   checkPictureKeepsItsName,
+  choosePlant,
   pickerItems as items,
   pictureOf,
   registerFromStart,
@@ -45,7 +46,7 @@ describe('shopping for care', () => {
     }
 
     // The plant: its picture and its care topics.
-    await view(page, 'plantPicker').selectOption({ label: rose.tag });
+    await choosePlant(page, 'plantPicker', rose.tag);
     const topics = await itemsOnceLoaded(page, 'topicPicker');
     const image = view(page, 'recordImage');
     await page.waitForFunction(

@@ -7,6 +7,7 @@ import { describe, test } from 'node:test';
 import {
   answerAlert,
   checkPictureKeepsItsName,
+  choosePlant,
   pickerItems,
   pictureOf,
   registerFromStart,
@@ -36,7 +37,7 @@ describe('care advice', () => {
     const query = view(page, 'queryButton');
     assert.ok(!(await query.isDisabled()));
     assert.deepEqual(await pickerItems(page, 'resultPicker'), []);
-    await view(page, 'recordPicker').selectOption({ label: plant.tag });
+    await choosePlant(page, 'recordPicker', plant.tag);
     const picture = view(page, 'recordImage');
     await page.waitForFunction(
       (image) => image.complete && image.naturalWidth > 0,

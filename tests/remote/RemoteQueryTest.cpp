@@ -479,6 +479,47 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
     ASSERT_EQ(reply.items.size(), 1u);
 }
 
+core::Flow queryWhile(std::vector<AddressPart> parts, const bool* wanted,
+                      std::optional<PlantReply>* into, std::thread::id* readOn = nullptr) {
+    auto reply = co_await remote::query<Plant>(std::move(parts), [wanted] { return *wanted; });
+    if (readOn) {
+        *readOn = std::this_thread::get_id();
+    }
+    *into = std::move(reply);
+}
+
+TEST_F(RemoteQueryTest, AReplyNoLongerWantedIsNotReadAndAWantedOneIsReadOffTheUiThread) {
+    // Not JSON: read, it would be an error.
+    server.on("late", ScriptedReply::json("<html>gone</html>"));
+    server.on("plants", ScriptedReply::json(R"([{"name":"Fern"}])"));
+    const struct {
+        const char* path;
+        bool wanted;
+        bool late;
+        bool error;
+        std::size_t items;
+    } cases[] = {
+        {"late", false, true, false, 0},
+        {"late", true, false, true, 0},
+        {"plants", false, true, false, 0},
+        {"plants", true, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.wanted ? ", wanted" : ", no longer wanted"));
+        bool wanted = true;
+        std::optional<PlantReply> reply;
+        std::thread::id resumedOn;
+        queryWhile({AddressPart::fixed(c.path)}, &wanted, &reply, &resumedOn);
+        wanted = c.wanted; // the choices changed while it was out
+        ASSERT_TRUE(core::UiLoop::runUntilIdle(30s));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->late, c.late);
+        EXPECT_EQ(static_cast<bool>(reply->error), c.error);
+        EXPECT_EQ(reply->items.size(), c.items);
+        EXPECT_EQ(resumedOn, std::this_thread::get_id()) << "the flow goes on on the UI thread";
+    }
+}
+
 TEST_F(RemoteQueryTest, ThePictureAddressEscapesItsValues) {
     EXPECT_EQ(remote::pictureAddress("Rosaceae", "my rose.svg"),
               server.baseAddress() + "Rosaceae/pictures/my%20rose.svg");

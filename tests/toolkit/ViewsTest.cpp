@@ -1,4 +1,5 @@
 #include <core/UiLoop.hpp>
+#include <toolkit/Application.hpp>
 #include <toolkit/Page.hpp>
 
 #include <gtest/gtest.h>
@@ -414,6 +415,111 @@ TEST_F(ChangesTest, AListTellsWhichRowsAreNewAndWhichMoved) {
         made += row->isNew() ? 1 : 0;
     }
     EXPECT_EQ(made, 6);
+}
+
+} // namespace
+
+namespace {
+
+// A page of one list, as a screen that lists plants.
+class ListPage : public toolkit::Page {
+public:
+    explicit ListPage(int count) {
+        auto list = std::make_unique<toolkit::RowList>();
+        list->setRowMaker(toolkit::rowMaker<TagRow>());
+        list->setItems(toolkit::itemsOf(plants(count)));
+        this->list = list.get();
+        setContent(std::move(list));
+    }
+    toolkit::RowList* list = nullptr;
+};
+
+TEST(RowListTest, APageUnderAnotherKeepsNoRowsAndMakesThemAgainWhenShown) {
+    toolkit::Window window;
+    window.showAsKey();
+    auto first = std::make_unique<ListPage>(1'000);
+    auto& covered = *first;
+    covered.list->showRows(500, 10);
+    (void)window.modalStack().present(std::move(first));
+    EXPECT_EQ(covered.list->rows().size(), 30u);
+
+    (void)window.modalStack().present(std::make_unique<ListPage>(3));
+    EXPECT_TRUE(covered.list->isCovered());
+    EXPECT_TRUE(covered.list->rows().empty()) << "nothing only its drawing needs";
+    EXPECT_EQ(covered.list->items().size(), 1'000u) << "its items stay";
+    covered.list->showRows(600, 10); // a page's late scrolling makes no rows either
+    EXPECT_TRUE(covered.list->rows().empty());
+    EXPECT_TRUE(covered.list->selectRow(999)) << "a row is still chosen by its item";
+
+    covered.setCovered(false);
+    expectRowsAround(*covered.list, 590, 620);
+    core::UiLoop::reset();
+}
+
+// Texts kept elsewhere, as a picker of many items reads them.
+class Tags final : public toolkit::TextSource {
+public:
+    explicit Tags(std::size_t count) : count_(count) {}
+    std::size_t count() const override { return count_; }
+    core::Text itemAt(std::size_t index) const override {
+        return index % 7 == 6 ? core::Text() : core::Text("Tag-" + std::to_string(index));
+    }
+
+private:
+    std::size_t count_;
+};
+
+TEST(PickerTest, APickerOfSharedOrManyItemsIsDrawnAsAListThatFindsWhatIsTyped) {
+    toolkit::Picker few;
+    for (std::size_t i = 0; i < toolkit::Picker::ManyItems; ++i) {
+        few.addItem("item " + std::to_string(i));
+    }
+    EXPECT_FALSE(few.drawnAsList());
+    few.addItem(std::string("one more"));
+    EXPECT_TRUE(few.drawnAsList());
+
+    toolkit::Picker picker;
+    picker.setItemSource(std::make_shared<Tags>(50'000));
+    picker.addItem(std::string("added"));
+    EXPECT_TRUE(picker.drawnAsList());
+    ASSERT_EQ(picker.items().size(), 50'001u);
+    EXPECT_EQ(picker.items()[49'999], "Tag-49999");
+    EXPECT_EQ(picker.items()[50'000], "added");
+    EXPECT_TRUE(picker.choose(50'000));
+    EXPECT_EQ(picker.selectedItem(), "added");
+
+    const struct {
+        const char* typed;
+        int from;
+        int found;
+    } cases[] = {
+        {"tag-4", 0, 4},
+        {"TAG-4", 5, 40},
+        {"tag-4999", 4'999, 4'999},
+        {"tag-4999", 5'000, 49'990},
+        {"tag-49999", 49'999, 49'999},
+        {"tag-1", 49'995, 1}, // round past the end
+        {"ADD", 0, 50'000},
+        {"tag-6", 6, 60}, // an item without text matches nothing
+        {"nothing", 0, -1},
+        {"", 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(picker.seek(c.typed, c.from), c.found);
+        EXPECT_EQ(picker.soughtItem(), c.found);
+        if (c.found >= 0) {
+            EXPECT_EQ(picker.topItem(), c.found);
+        }
+    }
+
+    picker.showItems(49'999, 10);
+    EXPECT_EQ(picker.shownFirst(), 49'989);
+    EXPECT_EQ(picker.shownEnd(), 50'001);
+    picker.setItemSource(std::make_shared<Tags>(3));
+    EXPECT_EQ(picker.selectedIndex(), -1) << "replaced items leave no choice";
+    EXPECT_EQ(picker.items().size(), 3u);
+    EXPECT_EQ(picker.shownEnd(), 3);
 }
 
 } // namespace

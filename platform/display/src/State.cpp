@@ -41,18 +41,36 @@ void writePlacement(JsonWriter& w, std::string_view key, Placement placement) {
 
 void writeView(JsonWriter& w, const View& view);
 
+void writeText(JsonWriter& w, const core::Text& text) {
+    if (text) {
+        w.value(*text);
+    } else {
+        w.null();
+    }
+}
+
 // The picker's items from `from` on; the page keeps those before.
 void writeItems(JsonWriter& w, const Picker& picker, std::size_t from) {
-    const auto& items = picker.items();
-    from = std::min(from, items.size());
+    const auto count = picker.itemCount();
+    from = std::min(from, count);
     w.key("itemsFrom").value(static_cast<std::uint64_t>(from));
     w.key("items").beginArray();
-    for (auto at = from; at < items.size(); ++at) {
-        if (items[at]) {
-            w.value(*items[at]);
-        } else {
-            w.null();
-        }
+    for (auto at = from; at < count; ++at) {
+        writeText(w, picker.itemAt(at));
+    }
+    w.endArray();
+}
+
+// A picker drawn as a list: how many items it has and the texts of those around the shown ones,
+// never all of them; the item a person's typing found.
+void writeShownItems(JsonWriter& w, const Picker& picker) {
+    w.key("count").value(static_cast<std::uint64_t>(picker.itemCount()));
+    w.key("top").value(picker.topItem());
+    w.key("sought").value(picker.soughtItem());
+    w.key("shownFrom").value(picker.shownFirst());
+    w.key("shown").beginArray();
+    for (int at = picker.shownFirst(); at < picker.shownEnd(); ++at) {
+        writeText(w, picker.itemAt(static_cast<std::size_t>(at)));
     }
     w.endArray();
 }
@@ -165,11 +183,22 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         if (has(what, Change::Look)) {
             w.key("title").value(picker.title());
         }
+        const bool asList = picker.drawnAsList();
         if (has(what, Change::Items)) {
+            w.key("asList").value(asList);
+        }
+        if (asList && (has(what, Change::Items) || has(what, Change::Rows))) {
+            writeShownItems(w, picker);
+        } else if (has(what, Change::Items)) {
             writeItems(w, picker, whole ? 0 : picker.itemsChangedFrom());
         }
         if (has(what, Change::Selection)) {
             w.key("selected").value(picker.selectedIndex());
+        }
+        // The choice shows in the closed picker, though its item may be far from those shown.
+        if (asList && (has(what, Change::Selection) || has(what, Change::Items))) {
+            w.key("chosen");
+            writeText(w, picker.selectedItem());
         }
         if (has(what, Change::Enabled)) {
             w.key("enabled").value(picker.enabled());

@@ -25,7 +25,7 @@ function labelBefore(view) {
 export function nameViews() {
   const top = pagesEl.querySelector('[data-top]');
   if (!top) return;
-  for (const view of top.querySelectorAll('.entry, .picker, .list, .busy')) {
+  for (const view of top.querySelectorAll('.entry, .picker, .picker-combo, .list, .busy')) {
     const label = labelBefore(view);
     if (label) {
       if (!label.id) label.id = `view-${label.viewId}`;
@@ -34,7 +34,10 @@ export function nameViews() {
     } else {
       view.removeAttribute('aria-labelledby');
       const fallback =
-        view.placeholder || view.titleOption?.textContent || (view.classList.contains('busy') ? 'Loading' : 'List');
+        view.placeholder ||
+        view.titleOption?.textContent ||
+        view.titleText ||
+        (view.classList.contains('busy') ? 'Loading' : 'List');
       setAttribute(view, 'aria-label', fallback);
     }
   }

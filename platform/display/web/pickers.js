@@ -93,5 +93,6 @@ function updatePicker(view, node, told, whole) {
 }
 
 export const pickerKinds = {
-  picker: { create: createPicker, update: updatePicker },
+  // A picker of many items is drawn as a list that asks for the items it shows (picker-lists.js).
+  picker: { create: createPicker, update: updatePicker, drawnAs: (told) => (told.asList ? 'picker-list' : 'picker') },
 };

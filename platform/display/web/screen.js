@@ -5,12 +5,14 @@ import { connect, handled, lastSent, ping } from './connection.js?token=__TOKEN_
 import { addKinds, forgetEdits } from './views.js?token=__TOKEN__';
 import { forgetAskedRows, listKinds } from './lists.js?token=__TOKEN__';
 import { pickerKinds } from './pickers.js?token=__TOKEN__';
+import { chooseItem, chooseLast, pickerListKinds } from './picker-lists.js?token=__TOKEN__';
 import { forgetTextSizeChoice } from './text-size.js?token=__TOKEN__';
 import { received } from './drawing.js?token=__TOKEN__';
 import { showFrame } from './frame.js?token=__TOKEN__';
 
 addKinds(listKinds);
 addKinds(pickerKinds);
+addKinds(pickerListKinds);
 showFrame();
 connect({
   // What was in flight on an earlier socket is settled by the state that follows.
@@ -29,4 +31,6 @@ window.deviceScreen = {
   },
   ping,
   handled,
+  chooseItem,
+  chooseLast,
 };

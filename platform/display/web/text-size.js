@@ -4,6 +4,7 @@
 import { byId } from './dom.js?token=__TOKEN__';
 import { isHandled, send } from './connection.js?token=__TOKEN__';
 import { measureRowsAgain } from './lists.js?token=__TOKEN__';
+import { measurePickerRowsAgain } from './picker-lists.js?token=__TOKEN__';
 
 // As a phone's settings offer them, smallest first; the last five are the accessibility sizes.
 const textSizes = [
@@ -45,6 +46,7 @@ function showTextSize(at) {
   if (screenEl.dataset.textSize === name) return;
   screenEl.dataset.textSize = name;
   measureRowsAgain();
+  measurePickerRowsAgain();
 }
 
 textSizeEl.addEventListener('input', () => {

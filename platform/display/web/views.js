@@ -219,17 +219,28 @@ export function update(known, told, whole, seen) {
   if (node.name) view.dataset.name = node.name;
   else delete view.dataset.name;
   layout(view, node, known.axis);
-  kindOf(known.kind).update?.(view, node, told, whole, seen);
+  kindOf(known.drawnAs).update?.(view, node, told, whole, seen);
 }
+
+// The kind a view is drawn as: a kind may be drawn another way by what it says of itself (a
+// picker of many items as a list); the application then sends it whole.
+const drawnAs = (told) => kindOf(told.kind).drawnAs?.(told) || told.kind;
 
 // Draws a whole view with all it holds; `seen` collects the ids drawn when the whole page is.
 export function draw(told, seen, axis) {
   if (seen) seen.add(told.id);
   let known = views.get(told.id);
-  if (!known || known.kind !== told.kind) {
-    known = { kind: told.kind, el: kindOf(told.kind).create() };
+  const as = drawnAs(told);
+  if (!known || known.kind !== told.kind || known.drawnAs !== as) {
+    const old = known?.el;
+    known = { kind: told.kind, drawnAs: as, el: kindOf(as).create() };
     known.el.viewId = told.id;
     views.set(told.id, known);
+    // Drawn another way in its place (a change of it alone is not placed again).
+    if (old) {
+      old.ownForm?.remove();
+      if (placed(old).isConnected) placed(old).replaceWith(placed(known.el));
+    }
   }
   known.axis = axis;
   known.node = members(told);

@@ -2,18 +2,16 @@
 // The only way to the on-device database: a short-lived object that opens its own connection,
 // serves one or two operations and is closed by the end of the caller's scope. Errors of the
 // database reach the caller unchanged (orm::Error).
+#include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
 
+#include <orm/Connection.hpp>
 #include <orm/Error.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace orm {
-class Connection;
-}
 
 namespace records {
 
@@ -40,6 +38,10 @@ public:
     bool holdsSameRecord(const StoredRecord& record);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
+    // The same records as one listing that every caller shares while the file has not changed.
+    // After changes made through stores of this process it is brought up to date from them,
+    // sharing what they did not touch; any other change of the file reads it whole again.
+    std::shared_ptr<const RecordListing> listShared();
     // Makes sure `record` could be stored now: its row is written and undone at once, the room
     // it takes on the disk included. Throws orm::Error when it could not (a read-only or damaged
     // file, a disk too full for the row).
@@ -49,6 +51,12 @@ public:
     void close();
 
 private:
+    // The file's version before a change, when a shared listing is to hear of it.
+    std::optional<orm::Connection::FileVersion> versionForChange();
+    // Tells the shared listing of a change of the row of `id` (stored, or removed).
+    void noteChange(std::int32_t id, const std::optional<orm::Connection::FileVersion>& before,
+                    bool stored);
+
     std::unique_ptr<orm::Connection> connection;
 };
 

@@ -119,7 +119,9 @@ core::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest reques
         co_return std::nullopt;
     }
     request.showBusy();
-    auto reply = co_await query<Item>(request.addressFor(*record));
+    // A reply to choices no longer on screen is not even read.
+    auto reply = co_await query<Item>(request.addressFor(*record),
+                                      [&request] { return request.isCurrent(); });
     if (!request.isCurrent()) {
         request.stopIndicator();
         request.enableButton();

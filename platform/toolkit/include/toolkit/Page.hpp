@@ -35,6 +35,10 @@ public:
     // The modal stack of the window that shows this page.
     ModalStack& modalStack();
 
+    // A page under another keeps nothing that only its drawing needs (the row views of its
+    // lists); shown again, it makes them anew.
+    void setCovered(bool covered);
+
     core::Wait<void> showAlert(std::string_view title, std::string_view message,
                                std::string_view dismiss) {
         return alert(title, message, dismiss);
