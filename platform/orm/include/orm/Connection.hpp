@@ -239,7 +239,6 @@ public:
     void beginReading();
     void endReading() noexcept;
 
-
 private:
     template <core::Described> friend class TableQuery;
 
