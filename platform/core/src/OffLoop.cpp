@@ -24,6 +24,7 @@ public:
     }
 
     // UI thread.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): moved into the pending table below
     void run(std::function<void()> work, std::function<void()> done) {
         const auto id = ++lastId_;
         pending_.try_emplace(id, std::move(done));

@@ -245,7 +245,8 @@ void takeRoomFor(const fs::path& file, std::int64_t bytes, const std::string& ab
         throw Error(about + ": database or disk is full", SQLITE_FULL, SQLITE_FULL);
     }
     if (error != 0) {
-        throw Error(about + ": " + std::generic_category().message(error), SQLITE_IOERR, SQLITE_IOERR);
+        throw Error(about + ": " + std::generic_category().message(error), SQLITE_IOERR,
+                    SQLITE_IOERR);
     }
 }
 
