@@ -426,7 +426,7 @@ class ListPage : public toolkit::Page {
 public:
     explicit ListPage(int count) {
         auto list = std::make_unique<toolkit::RowList>();
-        list->setRowMaker(toolkit::rowMaker<TagCell>());
+        list->setRowMaker(toolkit::rowMaker<TagRow>());
         list->setItems(toolkit::itemsOf(plants(count)));
         this->list = list.get();
         setContent(std::move(list));
