@@ -2,8 +2,9 @@
 // the application whose data home is <data-home> (filled by plant-store-fill): the baseline of
 // opening the register screen in tests/e2e/bench-scale.mjs. Beside it the floor: the count of
 // the rows and the first screenful of them, asked of SQLite directly on a connection opened for
-// it. Prints the records listed, the median and fastest of the runs and the floor's median, in
-// milliseconds, as one JSON line.
+// it; and the listing the screens share, asked again with the file unchanged. Prints the records
+// listed, the median and fastest of the runs and the medians of the floor and of the shared
+// listing, in milliseconds, as one JSON line.
 #include "support/StoreFill.hpp"
 
 #include <records/LocalStore.hpp>
@@ -97,10 +98,26 @@ int main(int argc, char** argv) {
             countAndFirstScreenful(file);
             floors.push_back(since(started));
         }
+        // The listing screens share, asked again with the file unchanged: what a screen that
+        // lists the register costs after the first.
+        std::vector<double> shared;
+        {
+            records::LocalStore store;
+            (void)store.listShared();
+        }
+        for (int run = 0; run < runs; ++run) {
+            const auto started = std::chrono::steady_clock::now();
+            records::LocalStore store;
+            const auto listing = store.listShared();
+            store.close();
+            shared.push_back(since(started));
+            listed = listing->count();
+        }
         toolkit::DependencyLookup::clear();
         const double fastest = *std::min_element(times.begin(), times.end());
-        std::printf("{\"records\":%zu,\"median\":%.3f,\"fastest\":%.3f,\"screenful\":%.3f}\n",
-                    listed, median(times), fastest, median(floors));
+        std::printf("{\"records\":%zu,\"median\":%.3f,\"fastest\":%.3f,\"screenful\":%.3f,"
+                    "\"sharedAgain\":%.3f}\n",
+                    listed, median(times), fastest, median(floors), median(shared));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_list_records: %s\n", error.what());
         return 1;

@@ -58,7 +58,7 @@ core::Task<Fetched> fetch(std::vector<AddressPart> parts) {
     } catch (...) {
         fetched.error = std::current_exception();
     }
-    co_return fetched;
+    co_return std::move(fetched); // the body may be large: moved, never copied
 }
 } // namespace detail
 

@@ -27,7 +27,7 @@ public:
     // NOLINTNEXTLINE(performance-unnecessary-value-param): moved into the pending table below
     void run(std::function<void()> work, std::function<void()> done) {
         const auto id = ++lastId_;
-        pending_.try_emplace(id, std::move(done));
+        pending_[id].done = std::move(done);
         std::lock_guard lock(mutex_);
         jobs_.push_back({id, generation_, std::move(work)});
         wake_.notify_one();
@@ -41,7 +41,6 @@ private:
     };
     // Waits on the UI side, counted until its result came back.
     struct Pending {
-        explicit Pending(std::function<void()> then) : done(std::move(then)) {}
         std::function<void()> done;
         UiLoop::WaitCount wait{UiLoop::WaitKind::Work};
     };
