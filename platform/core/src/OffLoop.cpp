@@ -24,7 +24,6 @@ public:
     }
 
     // UI thread.
-    // NOLINTNEXTLINE(performance-unnecessary-value-param): moved into the pending table below
     void run(std::function<void()> work, std::function<void()> done) {
         const auto id = ++lastId_;
         pending_[id].done = std::move(done);
