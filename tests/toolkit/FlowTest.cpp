@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -68,13 +69,16 @@ TEST_F(FlowTest, WorkOffTheLoopRunsOnAnotherThreadAndItsValueOrErrorComesBackOnT
     std::vector<std::thread::id> resumedOn;
     auto flow = [&](bool fails) -> core::Flow {
         try {
-            int value = co_await core::offLoop<int>([&workedOn, fails] {
+            // The work is made before the co_await: a lambda made inside one is destroyed
+            // twice by this compiler.
+            std::function<int()> work = [&workedOn, fails] {
                 workedOn = std::this_thread::get_id();
                 if (fails) {
                     throw std::runtime_error("unreadable");
                 }
                 return 42;
-            });
+            };
+            int value = co_await core::offLoop<int>(std::move(work));
             steps.push_back("got " + std::to_string(value));
         } catch (const std::runtime_error& e) {
             steps.push_back(std::string("failed: ") + e.what());
@@ -95,10 +99,11 @@ TEST_F(FlowTest, ALoopResetDropsWorkOffTheLoopAndEndsItsFlow) {
     std::promise<void> release;
     auto released = release.get_future().share();
     auto flow = [&]() -> core::Flow {
-        co_await core::offLoop<int>([released] {
+        std::function<int()> work = [released] {
             released.wait();
             return 1;
-        });
+        };
+        co_await core::offLoop<int>(std::move(work));
         steps.push_back("resumed");
     };
     flow();
@@ -107,7 +112,10 @@ TEST_F(FlowTest, ALoopResetDropsWorkOffTheLoopAndEndsItsFlow) {
     release.set_value();
     // Later work still comes back, in order, on the new loop.
     int later = 0;
-    auto next = [&]() -> core::Flow { later = co_await core::offLoop<int>([] { return 7; }); };
+    auto next = [&]() -> core::Flow {
+        std::function<int()> work = [] { return 7; };
+        later = co_await core::offLoop<int>(std::move(work));
+    };
     next();
     ASSERT_TRUE(core::UiLoop::runUntilIdle());
     EXPECT_EQ(later, 7);
