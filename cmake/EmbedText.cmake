@@ -19,3 +19,34 @@ const std::string_view @symbol@ = R\"@delim@(@content@)@delim@\";
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${abs}")
     target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# embed_files(<target> <namespace> <function> <file>...)
+# Compiles text files into the target with `std::vector<std::pair<std::string_view,
+# std::string_view>> <namespace>::<function>()`, which gives each file's name beside its text.
+function(embed_files target namespace function)
+    set(declarations "")
+    set(entries "")
+    set(index 0)
+    foreach(file IN LISTS ARGN)
+        get_filename_component(name "${file}" NAME)
+        set(symbol "${function}${index}")
+        embed_text(${target} "${file}" ${namespace} ${symbol})
+        string(APPEND declarations "extern const std::string_view ${symbol};\n")
+        string(APPEND entries "        {\"${name}\", ${symbol}},\n")
+        math(EXPR index "${index} + 1")
+    endforeach()
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${function}.cpp")
+    file(CONFIGURE OUTPUT "${out}" CONTENT
+"#include <string_view>
+#include <utility>
+#include <vector>
+namespace @namespace@ {
+@declarations@std::vector<std::pair<std::string_view, std::string_view>> @function@();
+std::vector<std::pair<std::string_view, std::string_view>> @function@() {
+    return {
+@entries@    };
+}
+}
+" @ONLY)
+    target_sources(${target} PRIVATE "${out}")
+endfunction()

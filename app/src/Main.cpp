@@ -34,7 +34,7 @@ bool isStoreError(const std::exception_ptr& error) {
 
 // Whatever escapes a flow or a handler ends in one problem alert; the application goes on. The
 // device's database failing (when a screen lists the plants) has its own words.
-void showUnhandledError(std::exception_ptr error) {
+void showUnhandledError(const std::exception_ptr& error) {
     toolkit::AlertCenter::show(
         std::string(res::ProblemTitleText),
         isStoreError(error)
@@ -50,7 +50,7 @@ void registerClasses() {
     registerPlatformServices();
 }
 
-int entry(std::vector<std::string> args) {
+int entry(const std::vector<std::string>& args) {
     core::setUnhandledErrorHandler(showUnhandledError);
     // What the bundle says of the application: the requests name it.
     net::HttpClient::setApplication(std::string(res::ApplicationName),

@@ -13,7 +13,6 @@ FoundRecord lookUpRecord(const core::Text& key) {
     try {
         records::LocalStore store;
         found.record = store.findRecord(key);
-        store.close();
     } catch (...) {
         found.error = std::current_exception();
     }

@@ -23,8 +23,8 @@ AddressPart AddressPart::fixed(std::string_view text) {
     return AddressPart{false, std::string(text)};
 }
 
-AddressPart AddressPart::value(const core::Text& value) {
-    return AddressPart{true, value};
+AddressPart AddressPart::value(core::Text value) {
+    return AddressPart{true, std::move(value)};
 }
 
 std::string buildAddress(const std::vector<AddressPart>& parts) {
@@ -49,29 +49,16 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
 }
 
 namespace detail {
-core::Task<Body> fetch(std::vector<AddressPart> parts) {
-    Body body;
-    std::optional<net::HttpResponse> response;
+core::Task<Fetched> fetch(std::vector<AddressPart> parts) {
+    Fetched fetched;
     try {
         const net::HttpClient client(serviceBaseAddress());
         const auto address = buildAddress(parts);
-        response = co_await client.get(address);
+        fetched.response = co_await client.get(address);
     } catch (...) {
-        body.error = std::current_exception();
-        co_return body;
+        fetched.error = std::current_exception();
     }
-    body.status = response->status;
-    body.statusText = response->statusText;
-    try {
-        if (!response->body.empty()) {
-            body.text = response->text();
-        }
-        body.empty = body.text.empty();
-    } catch (const std::exception& e) {
-        body.error =
-            std::make_exception_ptr(UnreadableReplyError(e.what(), body.status, body.statusText));
-    }
-    co_return body;
+    co_return std::move(fetched); // the body may be large: moved, never copied
 }
 } // namespace detail
 
@@ -132,7 +119,7 @@ std::string requestErrorText(const std::exception_ptr& error) {
     }
 }
 
-core::Wait<void> alertRequestError(std::exception_ptr error) {
+core::Wait<void> alertRequestError(const std::exception_ptr& error) {
     return toolkit::alert(res::ProblemTitleText, requestErrorText(error), res::DismissText);
 }
 

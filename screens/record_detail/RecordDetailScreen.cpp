@@ -41,10 +41,9 @@ core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Ta
         co_return;
     }
     {
-        // Closed by the scope as well when the delete throws.
+        // Closed by the scope, also when the delete throws.
         records::LocalStore store;
         store.deleteRecord(record);
-        store.close();
     }
     co_await showAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
     co_await modalStack().present(std::make_unique<SubmitRecordScreen>());

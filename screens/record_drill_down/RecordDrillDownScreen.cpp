@@ -3,6 +3,7 @@
 #include "markup/Markup.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
@@ -33,12 +34,13 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
 }
 
 void RecordDrillDownScreen::fillFirstLevel() {
-    records::LocalStore store;
-    auto stored = store.listRecords();
-    store.close();
-    for (auto& record : stored) {
-        firstLevelPicker->addItem(std::move(record.keyText));
+    std::shared_ptr<const records::RecordListing> stored;
+    {
+        records::LocalStore store; // closed by the scope, also when listing fails
+        stored = store.listShared();
     }
+    // The key texts of the listing every screen shares, in its order.
+    firstLevelPicker->setItemSource(records::keyTexts(std::move(stored)));
 }
 
 core::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const toolkit::Choice&) {
@@ -116,6 +118,7 @@ core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
     imageLookupItems = std::move(picture->items);
     imageNameText = std::move(picture->name);
     recordImage->setSource(std::move(picture->address));
+    recordImage->setDescription(std::move(picture->description));
 }
 
 core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {

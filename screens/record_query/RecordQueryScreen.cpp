@@ -3,6 +3,7 @@
 #include "markup/Markup.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
@@ -38,15 +39,13 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
 }
 
 void RecordQueryScreen::fillRecordPicker() {
-    std::vector<records::StoredRecord> listed;
+    std::shared_ptr<const records::RecordListing> listed;
     {
-        records::LocalStore store; // closes itself when listing fails
-        listed = store.listRecords();
-        store.close();
+        records::LocalStore store; // closed by the scope, also when listing fails
+        listed = store.listShared();
     }
-    for (const auto& record : listed) {
-        recordPicker->addItem(record.keyText);
-    }
+    // The key texts of the listing every screen shares, in its order.
+    recordPicker->setItemSource(records::keyTexts(std::move(listed)));
     firstButton->setEnabled(true);
 }
 
@@ -92,6 +91,7 @@ core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
     imageLookupItems = std::move(picture->items);
     imageNameText = std::move(picture->name);
     recordImage->setSource(std::move(picture->address));
+    recordImage->setDescription(std::move(picture->description));
 }
 
 core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,

@@ -5,6 +5,7 @@
 #include "row_cell/RecordRowCell.hpp"
 #include "start_screen/StartScreen.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/StoreErrors.hpp>
 #include <remote/RemoteQuery.hpp>
@@ -45,24 +46,39 @@ std::exception_ptr storeNotReady(const records::StoredRecord& record) {
     try {
         records::LocalStore store;
         store.checkInsert(record);
-        store.close();
     } catch (...) {
         return std::current_exception();
     }
     return nullptr;
 }
 
-// Stores the confirmed record and shows the list as the store now has it.
-std::exception_ptr storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
+// How storing a confirmed plant ended: whether the plant is in the store now, and what failed
+// (saving it, or, once it is saved, showing the list).
+struct Storing {
+    bool saved = false;
+    std::exception_ptr failure;
+};
+
+// Stores the confirmed record, unless the store already holds it as one row (a second tap on
+// Register, or a retry of a registration whose end was not seen), and shows the list as the
+// store now has it.
+Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
+    Storing outcome;
     try {
         records::LocalStore store;
-        store.insertRecord(record);
-        list.setItems(toolkit::itemsOf(store.listRecords()));
-        store.close();
+        try {
+            if (!store.holdsSameRecord(record)) {
+                store.insertRecord(record);
+            }
+        } catch (const orm::IdentityOutOfRange&) {
+            // The row stands; only its id did not come back, and the list reads it anew.
+        }
+        outcome.saved = true;
+        list.setItemSource(records::recordItems(store.listShared()));
     } catch (...) {
-        return std::current_exception();
+        outcome.failure = std::current_exception();
     }
-    return nullptr;
+    return outcome;
 }
 
 } // namespace
@@ -88,8 +104,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     recordList->setRowMaker(toolkit::rowMaker<RecordRowCell>());
 
     records::LocalStore store;
-    recordList->setItems(toolkit::itemsOf(store.listRecords()));
-    store.close();
+    recordList->setItemSource(records::recordItems(store.listShared()));
 }
 
 core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {
@@ -153,15 +168,22 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
     if (!accepted) {
         return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }
-    if (auto failure = storeRecord(record, *recordList)) {
+    const auto storing = storeRecord(record, *recordList);
+    if (!storing.saved) {
         // The service has the plant now; the entries stay for a second try, which it accepts
         // again.
         return {res::ProblemTitleText,
                 fmt::format(fmt::runtime(res::RegisteredNotSavedFormat), res::DatabaseFileName,
-                            records::storeErrorDetail(failure))};
+                            records::storeErrorDetail(storing.failure))};
     }
+    // Saved: the entries are done with, whatever happened to the list after.
     firstEntry->setText("");
     secondEntry->setText("");
+    if (storing.failure) {
+        return {res::ProblemTitleText,
+                fmt::format(fmt::runtime(res::SavedNotListedFormat), res::DatabaseFileName,
+                            records::storeErrorDetail(storing.failure))};
+    }
     return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace service {
 namespace {
@@ -34,8 +35,12 @@ std::string escapeXml(std::string_view text) {
 
 template <class... A> std::string format(const char* pattern, A... values) {
     char text[512];
-    std::snprintf(text, sizeof text, pattern, values...);
-    return text;
+    const int written = std::snprintf(text, sizeof text, pattern, values...);
+    // A shape cut short would break the whole picture.
+    if (written < 0 || static_cast<std::size_t>(written) >= sizeof text) {
+        throw std::length_error("a picture's shape does not fit its buffer");
+    }
+    return {text, static_cast<std::size_t>(written)};
 }
 
 std::string head(const Family& family) {

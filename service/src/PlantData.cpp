@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <string>
 
 namespace service {
 namespace {
@@ -243,9 +243,8 @@ std::vector<Product> productsOf(const Family& family, std::string_view topic) {
 
 std::string price(int pence) {
     pence = pence / 50 * 50 + 49; // shop prices end in .49 or .99
-    char text[32];
-    std::snprintf(text, sizeof text, "£%d.%02d", pence / 100, pence % 100);
-    return text;
+    const int cents = pence % 100;
+    return "£" + std::to_string(pence / 100) + (cents < 10 ? ".0" : ".") + std::to_string(cents);
 }
 
 } // namespace

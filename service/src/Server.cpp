@@ -33,7 +33,7 @@ using asio::ip::tcp;
 namespace {
 
 // Bounds on what one client may send.
-constexpr std::size_t headerLimit = 16 * 1024;
+constexpr std::size_t headerLimit = std::size_t{16} * 1024;
 
 http::response<http::string_body> responseOf(const Answer& answer, unsigned version,
                                              bool keepAlive) {
@@ -111,7 +111,7 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<Server::State>
                 // on its way: read what the client still sends, for a little while, first.
                 stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
                 stream.expires_after(std::chrono::seconds(1));
-                std::array<char, 16384> drained;
+                std::array<char, 16384> drained{};
                 for (std::size_t total = 0; total < (1u << 20) && !ignored;) {
                     total += co_await stream.async_read_some(
                         asio::buffer(drained), asio::redirect_error(asio::use_awaitable, ignored));

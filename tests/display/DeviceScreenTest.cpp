@@ -2,31 +2,31 @@
 // checks, the states it sends and the touches it takes or drops. The test's own HTTP and
 // WebSocket clients run on the UI loop beside the server.
 #include "support/AppDriver.hpp"
+#include "support/PageState.hpp"
+#include "support/ScreenClients.hpp"
 
 #include <core/UiLoop.hpp>
 #include <display/DeviceScreen.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 
-#include <utility>
-
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,495 +34,21 @@
 namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-// Runs the UI loop, which carries the server and the test's clients, until `done` or the limit.
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
-    auto& loop = core::UiLoop::context();
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        loop.restart();
-        loop.run_one_for(10ms);
-    }
-    return true;
-}
-
-tcp::endpoint loopback(std::uint16_t port) {
-    return {asio::ip::make_address("127.0.0.1"), port};
-}
-
-// One GET; the response's status, 0 when the connection failed. A browser writes its request a
-// moment after its connection is made (`pause`).
-int fetch(std::uint16_t port, const std::string& target, const std::optional<std::string>& host,
-          std::chrono::milliseconds pause = 0ms) {
-    beast::tcp_stream stream(core::UiLoop::context());
-    asio::steady_timer moment(core::UiLoop::context());
-    http::request<http::empty_body> request(http::verb::get, target, 11);
-    if (host) {
-        request.set(http::field::host, *host);
-    }
-    http::response<http::string_body> response;
-    beast::flat_buffer buffer;
-    bool done = false;
-    beast::error_code failure;
-    const auto exchange = [&] {
-        http::async_write(stream, request, [&](beast::error_code error, std::size_t) {
-            if (error) {
-                failure = error;
-                done = true;
-                return;
-            }
-            http::async_read(stream, buffer, response, [&](beast::error_code error, std::size_t) {
-                failure = error;
-                done = true;
-            });
-        });
-    };
-    stream.async_connect(loopback(port), [&](beast::error_code error) {
-        if (error) {
-            failure = error;
-            done = true;
-            return;
-        }
-        moment.expires_after(pause);
-        moment.async_wait([&](beast::error_code) { exchange(); });
-    });
-    if (!runUntil([&] { return done; })) {
-        stream.close();
-        runUntil([&] { return done; });
-    }
-    return failure ? 0 : response.result_int();
-}
-
-// Sends raw bytes as a request and reads until the server closes; what came back, or none when
-// the connection stayed open.
-std::optional<std::string> replyTo(std::uint16_t port, const std::string& bytes) {
-    tcp::socket socket(core::UiLoop::context());
-    std::string reply;
-    std::array<char, 4096> chunk{};
-    bool done = false;
-    // A refusal may come first; the connection must end after it.
-    std::function<void(beast::error_code, std::size_t)> readOn = [&](beast::error_code error,
-                                                                     std::size_t size) {
-        reply.append(chunk.data(), size);
-        if (error) {
-            done = true;
-            return;
-        }
-        socket.async_read_some(asio::buffer(chunk), readOn);
-    };
-    socket.async_connect(loopback(port), [&](beast::error_code error) {
-        if (error) {
-            done = true;
-            return;
-        }
-        asio::async_write(socket, asio::buffer(bytes),
-                          [&](beast::error_code, std::size_t) { readOn({}, 0); });
-    });
-    if (!runUntil([&] { return done; })) {
-        socket.close();
-        runUntil([&] { return done; });
-        return std::nullopt;
-    }
-    return reply;
-}
-
-bool closesAfter(std::uint16_t port, const std::string& bytes) {
-    return replyTo(port, bytes).has_value();
-}
-
-// The status of a raw request's answer, 0 when none came.
-int statusOf(std::uint16_t port, const std::string& bytes) {
-    const auto reply = replyTo(port, bytes);
-    if (!reply || !reply->starts_with("HTTP/1.1 ") || reply->size() < 12) {
-        return 0;
-    }
-    return std::stoi(reply->substr(9, 3));
-}
-
-// A connection that sends the start of a request and then nothing more, as a client trying to
-// hold the server's connections would; it notices when the server closes it.
-class SlowClient {
-public:
-    SlowClient(std::uint16_t port, std::string start) : state_(std::make_shared<State>()) {
-        state_->start = std::move(start);
-        state_->socket.async_connect(loopback(port), [state = state_](beast::error_code error) {
-            if (error) {
-                state->closed = true;
-                return;
-            }
-            asio::async_write(state->socket, asio::buffer(state->start),
-                              [state](beast::error_code, std::size_t) {
-                                  state->sent = true;
-                                  readOn(state);
-                              });
-        });
-    }
-    ~SlowClient() {
-        beast::error_code ignored;
-        state_->socket.close(ignored);
-    }
-    SlowClient(const SlowClient&) = delete;
-    SlowClient& operator=(const SlowClient&) = delete;
-
-    bool sent() const { return state_->sent || state_->closed; }
-    bool closed() const { return state_->closed; }
-
-private:
-    struct State {
-        tcp::socket socket{core::UiLoop::context()};
-        std::string start;
-        std::array<char, 512> chunk{};
-        bool sent = false;
-        bool closed = false;
-    };
-    static void readOn(const std::shared_ptr<State>& state) {
-        state->socket.async_read_some(asio::buffer(state->chunk),
-                                      [state](beast::error_code error, std::size_t) {
-                                          if (error) {
-                                              state->closed = true;
-                                              return;
-                                          }
-                                          readOn(state);
-                                      });
-    }
-    std::shared_ptr<State> state_;
-};
-
-// Several GETs over one kept-alive connection.
-class KeptAlive {
-public:
-    explicit KeptAlive(std::uint16_t port) : port_(port) {}
-    // The status, 0 when the exchange failed.
-    int get(const std::string& target, const std::string& host) {
-        bool done = false;
-        beast::error_code failure;
-        const auto exchange = [&] {
-            request_ = {http::verb::get, target, 11};
-            request_.set(http::field::host, host);
-            request_.keep_alive(true);
-            response_ = {};
-            http::async_write(stream_, request_, [&](beast::error_code error, std::size_t) {
-                if (error) {
-                    failure = error;
-                    done = true;
-                    return;
-                }
-                http::async_read(stream_, buffer_, response_,
-                                 [&](beast::error_code error, std::size_t) {
-                                     failure = error;
-                                     done = true;
-                                 });
-            });
-        };
-        if (!connected_) {
-            connected_ = true;
-            stream_.async_connect(loopback(port_), [&](beast::error_code error) {
-                if (error) {
-                    failure = error;
-                    done = true;
-                    return;
-                }
-                exchange();
-            });
-        } else {
-            exchange();
-        }
-        if (!runUntil([&] { return done; })) {
-            stream_.close();
-            runUntil([&] { return done; });
-        }
-        return failure ? 0 : response_.result_int();
-    }
-
-private:
-    std::uint16_t port_;
-    bool connected_ = false;
-    beast::tcp_stream stream_{core::UiLoop::context()};
-    beast::flat_buffer buffer_;
-    http::request<http::empty_body> request_;
-    http::response<http::string_body> response_;
-};
-
-// A page's socket, as the browser opens it.
-class PageClient {
-public:
-    // A page on a slow link: the socket takes in little at a time. Call before open.
-    void shrinkReceiveBuffer() {
-        auto& socket = beast::get_lowest_layer(ws_).socket();
-        socket.open(tcp::v4());
-        socket.set_option(asio::socket_base::receive_buffer_size(4096));
-    }
-
-    // 101 when the server took the socket, else the status it answered with (0: no answer).
-    int open(std::uint16_t port, const std::string& target, const std::string& host,
-             const std::optional<std::string>& origin) {
-        ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
-            if (origin) {
-                r.set(http::field::origin, *origin);
-            }
-        }));
-        websocket::response_type response;
-        bool done = false;
-        beast::error_code failure;
-        beast::get_lowest_layer(ws_).async_connect(loopback(port), [&](beast::error_code error) {
-            if (error) {
-                failure = error;
-                done = true;
-                return;
-            }
-            beast::error_code ignored;
-            beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
-            ws_.async_handshake(response, host, target, [&](beast::error_code error) {
-                failure = error;
-                done = true;
-            });
-        });
-        wait(done);
-        return failure ? response.result_int() : 101;
-    }
-
-    void send(const std::string& text) {
-        bool done = false;
-        ws_.text(true);
-        ws_.async_write(asio::buffer(text), [&](beast::error_code, std::size_t) { done = true; });
-        wait(done);
-    }
-    void send(const json& message) { send(message.dump()); }
-
-    // The next message; none when the socket closed or nothing came in time.
-    std::optional<json> receive(std::chrono::milliseconds limit = 5s) {
-        buffer_.clear();
-        bool done = false;
-        beast::error_code failure;
-        ws_.async_read(buffer_, [&](beast::error_code error, std::size_t) {
-            failure = error;
-            done = true;
-        });
-        wait(done, limit);
-        if (failure) {
-            return std::nullopt;
-        }
-        return json::parse(beast::buffers_to_string(buffer_.data()));
-    }
-
-    // The window as this page draws it after the next snapshot or changes the server sends,
-    // skipping replies.
-    json nextState() {
-        while (auto message = receive()) {
-            if (absorb(*message)) {
-                return model_;
-            }
-        }
-        ADD_FAILURE() << "no state came";
-        return json::object();
-    }
-
-    // Sends a ping and reads up to its pong. Returns the window after each message before it.
-    std::vector<json> statesBeforePong() {
-        const auto seq = ++pings_ + 1'000'000;
-        send(json{{"type", "ping"}, {"seq", seq}});
-        std::vector<json> states;
-        while (auto message = receive()) {
-            if ((*message)["type"] == "pong" && (*message)["seq"] == seq) {
-                return states;
-            }
-            if (absorb(*message)) {
-                states.push_back(model_);
-            }
-        }
-        ADD_FAILURE() << "no pong came";
-        return states;
-    }
-
-    // Waits for a state that satisfies `wanted`.
-    json stateWhere(const std::function<bool(const json&)>& wanted) {
-        for (int i = 0; i < 20; ++i) {
-            json state = nextState();
-            if (state.empty() || wanted(state)) {
-                return state;
-            }
-        }
-        ADD_FAILURE() << "no such state came";
-        return json::object();
-    }
-
-    // The window as drawn from the first snapshot and every change since.
-    const json& model() const { return model_; }
-    // The changes messages this page received, as sent.
-    const std::vector<std::string>& changeTexts() const { return changeTexts_; }
-
-    // Applies a message of the window to the drawing, as the page script does; false for a reply.
-    bool absorb(const json& message) {
-        if (message["type"] == "state") {
-            model_ = message["state"];
-            return true;
-        }
-        if (message["type"] != "change") {
-            return false;
-        }
-        changeTexts_.push_back(message.dump());
-        for (const char* key : {"foreground", "depth", "page", "alert", "textSize"}) {
-            if (message.contains(key)) {
-                model_[key] = message[key];
-            }
-        }
-        for (const auto& change : message.value("views", json::array())) {
-            if (json* node = findById(model_["page"], change["id"])) {
-                applyToNode(*node, change);
-            }
-        }
-        return true;
-    }
-
-private:
-    static json* findById(json& node, const json& id) {
-        if (!node.is_object()) {
-            return nullptr;
-        }
-        if (node["id"] == id) {
-            return &node;
-        }
-        if (!node.contains("children")) {
-            return nullptr;
-        }
-        for (auto& child : node["children"]) {
-            if (json* found = findById(child, id)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
-    static void applyToNode(json& node, const json& change) {
-        if (change.contains("kind")) {
-            node = change; // drawn anew
-            return;
-        }
-        for (const auto& [key, value] : change.items()) {
-            if (key == "items") {
-                auto items = node["items"];
-                const auto from = std::min(change["itemsFrom"].get<std::size_t>(), items.size());
-                items.erase(items.begin() + static_cast<std::ptrdiff_t>(from), items.end());
-                items.insert(items.end(), value.begin(), value.end());
-                node["items"] = items;
-            } else if (key == "rows") {
-                applyRows(node, value);
-            } else if (key != "itemsFrom") {
-                node[key] = value;
-            }
-        }
-
-        if (change.contains("first") && !change.contains("rows")) {
-            applyRows(node, json::array());
-        }
-    }
-
-    // New rows come whole, moved ones by index; rows outside the made range are gone.
-    static void applyRows(json& list, const json& rows) {
-        auto& children = list["children"];
-        for (const auto& row : rows) {
-            auto known = std::find_if(children.begin(), children.end(),
-                                      [&](const json& child) { return child["id"] == row["id"]; });
-            if (row.contains("kind")) {
-                if (known != children.end()) {
-                    *known = row;
-                } else {
-                    children.push_back(row);
-                }
-            } else if (known != children.end()) {
-                (*known)["index"] = row["index"];
-            }
-        }
-        const int first = list["first"];
-        const int end = first + list["made"].get<int>();
-        json kept = json::array();
-        for (const auto& child : children) {
-            if (child["index"] >= first && child["index"] < end) {
-                kept.push_back(child);
-            }
-        }
-        std::sort(kept.begin(), kept.end(),
-                  [](const json& a, const json& b) { return a["index"] < b["index"]; });
-        children = kept;
-    }
-
-    void wait(bool& done, std::chrono::milliseconds limit = 5s) {
-        if (!runUntil([&] { return done; }, limit)) {
-            beast::error_code ignored;
-            beast::get_lowest_layer(ws_).socket().close(ignored);
-            runUntil([&] { return done; });
-        }
-    }
-
-    websocket::stream<beast::tcp_stream> ws_{core::UiLoop::context()};
-    beast::flat_buffer buffer_;
-    int pings_ = 0;
-    json model_ = json::object();
-    std::vector<std::string> changeTexts_;
-};
-
-// A view tree with what a whole view leaves out filled in as the page takes it (no name, filling
-// its place, no children, the label's look of a new label).
-json withDefaults(json node) {
-    if (node.is_object()) {
-        if (node.value("name", "") == "") {
-            node.erase("name");
-        }
-        const json fill = {{"align", "fill"}, {"grow", false}};
-        for (const char* axis : {"x", "y"}) {
-            if (!node.contains(axis)) {
-                node[axis] = fill;
-            }
-        }
-        if (node["kind"] == "label") {
-            const json look = {{"color", nullptr},
-                               {"size", "normal"},
-                               {"bold", false},
-                               {"italic", false},
-                               {"textAlign", "start"}};
-            for (const auto& [key, value] : look.items()) {
-                if (!node.contains(key)) {
-                    node[key] = value;
-                }
-            }
-        }
-        if (node.contains("children")) {
-            for (auto& child : node["children"]) {
-                child = withDefaults(child);
-            }
-        }
-    }
-    return node;
-}
-
-// The first view named `name` in a state's view tree.
-const json* findNamed(const json& node, const std::string& name) {
-    if (node.is_object() && node.value("name", "") == name) {
-        return &node;
-    }
-    if (node.is_object() && node.contains("children")) {
-        for (const auto& child : node["children"]) {
-            if (const json* found = findNamed(child, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
-std::uint64_t idOf(const json& state, const std::string& name) {
-    const json* view = findNamed(state["page"], name);
-    EXPECT_NE(view, nullptr) << name;
-    return view ? (*view)["id"].get<std::uint64_t>() : 0;
-}
+using support::closesAfter;
+using support::fetch;
+using support::findNamed;
+using support::idOf;
+using support::KeptAlive;
+using support::PageClient;
+using support::replyTo;
+using support::runUntil;
+using support::SlowClient;
+using support::statusOf;
+using support::withDefaults;
 
 class DeviceScreenTest : public ::testing::Test {
 protected:
@@ -579,6 +105,63 @@ TEST_F(DeviceScreenTest, ThePageAndItsFilesNeedTheLaunchToken) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fetch(screen.port(), c.target, host()), c.status) << c.target;
+    }
+}
+
+// Follows every file the page names, and every module the modules import, from the page on: each
+// must name the others with the token, be served with it as its kind of text, and be refused
+// without it. A module left out of the served files, or an import that lost the token, fails.
+TEST_F(DeviceScreenTest, EveryFileThePageLoadsIsServedWithTheTokenAndRefusedWithout) {
+    const std::string token = "?token=" + screen.token();
+    const auto get = [&](const std::string& target) {
+        return replyTo(screen.port(), "GET " + target + " HTTP/1.1\r\nHost: " + host() +
+                                          "\r\nConnection: close\r\n\r\n")
+            .value_or("");
+    };
+    const std::regex named(R"re((?:src|href)="([^"]*)"|from '([^']*)')re");
+    std::set<std::string> served;
+    std::vector<std::string> waiting{"/"};
+    while (!waiting.empty()) {
+        const std::string path = waiting.back();
+        waiting.pop_back();
+        if (!served.insert(path).second) {
+            continue;
+        }
+        const std::string reply = get(path + token);
+        const auto split = reply.find("\r\n\r\n");
+        ASSERT_TRUE(reply.starts_with("HTTP/1.1 200 ") && split != std::string::npos) << path;
+        const std::string head = reply.substr(0, split + 2);
+        const std::string body = reply.substr(split + 4);
+        const std::string type = path == "/"              ? "text/html"
+                                 : path.ends_with(".css") ? "text/css"
+                                                          : "text/javascript";
+        EXPECT_NE(head.find("\r\nContent-Type: " + type + "; charset=utf-8\r\n"), std::string::npos)
+            << path << "\n"
+            << head;
+        EXPECT_NE(head.find("\r\nCache-Control: no-store\r\n"), std::string::npos) << path;
+        EXPECT_NE(head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << path;
+        EXPECT_EQ(body.find("__TOKEN__"), std::string::npos) << path;
+        for (std::sregex_iterator at(body.begin(), body.end(), named), end; at != end; ++at) {
+            std::string target = (*at)[1].matched ? (*at)[1].str() : (*at)[2].str();
+            if (target.starts_with("data:")) {
+                continue; // inline (the page's icon): nothing is asked of the server
+            }
+            if (target.starts_with("./")) {
+                target.erase(0, 2);
+            }
+            ASSERT_TRUE(target.ends_with(token) && target.find('/') == std::string::npos)
+                << path << " names " << target;
+            waiting.push_back("/" + target.substr(0, target.size() - token.size()));
+        }
+        if (path != "/") {
+            EXPECT_TRUE(get(path).starts_with("HTTP/1.1 403 ")) << path;
+            EXPECT_TRUE(get(path + token.substr(0, token.size() - 1)).starts_with("HTTP/1.1 403 "))
+                << path;
+        }
+    }
+    // The modules only an import names are among them.
+    for (const char* path : {"/screen.css", "/screen.js", "/drawing.js", "/dom.js"}) {
+        EXPECT_TRUE(served.contains(path)) << path;
     }
 }
 
@@ -683,6 +266,26 @@ TEST_F(DeviceScreenTest, TheSocketNeedsTheTokenAndThePagesOwnOrigin) {
         EXPECT_EQ(page.open(screen.port(), c.target, host(), c.origin), c.status)
             << c.target << " from " << c.origin.value_or("(none)");
     }
+}
+
+TEST_F(DeviceScreenTest, APagePastTheLimitIsToldWhyAndGetsInOnceAPlaceIsFree) {
+    constexpr std::size_t PageLimit = 32; // as many pages as the device screen shows at once
+    std::vector<std::unique_ptr<PageClient>> pages;
+    for (std::size_t i = 0; i < PageLimit; ++i) {
+        pages.push_back(std::make_unique<PageClient>());
+        connect(*pages.back());
+    }
+    PageClient turnedAway;
+    ASSERT_EQ(turnedAway.open(screen.port(), withToken("/socket"), host(), origin()), 101);
+    EXPECT_EQ(turnedAway.receive(), std::nullopt);
+    EXPECT_EQ(turnedAway.closeReason().code, boost::beast::websocket::close_code::try_again_later);
+    EXPECT_EQ(turnedAway.closeReason().reason, "Too many pages");
+    EXPECT_EQ(screen.connectedPages(), PageLimit);
+
+    pages.pop_back();
+    runUntil([&] { return screen.connectedPages() < PageLimit; });
+    PageClient later;
+    EXPECT_EQ(connect(later)["depth"], 0);
 }
 
 TEST_F(DeviceScreenTest, AConnectingPageGetsTheStartScreenWithNamesAndKinds) {
@@ -943,23 +546,24 @@ private:
     void connect(Client& client) {
         beast::error_code ignored;
         client.socket.close(ignored);
-        client.socket.async_connect(loopback(port_), [this, &client](beast::error_code error) {
-            if (stopping_) {
-                return;
-            }
-            if (error) {
-                connect(client);
-                return;
-            }
-            client.since = std::chrono::steady_clock::now();
-            if (kind_ == Kind::Partial) {
-                client.start =
-                    "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nUser-Ag";
-                asio::async_write(client.socket, asio::buffer(client.start),
-                                  [](beast::error_code, std::size_t) {});
-            }
-            readUntilDropped(client);
-        });
+        client.socket.async_connect(
+            {asio::ip::make_address("127.0.0.1"), port_}, [this, &client](beast::error_code error) {
+                if (stopping_) {
+                    return;
+                }
+                if (error) {
+                    connect(client);
+                    return;
+                }
+                client.since = std::chrono::steady_clock::now();
+                if (kind_ == Kind::Partial) {
+                    client.start = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                   "\r\nUser-Ag";
+                    asio::async_write(client.socket, asio::buffer(client.start),
+                                      [](beast::error_code, std::size_t) {});
+                }
+                readUntilDropped(client);
+            });
     }
 
     void readUntilDropped(Client& client) {
@@ -1352,7 +956,12 @@ TEST_F(BoardTest, EachChangeCostsWhatChangedHoweverLongTheListAndThePicker) {
     EXPECT_EQ(list["count"], many);
     EXPECT_EQ(list["children"].size(), 2u * toolkit::RowList::DefaultSeenRows)
         << "rows are made around the ones shown only";
-    EXPECT_EQ((*findNamed(filled["page"], "picker"))["items"].size(), many + 3u);
+    // A picker of so many items is drawn as a list: its count and the items around those shown.
+    const json& picker = *findNamed(filled["page"], "picker");
+    EXPECT_EQ(picker["asList"], true);
+    EXPECT_EQ(picker["count"], many + 3);
+    EXPECT_EQ(picker["shown"].size(), 2u * toolkit::Picker::DefaultSeenItems);
+    EXPECT_LT(page.changeTexts().back().size(), 20'000u) << "not every item";
 
     const struct {
         std::string why;
@@ -1389,6 +998,24 @@ TEST_F(BoardTest, EachChangeCostsWhatChangedHoweverLongTheListAndThePicker) {
     EXPECT_EQ(rows.rbegin()->first, 50'020);
     EXPECT_EQ(rows[50'020], "tag-50020");
     EXPECT_LT(page.changeTexts().back().size(), 300u) << page.changeTexts().back();
+
+    // The open picker scrolls as the list does, and typing finds the next item that starts so.
+    const auto shownPicker = [&](const json& touch) {
+        page.send(touch);
+        return *findNamed(page.nextState()["page"], "picker");
+    };
+    json shown = shownPicker(touch("rows", "picker", {{"top", 70'000}, {"count", 10}}));
+    EXPECT_EQ(shown["shownFrom"], 69'990);
+    EXPECT_EQ(shown["shown"].size(), 30u);
+    EXPECT_EQ(shown["shown"][10], "tag-69997") << "three fixed items come first";
+    shown = shownPicker(touch("seek", "picker", {{"text", "TAG-9999"}, {"from", 0}}));
+    EXPECT_EQ(shown["sought"], 10'002);
+    EXPECT_EQ(shown["top"], 10'002);
+    shown = shownPicker(touch("seek", "picker", {{"text", "tag-9999"}, {"from", 10'003}}));
+    EXPECT_EQ(shown["sought"], 99'993) << "the next one from there";
+    shown = shownPicker(touch("seek", "picker", {{"text", "no such"}, {"from", 5}}));
+    EXPECT_EQ(shown["sought"], -1);
+    EXPECT_LT(page.changeTexts().back().size(), 1'000u) << page.changeTexts().back();
 }
 
 TEST_F(BoardTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {
@@ -1480,9 +1107,8 @@ TEST_F(BoardTest, SlowPagesTogetherHoldNoMoreThanTheBudgetHoweverMany) {
     display::DeviceScreen tight({.address = "127.0.0.1", .port = 0, .queuedBytesLimit = Budget},
                                 lifecycle());
     const auto tightHost = "127.0.0.1:" + std::to_string(tight.port());
-    for (int i = 0; i < 5000; ++i) {
-        board->picker->addItem(std::to_string(i) + std::string(100, 'p'));
-    }
+    const std::string window(512 * 1024, 'e');
+    board->lockedEntry->setText(window);
     app.runUntilIdle();
     // Pages on slow links that never read, joining one after another while large changes go out:
     // each falls behind at its own time.
@@ -1513,7 +1139,7 @@ TEST_F(BoardTest, SlowPagesTogetherHoldNoMoreThanTheBudgetHoweverMany) {
               101);
     const json drawn = again.nextState();
     EXPECT_EQ((*findNamed(drawn["page"], "label"))["text"], "last");
-    EXPECT_EQ((*findNamed(drawn["page"], "picker"))["items"].size(), 5003u);
+    EXPECT_EQ((*findNamed(drawn["page"], "lockedEntry"))["text"], window);
 }
 
 TEST_F(BoardTest, TextsGoOutAsValidJsonWhateverTheyHold) {

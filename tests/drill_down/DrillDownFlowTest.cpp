@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -156,6 +157,7 @@ protected:
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     bool firstButtonEnabled() { return app.find<toolkit::Button>("actionButton").enabled(); }
     std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureNamed() { return app.find<toolkit::Image>("recordImage").description(); }
     std::string picture(std::string_view family, std::string_view name) {
         return server.baseAddress() + net::escapeData(family) + str(res::ImageAddressLink) +
                net::escapeData(name);
@@ -240,11 +242,13 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
     servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}), Late);
     serveTopics("lavender", Lamiaceae, {"Harvest"}, Late);
     picker("plantPicker").choose(1);
-    // Before any reply: the lower pickers are empty, the picture is the old one.
+    // Before any reply: the lower pickers are empty, the picture is the old one, and so is its
+    // name.
     EXPECT_TRUE(itemsOf("topicPicker").empty());
     EXPECT_TRUE(itemsOf("productPicker").empty());
     EXPECT_TRUE(itemsOf("offerPicker").empty());
     EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
     EXPECT_TRUE(busy());
 
     app.runUntilIdle();
@@ -254,6 +258,7 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
                                 "/" + address(res::SecondLevelHead, "lavender", Lamiaceae)}));
     EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
     EXPECT_EQ(pictureShown(), picture(Lamiaceae, "lav.jpg"));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("lavender"));
     EXPECT_EQ(app.alert(), nullptr);
 }
 
@@ -480,30 +485,52 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
     }
 }
 
-TEST_F(DrillDownFlowTest, ErrorStatusWithAJsonBodyIsUsedLikeAnyReply) {
-    store({{"rose", Rosaceae}});
-    servePicture("rose", Rosaceae, "[]");
-    server.on(address(res::SecondLevelHead, "rose", Rosaceae),
-              ScriptedReply::json(listReply<records::SecondLevelItem>({"Pruning"}), 500));
-    openScreen();
-    app.choose("plantPicker", 0);
-    EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Pruning"});
+// A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
+// reader does not name it after the plant chosen since.
+TEST_F(DrillDownFlowTest, AFailedPictureLookupKeepsThePictureAndItsName) {
+    const struct {
+        const char* what;
+        std::string plant;
+        std::string body;
+    } failures[] = {
+        {"an empty body", "lavender", ""},
+        {"no list", "lavender", "{}"},
+        {"an error page", "lavender", "<html>Server Error</html>"},
+        {"a plant removed meanwhile", "gone", "[]"},
+    };
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}, {"gone", Lamiaceae}});
+    serveRose();
+    auto& screen = openScreen();
+    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
+    {
+        records::LocalStore store;
+        store.deleteRecord(*store.findRecord("gone"));
+        store.close();
+    }
+    screen.loadRecordImage("rose");
+    app.runUntilIdle();
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        servePicture("lavender", Lamiaceae, f.body);
+        screen.loadRecordImage(f.plant);
+        app.runUntilIdle();
+        EXPECT_EQ(answerAll().size(), 1u);
+        EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    }
 }
 
+// The kinds of failure are the query's to tell apart; the screen shows the request error with
+// the busy indicator off. A topic without its text is refused because this screen asks for it.
 TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsAfterIt) {
     struct Case {
         const char* name;
         ScriptedReply reply;
     };
-    auto broken = ScriptedReply::json(listReply<records::SecondLevelItem>({"Pruning"}));
-    broken.resetAfter = 3;
     const Case cases[] = {
         {"not JSON", ScriptedReply::json("<html>busy</html>")},
-        {"an object, not an array", ScriptedReply::json(R"({"topic":"Pruning"})")},
-        {"an array of numbers", ScriptedReply::json("[1, 2]")},
         {"an item without its first field", ScriptedReply::json(R"([{"other":"x"}])")},
-        {"a broken connection", broken},
     };
     store({{"rose", Rosaceae}});
     auto& screen = openScreen();
@@ -522,17 +549,6 @@ TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsA
         EXPECT_EQ(app.alert(), nullptr);
         EXPECT_TRUE(itemsOf("topicPicker").empty());
     }
-}
-
-TEST_F(DrillDownFlowTest, EmptyBodyAlertsWithTheBusyStateAlreadyCleared) {
-    store({{"rose", Rosaceae}});
-    auto& screen = openScreen();
-    server.on(address(res::SecondLevelHead, "rose", Rosaceae), ScriptedReply::json(""));
-    screen.loadSecondLevel("rose");
-    app.runUntilIdle();
-    EXPECT_FALSE(busy());
-    EXPECT_TRUE(firstButtonEnabled());
-    EXPECT_EQ(answerAll(), Strings{str(res::EmptyReplyText)});
 }
 
 TEST_F(DrillDownFlowTest, StoreFailureEndsInTheRequestErrorWithoutARequest) {
@@ -583,139 +599,227 @@ TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
 
 // ---- Late replies ----
 
-// The picture and the topics of an earlier plant arrive too late: dropped whatever they hold,
-// without an alert.
-TEST_F(DrillDownFlowTest, LateTopicsAndPictureOfAnEarlierPlantAreDropped) {
-    const struct {
-        const char* what;
-        std::string picture, topics;
-    } replies[] = {
-        {"lists", listReply<records::ImageLookupItem>({"rose.jpg"}),
-         listReply<records::SecondLevelItem>({"Pruning"})},
-        {"failures", "", "<html>Service down</html>"},
+// A reply to a choice no longer on screen is dropped whatever it holds, without an alert, and
+// leaves the busy indicator and the clear button to the newer load. Each case makes its first
+// choices, then two more one after the other without waiting; the earlier one's reply comes
+// late, after the newer load ended, or while a newer load is held out.
+TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsShown) {
+    const auto sep = str(res::FourthLevelSeparator);
+    struct Case {
+        std::string what;
+        std::function<void()> setUp;         // serves, opens the screen and makes the first choices
+        std::function<void()> race;          // the earlier and the newer choice, without waiting
+        std::shared_ptr<support::Gate> held; // holds the newer load's reply when set
+        Strings alerts;
+        Strings topics, products, offers;
+        std::string picture;
+        std::string_view head; // the requests with this head, and how many were sent
+        std::size_t sent;
     };
-    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
-    servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
-    serveTopics("lavender", Lamiaceae, {"Harvest"});
-    for (const auto& r : replies) {
-        SCOPED_TRACE(r.what);
-        servePicture("rose", Rosaceae, r.picture, Late);
-        serve(address(res::SecondLevelHead, "rose", Rosaceae), r.topics, Late);
-        openScreen();
-
+    const auto choosePlantTwice = [this] {
         picker("plantPicker").choose(0);
         picker("plantPicker").choose(1);
-        app.runUntilIdle();
-        EXPECT_EQ(answerAll(), Strings{});
-        EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
-        EXPECT_EQ(pictureShown(), picture(Lamiaceae, "lav.jpg"));
-        EXPECT_FALSE(busy());
-        EXPECT_TRUE(firstButtonEnabled());
-        app.tap("homeButton");
-    }
-    EXPECT_EQ(sent(res::SecondLevelHead).size(), 4u);
-}
-
-TEST_F(DrillDownFlowTest, OnlyTheNewestOfTwoTopicLoadsForTheSamePlantIsListed) {
-    store({{"rose", Rosaceae}});
-    auto& screen = openScreen();
-    std::atomic<int> asked = 0;
-    server.on(address(res::SecondLevelHead, "rose", Rosaceae), [&asked](const std::string&) {
-        if (++asked == 1) {
-            auto reply = ScriptedReply::json(listReply<records::SecondLevelItem>({"Old"}));
-            reply.delay = Late;
-            return reply;
-        }
-        return ScriptedReply::json(listReply<records::SecondLevelItem>({"New"}));
-    });
-    screen.loadSecondLevel("rose");
-    screen.loadSecondLevel("rose");
-    app.runUntilIdle();
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(itemsOf("topicPicker"), Strings{"New"});
-}
-
-TEST_F(DrillDownFlowTest, LateProductsAreDroppedOnceThePlantChanged) {
-    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
-    serveRose();
-    serveProducts("rose", Rosaceae, "Pruning", {"Shears"}, Late);
-    servePicture("lavender", Lamiaceae, "[]");
-    serveTopics("lavender", Lamiaceae, {"Harvest"});
-    openScreen();
-    app.choose("plantPicker", 0);
-
-    picker("topicPicker").choose(0);
-    picker("plantPicker").choose(1);
-    app.runUntilIdle();
-    EXPECT_EQ(sent(res::ThirdLevelHead).size(), 1u);
-    EXPECT_TRUE(itemsOf("productPicker").empty());
-    EXPECT_EQ(itemsOf("topicPicker"), Strings{"Harvest"});
-}
-
-TEST_F(DrillDownFlowTest, LateOffersAreDroppedWithTheirAlert) {
-    store({{"rose", Rosaceae}});
-    serveRose();
-    serveOffers("rose", Rosaceae, "Pruning", "Shears",
-                offerReply({{"Bypass shears", "Garden Co", "M", "19.90"}}), Late);
-    openScreen();
-    app.choose("plantPicker", 0);
-    app.choose("topicPicker", 0);
-
-    // Another product while the first one's offers are still on their way.
-    picker("productPicker").choose(0);
-    picker("productPicker").choose(1);
-    app.runUntilIdle();
-    EXPECT_EQ(answerAll(), Strings{str(res::FourthLevelLoadedText)});
-    EXPECT_EQ(itemsOf("offerPicker"),
-              Strings{"Leather gloves" + str(res::FourthLevelSeparator) + "12.50"});
-
-    // Another topic while a product's offers are on their way.
-    picker("productPicker").choose(0);
-    picker("topicPicker").choose(1);
-    app.runUntilIdle();
-    EXPECT_EQ(sent(res::FourthLevelHead).size(), 3u);
-    EXPECT_EQ(answerAll(), Strings{});
-    EXPECT_TRUE(itemsOf("offerPicker").empty());
-    EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
-}
-
-// A failed or empty reply to a choice no longer on screen shows no alert, and leaves the busy
-// indicator and the clear button to the newer load.
-TEST_F(DrillDownFlowTest, AStaleFailureLeavesTheBusyStateToTheNewerLoad) {
-    const struct {
-        const char* what;
-        ScriptedReply reply;
-    } failures[] = {
-        {"an error page", ScriptedReply::page(502, "<html>Bad Gateway</html>")},
-        {"an empty body", ScriptedReply::json("")},
-        {"an item without its name", ScriptedReply::json(R"([{"other":"x"}])")},
     };
-    store({{"rose", Rosaceae}});
-    serveRose();
-    openScreen();
-    app.choose("plantPicker", 0);
-    for (const auto& failure : failures) {
-        SCOPED_TRACE(failure.what);
-        server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Pruning"}), failure.reply);
-        auto gate = std::make_shared<support::Gate>();
-        auto food = ScriptedReply::json(listReply<records::ThirdLevelItem>({"Rose food"}));
-        food.gate = gate;
-        server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Feeding"}), food);
-
+    // The earlier plant's picture and topics come late, holding `picture` and `topics`.
+    const auto earlierPlant = [this](std::string pictureBody, std::string topicsBody) {
+        return [this, pictureBody, topicsBody] {
+            servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
+            serveTopics("lavender", Lamiaceae, {"Harvest"});
+            servePicture("rose", Rosaceae, pictureBody, Late);
+            serve(address(res::SecondLevelHead, "rose", Rosaceae), topicsBody, Late);
+            openScreen();
+        };
+    };
+    // Products for "Pruning" fail at once, while those for "Feeding" are held.
+    const auto staleProducts = [this](ScriptedReply failure,
+                                      const std::shared_ptr<support::Gate>& gate) {
+        return [this, failure, gate] {
+            serveRose();
+            server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Pruning"}), failure);
+            auto food = ScriptedReply::json(listReply<records::ThirdLevelItem>({"Rose food"}));
+            food.gate = gate;
+            server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Feeding"}), food);
+            openScreen();
+            app.choose("plantPicker", 0);
+        };
+    };
+    const auto chooseTopicTwice = [this] {
         picker("topicPicker").choose(0);
         picker("topicPicker").choose(1);
-        app.runUntilInFlight(1);
-        EXPECT_EQ(app.alert(), nullptr);
-        EXPECT_TRUE(busy()) << "the newer load is still out";
-        EXPECT_FALSE(firstButtonEnabled());
-        EXPECT_TRUE(itemsOf("productPicker").empty());
+    };
+    // Offers for "Shears" come late.
+    const auto lateShears = [this] {
+        serveRose();
+        serveOffers("rose", Rosaceae, "Pruning", "Shears",
+                    offerReply({{"Bypass shears", "Garden Co", "M", "19.90"}}), Late);
+        openScreen();
+        app.choose("plantPicker", 0);
+        app.choose("topicPicker", 0);
+    };
+    const auto roseTopics = Strings{"Pruning", "Feeding"};
+    const auto rosePicture = picture(Rosaceae, "rose.jpg");
+    const auto gates =
+        std::array{std::make_shared<support::Gate>(), std::make_shared<support::Gate>(),
+                   std::make_shared<support::Gate>()};
 
-        gate->open();
+    const Case cases[] = {
+        {"an earlier plant's picture and topics",
+         earlierPlant(listReply<records::ImageLookupItem>({"rose.jpg"}),
+                      listReply<records::SecondLevelItem>({"Pruning"})),
+         choosePlantTwice,
+         nullptr,
+         {},
+         {"Harvest"},
+         {},
+         {},
+         picture(Lamiaceae, "lav.jpg"),
+         res::SecondLevelHead,
+         2},
+        {"an earlier plant's failed picture and topics",
+         earlierPlant("", "<html>Service down</html>"),
+         choosePlantTwice,
+         nullptr,
+         {},
+         {"Harvest"},
+         {},
+         {},
+         picture(Lamiaceae, "lav.jpg"),
+         res::SecondLevelHead,
+         2},
+        {"the older of two topic loads for the same plant",
+         [this] {
+             auto asked = std::make_shared<std::atomic<int>>(0);
+             server.on(address(res::SecondLevelHead, "rose", Rosaceae), [asked](
+                                                                            const std::string&) {
+                 if (++*asked == 1) {
+                     auto reply = ScriptedReply::json(listReply<records::SecondLevelItem>({"Old"}));
+                     reply.delay = Late;
+                     return reply;
+                 }
+                 return ScriptedReply::json(listReply<records::SecondLevelItem>({"New"}));
+             });
+             openScreen();
+         },
+         [this] {
+             auto& screen = app.top<RecordDrillDownScreen>();
+             screen.loadSecondLevel("rose");
+             screen.loadSecondLevel("rose");
+         },
+         nullptr,
+         {},
+         {"New"},
+         {},
+         {},
+         "",
+         res::SecondLevelHead,
+         2},
+        {"products, once the plant changed",
+         [this] {
+             serveRose();
+             serveProducts("rose", Rosaceae, "Pruning", {"Shears"}, Late);
+             servePicture("lavender", Lamiaceae, "[]");
+             serveTopics("lavender", Lamiaceae, {"Harvest"});
+             openScreen();
+             app.choose("plantPicker", 0);
+         },
+         [this] {
+             picker("topicPicker").choose(0);
+             picker("plantPicker").choose(1);
+         },
+         nullptr,
+         {},
+         {"Harvest"},
+         {},
+         {},
+         picture(Lamiaceae, ""),
+         res::ThirdLevelHead,
+         1},
+        {"offers, with their alert, once another product was chosen",
+         lateShears,
+         [this] {
+             picker("productPicker").choose(0);
+             picker("productPicker").choose(1);
+         },
+         nullptr,
+         {str(res::FourthLevelLoadedText)},
+         roseTopics,
+         {"Shears", "Gloves"},
+         {"Leather gloves" + sep + "12.50"},
+         rosePicture,
+         res::FourthLevelHead,
+         2},
+        {"offers, once another topic was chosen",
+         lateShears,
+         [this] {
+             picker("productPicker").choose(0);
+             picker("topicPicker").choose(1);
+         },
+         nullptr,
+         {},
+         roseTopics,
+         {"Rose food"},
+         {},
+         rosePicture,
+         res::FourthLevelHead,
+         1},
+        {"an error page for products, while newer ones are out",
+         staleProducts(ScriptedReply::page(502, "<html>Bad Gateway</html>"), gates[0]),
+         chooseTopicTwice,
+         gates[0],
+         {},
+         roseTopics,
+         {"Rose food"},
+         {},
+         rosePicture,
+         res::ThirdLevelHead,
+         2},
+        {"an empty body for products, while newer ones are out",
+         staleProducts(ScriptedReply::json(""), gates[1]),
+         chooseTopicTwice,
+         gates[1],
+         {},
+         roseTopics,
+         {"Rose food"},
+         {},
+         rosePicture,
+         res::ThirdLevelHead,
+         2},
+        {"a product without its name, while newer ones are out",
+         staleProducts(ScriptedReply::json(R"([{"other":"x"}])"), gates[2]),
+         chooseTopicTwice,
+         gates[2],
+         {},
+         roseTopics,
+         {"Rose food"},
+         {},
+         rosePicture,
+         res::ThirdLevelHead,
+         2},
+    };
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clear();
+        c.setUp();
+        c.race();
+        if (c.held) {
+            app.runUntilInFlight(1);
+            EXPECT_EQ(app.alert(), nullptr);
+            EXPECT_TRUE(busy()) << "the newer load is still out";
+            EXPECT_FALSE(firstButtonEnabled());
+            EXPECT_TRUE(itemsOf("productPicker").empty());
+            c.held->open();
+        }
         app.runUntilIdle();
-        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_EQ(answerAll(), c.alerts);
+        EXPECT_EQ(itemsOf("topicPicker"), c.topics);
+        EXPECT_EQ(itemsOf("productPicker"), c.products);
+        EXPECT_EQ(itemsOf("offerPicker"), c.offers);
+        EXPECT_EQ(pictureShown(), c.picture);
         EXPECT_FALSE(busy());
         EXPECT_TRUE(firstButtonEnabled());
-        EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
+        EXPECT_EQ(sent(c.head).size(), c.sent);
+        app.tap("homeButton");
     }
 }
 

@@ -3,7 +3,7 @@
 // alert open. The frame around the screen is checked with it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { audit, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
+import { audit, choosePlant, pictureOf, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
 
 describe('accessibility audit', () => {
   const s = serviceSession();
@@ -41,13 +41,21 @@ describe('accessibility audit', () => {
     const { page } = s;
     await view(page, 'actionButton').click();
     await waitForDepth(page, 5);
-    await view(page, 'recordPicker').selectOption({ label: plant.tag });
+    await choosePlant(page, 'recordPicker', plant.tag);
     await page.waitForFunction(() => {
       const img = document.querySelector('[data-top] [data-name="recordImage"]');
       return img && img.complete && img.naturalWidth > 0;
     });
     await audit(page, 'care advice');
-    assert.equal(await view(page, 'recordImage').getAttribute('alt'), `Picture of ${plant.tag}`);
+    // The plant picker open as a list: a combobox that controls a listbox of options.
+    const picker = view(page, 'recordPicker');
+    await picker.click();
+    await page.locator('[data-top] [role="listbox"] [role="option"]').first().waitFor();
+    assert.equal(await picker.getAttribute('aria-expanded'), 'true');
+    assert.equal(await page.getByRole('combobox', { name: 'Plant' }).count(), 1);
+    await audit(page, 'care advice with its plant picker open');
+    await page.keyboard.press('Escape');
+    assert.equal(await view(page, 'recordImage').getAttribute('alt'), pictureOf(plant.tag));
     await view(page, 'homeButton').click();
     await waitForDepth(page, 6);
   });
@@ -56,7 +64,7 @@ describe('accessibility audit', () => {
     const { page } = s;
     await view(page, 'shopButton').click();
     await waitForDepth(page, 7);
-    await view(page, 'plantPicker').selectOption({ label: plant.tag });
+    await choosePlant(page, 'plantPicker', plant.tag);
     await page.locator('[data-top] [data-name="topicPicker"] option:not([value="-1"])').first().waitFor({ state: 'attached' });
     await audit(page, 'shop for care');
     // The topics were loaded with the busy indicator on: its end was said.

@@ -1,44 +1,145 @@
 // The device screen at scale, run by hand on a Release build:
-//   node tests/e2e/bench-scale.mjs [build-dir] [sizes]   (default build/release, sizes 0,1000,100000)
+//   node tests/e2e/bench-scale.mjs [build-dir] [sizes]   (default build/release, sizes 0,1000,100000,1000000)
 // For each size the store is filled straight into the application's database file before it
-// starts (plant-store-fill), then Chromium measures in the page:
+// starts (plant-store-fill, once per size and run: later starts copy the filled file), and a
+// stand-in of the plant service of the bench's own listens where the build's service address
+// points. Chromium then measures in the page:
 //   - a keystroke in the register form until its effect is drawn (the change applied and the next
-//     frame painted), and the bytes the application sent the page for it;
-//   - opening the register screen until its first rows are drawn, beside the store's own
-//     listRecords for the same rows (bench_list_records, the baseline);
+//     frame painted), and the bytes the application sent the page for it; its p99 idle, and while
+//     150 late 1.5 MB picture replies arrive for a care advice screen below;
+//   - opening the register screen until its first rows are drawn: the first time, again with the
+//     register unchanged, and after one plant was removed (the screen the removal opens), beside
+//     the store's own listRecords (bench_list_records, the baseline) and the store's count plus
+//     first screenful of rows (the floor);
 //   - one scroll step of the list (one row) to the next frame, and until the rows it asked for are
 //     drawn;
-//   - choosing a task on care advice (its plant picker filled with every plant) until drawn;
-//   - the application's VmRSS on the register screen.
+//   - the memory the application keeps per navigation (register screen, then home, 50 times);
+//   - opening care advice (bytes sent to the page, time), choosing a task until drawn, and going
+//     down its plant picker to the last plant and choosing it (bytes, time).
 // A time is the work done until the effect is on screen: the round trip, the page applying the
 // change, and the main thread's work on the frame that draws it (from that frame's start to the end
 // of its painting), without the wait for the display's next frame (16.7 ms apart in headless
-// Chromium, whatever its flags). The times with that wait are printed after the table. A ping over
-// the same socket is the floor.
+// Chromium, whatever its flags). A ping over the same socket is the floor.
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/release');
-const sizes = (process.argv[3] || '0,1000,100000').split(',').map(Number);
-const { buildDir, openScreen, startApplication, startBrowser, waitForDepth } = await import('./support.mjs');
+const sizes = (process.argv[3] || '0,1000,100000,1000000').split(',').map(Number);
+const { buildDir, fillStore, openScreen, startApplication, startBrowser, waitForDepth } = await import(
+  './support.mjs'
+);
 
-const rounds = { keystrokes: 100, scrolls: 100, choices: 50, openings: 3, pings: 100 };
+const rounds = { keystrokes: 100, scrolls: 100, choices: 50, openings: 5, pings: 100, navigations: 50, late: 150 };
 const warmUp = 10;
+const lateReplyBytes = 1.5 * 1024 * 1024;
 
 function summary(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
-  return { median: at(0.5), p95: at(0.95), count: sorted.length };
+  return { median: at(0.5), p95: at(0.95), p99: at(0.99), count: sorted.length };
 }
 
 function memory(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
   const kib = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] || 0);
-  return { rss: kib('VmRSS') / 1024, peak: kib('VmHWM') / 1024 };
+  return { rss: kib('VmRSS'), peak: kib('VmHWM') };
 }
 
-// In the page: helpers every measurement uses, installed once.
+// The CPU time the application's UI thread (its main thread) has used, in ms (clock ticks of 10 ms).
+function uiThreadTime(pid) {
+  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) * 10;
+}
+
+// ---- the plant service's stand-in: registers every plant, holds picture lookups back ----
+
+// Where the build's application sends its requests.
+function serviceAddress() {
+  const cache = readFileSync(join(buildDir, 'CMakeCache.txt'), 'utf8');
+  return new URL(/^SERVICE_BASE_ADDRESS:\w+=(.+)$/m.exec(cache)?.[1] || 'http://127.0.0.1:8601/');
+}
+
+// A picture reply of about 1.5 MB: many items, only the last of which names the picture.
+const lateReply = (() => {
+  const items = [];
+  let size = 2;
+  for (let n = 0; size < lateReplyBytes; ++n) {
+    const item = JSON.stringify({ picture: `picture-${String(n).padStart(8, '0')}.png`, note: 'x'.repeat(40) });
+    items.push(item);
+    size += item.length + 1;
+  }
+  return `[${items.join(',')}]`;
+})();
+
+function startService() {
+  const address = serviceAddress();
+  const held = [];
+  const server = createServer((request, response) => {
+    const target = request.url || '';
+    if (target.includes('picture?')) {
+      held.push(response);
+      return;
+    }
+    response.writeHead(target.includes('register?') ? 200 : 404, { 'Content-Type': 'application/json' });
+    response.end(target.includes('register?') ? '[{"status":"accepted"}]' : '[]');
+  });
+  server.keepAliveTimeout = 60000;
+  return new Promise((done, failed) => {
+    server.once('error', failed);
+    server.listen(Number(address.port), address.hostname, () =>
+      done({
+        held,
+        // Sends the held replies one every `gap` ms; resolves when all went out.
+        release(gap) {
+          return new Promise((sent) => {
+            const next = () => {
+              const response = held.shift();
+              if (!response) return sent();
+              response.writeHead(200, { 'Content-Type': 'application/json' });
+              response.end(lateReply);
+              setTimeout(next, gap);
+            };
+            next();
+          });
+        },
+        close: () =>
+          new Promise((closed) => {
+            for (const response of held.splice(0)) response.destroy();
+            server.closeAllConnections?.();
+            server.close(() => closed());
+          }),
+      }),
+    );
+  });
+}
+
+// ---- fills, once per size and run ----
+
+const fills = mkdtempSync(join(tmpdir(), 'plant-bench-fills-'));
+const databaseFiles = new Map();
+
+// A data home holding `size` plants, copied from the run's fill of that size.
+function filledDataHome(size) {
+  const dataHome = mkdtempSync(join(tmpdir(), 'plant-bench-data-'));
+  if (size === 0) return dataHome;
+  if (!databaseFiles.has(size)) {
+    const filled = join(fills, String(size));
+    mkdirSync(filled);
+    process.stderr.write(`filling ${size} plants...\n`);
+    fillStore(filled, size);
+    databaseFiles.set(size, filled);
+  }
+  cpSync(databaseFiles.get(size), dataHome, { recursive: true });
+  return dataHome;
+}
+
+// ---- in the page ----
+
+// Helpers every measurement uses, installed once.
 async function installHelpers(page) {
   await page.evaluate(() => {
     // The next frame: when it started, and when its painting ended (a task after it).
@@ -54,6 +155,7 @@ async function installHelpers(page) {
     const work = (started, ready, drawn) => ready - started + (drawn.end - Math.max(drawn.start, ready));
     const top = () => document.querySelector('[data-top]');
     const named = (name) => top()?.querySelector(`[data-name="${name}"]`);
+    const depth = () => Number(document.querySelector('#device').dataset.depth);
     // Waits until `ready()` holds, checked on every change of the window.
     const until = (ready) =>
       new Promise((done) => {
@@ -81,31 +183,71 @@ async function installHelpers(page) {
       }
       return times.slice(warmUp);
     };
-    window.bench = { frame, work, top, named, until, handled, timed };
+    // Times from `act()` until `ready()` holds and the frame after it is painted.
+    const timedUntil = async (act, ready) => {
+      await frame();
+      const started = performance.now();
+      act();
+      await until(ready);
+      const at = performance.now();
+      const drawn = await frame();
+      return { work: work(started, at, drawn), waited: drawn.end - started };
+    };
+    // The register screen on top with `depth` pages, its first rows drawn when it has plants.
+    const registerDrawn = (wanted, rows) => () => {
+      if (depth() !== wanted) return false;
+      const list = named('recordList');
+      return list && (!rows || list.querySelector('[data-kind="row"]'));
+    };
+    // Chooses item `index` of a picker, as a person does it on this page.
+    const choose = (name, index) => {
+      const picker = named(name);
+      if (picker.tagName === 'SELECT') {
+        picker.selectedIndex = index + 1;
+        picker.dispatchEvent(new Event('change', { bubbles: true }));
+        return;
+      }
+      window.deviceScreen.chooseItem(picker, index);
+    };
+    window.bench = { frame, work, top, named, depth, until, handled, timed, timedUntil, registerDrawn, choose };
   });
 }
 
-async function opening(page, depth, wantRows) {
+// Taps the named button on top and waits for the page it presents; the new depth.
+async function tapAndWait(page, name) {
+  const depth = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
+  await page.locator(`[data-top] [data-name="${name}"]`).click();
+  await waitForDepth(page, depth);
+  return depth;
+}
+
+// Opens the register screen from the start screen on top, timed until its first rows are drawn.
+async function openRegister(page, rows) {
+  return page.evaluate((rows) => {
+    const { timedUntil, named, registerDrawn, depth } = window.bench;
+    return timedUntil(() => named('registerButton').click(), registerDrawn(depth() + 1, rows));
+  }, rows);
+}
+
+async function keystrokes(page) {
   return page.evaluate(
-    async ({ depth, wantRows }) => {
-      const { frame, work, named, until } = window.bench;
-      const started = performance.now();
-      named('registerButton').click();
-      await until(() => {
-        if (document.querySelector('#device').dataset.depth !== String(depth)) return false;
-        const list = named('recordList');
-        return list && (!wantRows || list.querySelector('[data-kind="row"]'));
+    async ({ count, warmUp }) => {
+      const { named, handled, timed } = window.bench;
+      const input = named('keyEntry');
+      input.focus();
+      await handled();
+      return timed(count, warmUp, (i) => {
+        input.value = i % 20 === 19 ? '' : input.value + String.fromCharCode(97 + (i % 26));
+        input.dispatchEvent(new Event('input', { bubbles: true }));
       });
-      const ready = performance.now();
-      const drawn = await frame();
-      return { work: work(started, ready, drawn), waited: drawn.end - started };
     },
-    { depth, wantRows },
+    { count: rounds.keystrokes, warmUp },
   );
 }
 
 async function measure(size) {
-  const app = await startApplication({ plants: size });
+  const service = await startService();
+  const app = await startApplication({ dataHome: filledDataHome(size) });
   const browser = await startBrowser();
   let received = 0;
   try {
@@ -127,44 +269,24 @@ async function measure(size) {
     result.ping = summary(pings.slice(warmUp));
     result.startRss = memory(app.pid).rss;
 
-    // Opening the register screen: the first time, its memory; then again from a new start screen.
-    const openings = [];
-    let depth = 0;
+    // Opening the register screen: the first time, then again from a new start screen.
+    result.openFirst = await openRegister(page, size > 0);
+    const again = [];
     for (let i = 0; i < rounds.openings; ++i) {
-      openings.push(await opening(page, ++depth, size > 0));
-      if (i === 0) {
-        await page.waitForTimeout(500);
-        result.memory = memory(app.pid);
-      }
-      if (i + 1 < rounds.openings) {
-        await page.locator('[data-top] [data-name="homeButton"]').click();
-        await waitForDepth(page, ++depth);
-      }
+      await tapAndWait(page, 'homeButton');
+      again.push(await openRegister(page, size > 0));
     }
-    result.open = summary(openings.map((o) => o.work));
-    result.openWaited = summary(openings.map((o) => o.waited));
+    result.openAgain = summary(again.map((o) => o.work));
 
-    // Keystrokes in the tag field: letters, and now and then the field emptied.
     const before = received;
-    const keys = await page.evaluate(
-      async ({ count, warmUp }) => {
-        const { named, handled, timed } = window.bench;
-        const input = named('keyEntry');
-        input.focus();
-        await handled();
-        return timed(count, warmUp, (i) => {
-          input.value = i % 20 === 19 ? '' : input.value + String.fromCharCode(97 + (i % 26));
-          input.dispatchEvent(new Event('input', { bubbles: true }));
-        });
-      },
-      { count: rounds.keystrokes, warmUp },
-    );
+    const uiBefore = uiThreadTime(app.pid);
+    const keys = await keystrokes(page);
+    result.uiIdle = uiThreadTime(app.pid) - uiBefore;
     result.keystroke = summary(keys.map((k) => k.work));
-    result.keystrokeWaited = summary(keys.map((k) => k.waited));
     result.bytesPerKeystroke = (received - before) / (rounds.keystrokes + warmUp);
 
     // One row at a time down the list: the next frame, and the rows asked for drawn.
-    if (size > 0) {
+    if (size > 1) {
       const steps = await page.evaluate(
         async ({ count, warmUp }) => {
           const { frame, work, named, handled } = window.bench;
@@ -176,7 +298,6 @@ async function measure(size) {
             await frame();
             const started = performance.now();
             list.scrollTop += height;
-            // The frame that scrolls: its scroll event (which asks for rows), layout and painting.
             const drawn = await frame();
             const shown = work(started, started, drawn);
             await handled();
@@ -195,69 +316,170 @@ async function measure(size) {
       result.scrollRows = summary(steps.rows);
     }
 
-    // Care advice: a new start screen, then the care advice screen with every plant in its picker.
-    await page.locator('[data-top] [data-name="homeButton"]').click();
-    await waitForDepth(page, ++depth);
-    await page.locator('[data-top] [data-name="actionButton"]').click();
-    await waitForDepth(page, ++depth);
+    // Memory kept per navigation: the register screen and home, many times.
+    await tapAndWait(page, 'homeButton');
+    await page.waitForTimeout(300);
+    // A build that keeps a copy of the register per screen stops early rather than fill the machine.
+    const memoryBefore = memory(app.pid).rss;
+    let navigations = 0;
+    while (navigations < rounds.navigations && memory(app.pid).rss - memoryBefore < 2.5 * 1024 * 1024) {
+      await openRegister(page, size > 0);
+      await tapAndWait(page, 'homeButton');
+      ++navigations;
+    }
+    await page.waitForTimeout(300);
+    result.memoryPerNavigation = (memory(app.pid).rss - memoryBefore) / navigations;
+    result.navigations = navigations;
+
+    // The register changed by one plant: the first plant removed; the form that opens after it.
+    if (size > 0) {
+      await openRegister(page, true);
+      const detail = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
+      await page.locator('[data-top] [data-kind="row"]').first().click();
+      await waitForDepth(page, detail);
+      await page.locator('[data-top] [data-name="deleteButton"]').click();
+      await page.locator('.alert [data-role="accept"]').click();
+      await page.locator('.alert [data-role="accept"]').waitFor({ state: 'detached' });
+      await page.locator('.alert button').waitFor();
+      result.openChanged = await page.evaluate(
+        (depth) =>
+          window.bench.timedUntil(
+            () => document.querySelector('.alert button').click(),
+            window.bench.registerDrawn(depth, true),
+          ),
+        detail + 1,
+      );
+      await tapAndWait(page, 'homeButton');
+    }
+
+    // Care advice: bytes and time until its pickers are drawn.
+    const beforeAdvice = received;
+    result.openAdvice = await page.evaluate(() => {
+      const { timedUntil, named, depth } = window.bench;
+      const wanted = depth() + 1;
+      return timedUntil(
+        () => named('actionButton').click(),
+        () => depth() === wanted && named('recordPicker'),
+      );
+    });
+    await page.waitForTimeout(200);
+    result.adviceBytes = received - beforeAdvice;
+
     const choices = await page.evaluate(
       async ({ count, warmUp }) => {
-        const { named, timed } = window.bench;
-        const picker = named('taskPicker');
-        return timed(count, warmUp, (i) => {
-          picker.selectedIndex = 1 + (i % (picker.options.length - 1));
-          picker.dispatchEvent(new Event('change', { bubbles: true }));
-        });
+        const { timed, choose } = window.bench;
+        return timed(count, warmUp, (i) => choose('taskPicker', i % 5));
       },
       { count: rounds.choices, warmUp },
     );
     result.choice = summary(choices.map((c) => c.work));
-    result.choiceWaited = summary(choices.map((c) => c.waited));
-    result.pickerItems = await page.locator('[data-top] [data-name="recordPicker"] option').count() - 1;
+
+    // Down the plant picker to its last plant, and choosing it.
+    if (size > 0) {
+      const beforeLast = received;
+      result.lastPlant = await page.evaluate(async (size) => {
+        const { frame, work, named, handled } = window.bench;
+        const picker = named('recordPicker');
+        await frame();
+        const started = performance.now();
+        if (picker.tagName === 'SELECT') {
+          picker.selectedIndex = size;
+          picker.dispatchEvent(new Event('change', { bubbles: true }));
+        } else {
+          await window.deviceScreen.chooseLast(picker);
+        }
+        await handled();
+        const ready = performance.now();
+        const drawn = await frame();
+        return { work: work(started, ready, drawn), waited: drawn.end - started };
+      }, size);
+      result.lastPlantBytes = received - beforeLast;
+    }
+
+    // Late replies: 150 picture lookups asked on care advice, then answered (1.5 MB each) while
+    // keys are typed on a register screen above it.
+    if (size > 1) {
+      await page.evaluate(
+        async ({ late, size }) => {
+          const { choose, handled } = window.bench;
+          for (let i = 0; i < late; ++i) {
+            choose('recordPicker', i % size);
+            await handled();
+          }
+        },
+        { late: rounds.late, size },
+      );
+      const deadline = Date.now() + 10000;
+      while (service.held.length < rounds.late && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      result.lateAsked = service.held.length;
+      await tapAndWait(page, 'homeButton');
+      await openRegister(page, true);
+      const uiBeforeLate = uiThreadTime(app.pid);
+      const released = service.release(8);
+      const keysLate = await keystrokes(page);
+      await released;
+      await page.waitForTimeout(300);
+      result.uiLate = uiThreadTime(app.pid) - uiBeforeLate;
+      result.keystrokeLate = summary(keysLate.map((k) => k.work));
+      await page.waitForTimeout(500);
+    }
 
     const listed = JSON.parse(
       execFileSync(join(buildDir, 'bench', 'bench_list_records'), [app.dataHome, '5'], { encoding: 'utf8' }),
     );
     result.listRecords = listed.median;
+    result.screenful = listed.screenful;
+    result.sharedAgain = listed.sharedAgain;
     return result;
   } finally {
     await browser.close();
     await app.stop();
+    await service.close();
   }
 }
 
 const results = [];
-for (const size of sizes) {
-  process.stderr.write(`measuring with ${size} plants...\n`);
-  results.push(await measure(size));
+try {
+  for (const size of sizes) {
+    process.stderr.write(`measuring with ${size} plants...\n`);
+    results.push(await measure(size));
+  }
+} finally {
+  rmSync(fills, { recursive: true, force: true });
 }
 
 const ms = (value) => (value === undefined ? 'n/a' : `${value.toFixed(2)} ms`);
 const both = (s) => (s ? `${ms(s.median)} / ${ms(s.p95)}` : 'n/a');
+const kib = (bytes) => (bytes === undefined ? 'n/a' : `${(bytes / 1024).toFixed(1)} KiB`);
+const ratio = (a, b) => (a !== undefined && b > 0 ? `${(a / b).toFixed(2)}x` : 'n/a');
 const row = (title, cell) => `| ${title} | ${results.map(cell).join(' | ')} |`;
+const empty = results.find((r) => r.size === 0);
 console.log(`| work (median / p95) | ${results.map((r) => `${r.size.toLocaleString('en')} plants`).join(' | ')} |`);
 console.log(`|---|${results.map(() => '---').join('|')}|`);
 console.log(row('ping over the same socket (floor)', (r) => both(r.ping)));
+console.log(row('memory kept per navigation (register screen, then home)', (r) => `${r.memoryPerNavigation.toFixed(1)} KiB (${r.navigations})`));
+console.log(row('opening the register screen the first time, first rows drawn', (r) => ms(r.openFirst.work)));
+console.log(row('listRecords alone (baseline)', (r) => ms(r.listRecords)));
+console.log(row('ratio first opening / listRecords', (r) => ratio(r.openFirst.work, r.listRecords)));
+console.log(row('store count plus first screenful of rows (floor)', (r) => ms(r.screenful)));
+console.log(row('the shared listing asked again, unchanged (in process)', (r) => ms(r.sharedAgain)));
+console.log(row('opening it again, register unchanged (median)', (r) => ms(r.openAgain.median)));
+console.log(row('opening it after one plant was removed', (r) => ms(r.openChanged?.work)));
+if (empty) {
+  console.log(row('ratio unchanged / empty store', (r) => ratio(r.openAgain.median, empty.openAgain.median)));
+  console.log(row('ratio changed by one / empty store', (r) => ratio(r.openChanged?.work, empty.openAgain.median)));
+}
 console.log(row('keystroke in the register form to its effect drawn', (r) => both(r.keystroke)));
+console.log(row('keystroke p99 idle', (r) => ms(r.keystroke.p99)));
+console.log(row('keystroke p99 while 150 late 1.5 MB replies arrive', (r) => ms(r.keystrokeLate?.p99)));
+console.log(row('UI thread CPU during the keystrokes: idle / with the late replies', (r) => `${r.uiIdle} ms / ${r.uiLate ?? 'n/a'} ms`));
+console.log(row('late replies asked and answered', (r) => (r.lateAsked === undefined ? 'n/a' : String(r.lateAsked))));
+console.log(row('ratio late / idle p99', (r) => ratio(r.keystrokeLate?.p99, r.keystroke.p99)));
 console.log(row('bytes sent to the page per keystroke', (r) => `${r.bytesPerKeystroke.toFixed(0)} B`));
-console.log(row('opening the register screen, first rows drawn (median)', (r) => ms(r.open.median)));
-console.log(row('listRecords alone, same rows (median)', (r) => ms(r.listRecords)));
-console.log(row('ratio opening / listRecords', (r) => (r.listRecords > 0 ? (r.open.median / r.listRecords).toFixed(2) : 'n/a')));
 console.log(row('one scroll step (one row) to the next frame', (r) => both(r.scroll)));
 console.log(row('one scroll step until its new rows are drawn', (r) => both(r.scrollRows)));
-console.log(row(`choosing a task on care advice (plant picker of every plant)`, (r) => both(r.choice)));
-console.log(row('VmRSS on the register screen (peak so far)', (r) => `${r.memory.rss.toFixed(1)} MB (${r.memory.peak.toFixed(1)} MB)`));
-console.log(row('VmRSS at start', (r) => `${r.startRss.toFixed(1)} MB`));
-console.log('');
-console.log('With the wait for the display\'s next frame (16.7 ms apart):');
-console.log(row('keystroke to the next frame painted', (r) => both(r.keystrokeWaited)));
-console.log(row('opening the register screen to the next frame painted', (r) => both(r.openWaited)));
-console.log(row('choosing a task to the next frame painted', (r) => both(r.choiceWaited)));
-const smallest = results[0];
-const largest = results[results.length - 1];
-if (results.length > 1) {
-  console.log(
-    `keystroke median at ${largest.size} plants / at ${smallest.size} plants: ` +
-      `${(largest.keystroke.median / smallest.keystroke.median).toFixed(2)}`,
-  );
-}
+console.log(row('opening care advice: bytes sent / time', (r) => `${kib(r.adviceBytes)} / ${ms(r.openAdvice.work)}`));
+console.log(row('choosing a task on care advice', (r) => both(r.choice)));
+if (empty) console.log(row('ratio choosing a task / empty store', (r) => ratio(r.choice.median, empty.choice.median)));
+console.log(row('down the plant picker to the last plant and choosing it: bytes / time', (r) => (r.lastPlant ? `${kib(r.lastPlantBytes)} / ${ms(r.lastPlant.work)}` : 'n/a')));
+console.log(row('VmRSS at start', (r) => `${(r.startRss / 1024).toFixed(1)} MB`));

@@ -8,7 +8,10 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
   answerAlert,
+  checkPictureKeepsItsName,
+  choosePlant,
   pickerItems as items,
+  pictureOf,
   registerFromStart,
   saveDeviceScreenshot,
   screenshotPath,
@@ -43,7 +46,7 @@ describe('shopping for care', () => {
     }
 
     // The plant: its picture and its care topics.
-    await view(page, 'plantPicker').selectOption({ label: rose.tag });
+    await choosePlant(page, 'plantPicker', rose.tag);
     const topics = await itemsOnceLoaded(page, 'topicPicker');
     const image = view(page, 'recordImage');
     await page.waitForFunction(
@@ -56,6 +59,7 @@ describe('shopping for care', () => {
     const source = await image.getAttribute('src');
     assert.ok(source.startsWith(texts.ServiceBaseAddress + rose.family + texts.ImageAddressLink), source);
     assert.equal(await image.evaluate((img) => img.classList.contains('broken')), false);
+    assert.equal(await image.getAttribute('alt'), pictureOf(rose.tag));
 
     // A topic, then a product: its offers come after the success alert.
     await view(page, 'topicPicker').selectOption({ label: topics[0] });
@@ -83,5 +87,14 @@ describe('shopping for care', () => {
     assert.deepEqual(await items(page, 'topicPicker'), topics);
     assert.deepEqual(await items(page, 'productPicker'), products);
     assert.equal(await page.getByRole('alertdialog').count(), 0);
+  });
+});
+
+describe('the picture on shopping for care', () => {
+  const s = serviceSession();
+
+  // The picture lookup and the topics both fail.
+  test('is named after its plant, and keeps that name when the next plant has no picture to show', async () => {
+    await checkPictureKeepsItsName(s, { button: 'shopButton', picker: 'plantPicker', alerts: 2 });
   });
 });

@@ -42,14 +42,33 @@ async function answerAlertWith(page, key, title) {
   await dialog.waitFor({ state: 'detached' });
 }
 
-// Chooses a picker's item by typing its first letters, as a person does on a closed picker.
+// Chooses a picker's item by typing its first letters, as a person does on a closed picker. A
+// picker of the register's plants opens as a list at the first letter, goes to the first plant
+// that starts with what was typed, and takes it with Enter.
 async function typeInto(page, name, text) {
   await tabTo(page, name);
+  const asList = (await view(page, name).getAttribute('role')) === 'combobox';
   await page.keyboard.type(text);
+  if (asList) {
+    await activeIs(page, name, text);
+    await page.keyboard.press('Enter');
+  }
   await page.waitForFunction(
     ([n, t]) => {
-      const select = document.querySelector(`[data-top] [data-name="${n}"]`);
-      return select && select.options[select.selectedIndex]?.textContent === t;
+      const picker = document.querySelector(`[data-top] [data-name="${n}"]`);
+      return picker && (picker.options ? picker.options[picker.selectedIndex]?.textContent : picker.textContent) === t;
+    },
+    [name, text],
+  );
+}
+
+// Waits until the open picker's active item (the one read out) has this text.
+async function activeIs(page, name, text) {
+  await page.waitForFunction(
+    ([n, t]) => {
+      const picker = document.querySelector(`[data-top] [data-name="${n}"]`);
+      const active = picker && document.getElementById(picker.getAttribute('aria-activedescendant'));
+      return picker?.getAttribute('aria-expanded') === 'true' && active?.textContent === t;
     },
     [name, text],
   );
@@ -128,6 +147,24 @@ describe('the keyboard alone', () => {
     // Care advice for the first plant.
     await tabTo(page, 'actionButton');
     await pressToNextPage(page, 'Enter');
+    // The plant picker: the arrow keys open it and move in it, End goes to the last plant,
+    // Escape closes it unchosen, and typing finds a plant.
+    await tabTo(page, 'recordPicker');
+    await page.keyboard.press('ArrowDown');
+    await activeIs(page, 'recordPicker', plants[0].tag);
+    await page.keyboard.press('End');
+    await activeIs(page, 'recordPicker', plants[1].tag);
+    await page.keyboard.press('Home');
+    await activeIs(page, 'recordPicker', plants[0].tag);
+    await page.keyboard.press('Escape');
+    assert.equal(await view(page, 'recordPicker').getAttribute('aria-expanded'), 'false');
+    assert.equal(await view(page, 'recordPicker').textContent(), 'Choose a plant');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await activeIs(page, 'recordPicker', plants[1].tag);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('[data-top] [data-name="recordPicker"]')?.textContent === 'FERN-01');
+    assert.equal(await focused(page), 'recordPicker');
     await typeInto(page, 'recordPicker', plants[0].tag);
     await itemsLoaded(page, 'taskPicker');
     await typeInto(page, 'taskPicker', texts.FirstChoiceItemTexts[0]);

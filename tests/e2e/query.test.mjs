@@ -6,7 +6,10 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
   answerAlert,
+  checkPictureKeepsItsName,
+  choosePlant,
   pickerItems,
+  pictureOf,
   registerFromStart,
   saveDeviceScreenshot,
   screenshotPath,
@@ -34,13 +37,14 @@ describe('care advice', () => {
     const query = view(page, 'queryButton');
     assert.ok(!(await query.isDisabled()));
     assert.deepEqual(await pickerItems(page, 'resultPicker'), []);
-    await view(page, 'recordPicker').selectOption({ label: plant.tag });
+    await choosePlant(page, 'recordPicker', plant.tag);
     const picture = view(page, 'recordImage');
     await page.waitForFunction(
       (image) => image.complete && image.naturalWidth > 0,
       await picture.elementHandle(),
     );
     assert.ok((await picture.getAttribute('src')).includes(plant.family));
+    assert.equal(await picture.getAttribute('alt'), pictureOf(plant.tag));
 
     await view(page, 'taskPicker').selectOption({ label: task });
     await view(page, 'monthPicker').selectOption({ label: month });
@@ -62,5 +66,13 @@ describe('care advice', () => {
       await view(page, 'resultPicker').selectOption({ index: 1 });
       await saveDeviceScreenshot(page, screenshot);
     }
+  });
+});
+
+describe('the picture on care advice', () => {
+  const s = serviceSession();
+
+  test('is named after its plant, and keeps that name when the next plant has no picture to show', async () => {
+    await checkPictureKeepsItsName(s, { button: 'actionButton', picker: 'recordPicker', alerts: 1 });
   });
 });

@@ -51,6 +51,63 @@ describe('launch', () => {
     assert.equal(await page.getByRole('alertdialog').count(), 0);
   });
 
+  test('a page load is refused nothing and logs no error, and the page has an icon of its own', async () => {
+    const { browser, app } = s;
+    const page = await browser.context.newPage();
+    const problems = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error' || message.type() === 'warning') problems.push(message.text());
+    });
+    page.on('pageerror', (error) => problems.push(error.message));
+    page.on('response', (response) => {
+      if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
+    });
+    await page.goto(app.address);
+    await page.locator('body[data-connected="true"]').waitFor();
+    await topPage(page).waitFor();
+    // The browser asks for an icon once the page has loaded.
+    await page.waitForLoadState('load');
+    await page.waitForTimeout(500);
+    assert.deepEqual(problems, []);
+    const icon = await page.locator('link[rel="icon"]').getAttribute('href');
+    assert.match(icon, /^data:image\/svg\+xml,/);
+    await page.close();
+  });
+
+  test('a page past the limit of pages says so and gets in when told once a place is free', async () => {
+    const { browser, app, page } = s;
+    // The open page holds one socket; 31 more fill the device screen's 32 places.
+    await page.evaluate(async (count) => {
+      const address = `ws://${location.host}/socket${location.search}`;
+      window.extraSockets = await Promise.all(
+        Array.from({ length: count }, () => {
+          return new Promise((resolve, reject) => {
+            const ws = new WebSocket(address);
+            ws.onopen = () => resolve(ws);
+            ws.onerror = reject;
+          });
+        }),
+      );
+    }, 31);
+    const late = await browser.context.newPage();
+    await late.goto(app.address);
+    const banner = late.locator('#offline');
+    await banner.getByText('Too many pages are showing this device').waitFor();
+    const again = banner.getByRole('button', { name: 'Try again' });
+    assert.ok(await again.isVisible());
+    assert.equal((await late.locator('#link').textContent()).trim(), 'Too many pages');
+    // It waits to be told rather than asking again at once.
+    await late.waitForTimeout(1000);
+    assert.ok(await again.isVisible());
+
+    await page.evaluate(() => window.extraSockets.forEach((ws) => ws.close()));
+    await again.click();
+    await late.locator('body[data-connected="true"]').waitFor();
+    await topPage(late).waitFor();
+    assert.ok(await banner.isHidden());
+    await late.close();
+  });
+
   test('switches between iPhone and iPad size and back', async () => {
     const { page } = s;
     const screen = page.locator('#screen');
@@ -234,13 +291,27 @@ describe('the token', () => {
     }
   });
 
-  test('a browser page opened without the token draws nothing', async () => {
+  test('a browser page opened without the token draws nothing and says which address to open', async () => {
     const { browser, app } = s;
-    const page = await browser.context.newPage();
-    const response = await page.goto(app.origin + '/');
-    assert.equal(response.status(), 403);
-    assert.equal(await page.locator('[data-kind]').count(), 0);
-    await page.close();
+    const wrong = app.token.replace(/^./, (c) => (c === 'a' ? 'b' : 'a'));
+    for (const target of ['/', `/?token=${wrong}`, `/?token=${app.token.slice(0, 32)}`]) {
+      const page = await browser.context.newPage();
+      const asked = [];
+      page.on('request', (request) => asked.push(request.url()));
+      const response = await page.goto(app.origin + target);
+      assert.equal(response.status(), 403, target);
+      assert.equal(await page.locator('[data-kind]').count(), 0, target);
+      assert.match(await page.locator('h1').textContent(), /does not open the device screen/);
+      assert.match(await page.locator('body').textContent(), /printed when it started[\s\S]*Device screen:/);
+      // Nothing of the token, nor of what was asked.
+      const html = await response.text();
+      for (const secret of [app.token, app.token.slice(0, 16), app.token.slice(-16), wrong]) {
+        assert.ok(!html.includes(secret), `${target}: the page shows part of a token`);
+      }
+      await page.waitForLoadState('load');
+      assert.deepEqual(asked, [app.origin + target], 'the refusal asks for nothing more (no icon either)');
+      await page.close();
+    }
   });
 });
 

@@ -34,10 +34,10 @@ export function fillStore(dataHome, count) {
 // The tag of the n-th plant fillStore wrote.
 export const fillTag = (n) => `PLANT-${String(n).padStart(6, '0')}`;
 
-// Runs the application on a free port with a fresh data folder, holding `plants` plants when
-// asked; resolves once it printed the device screen's address.
-export async function startApplication({ plants = 0 } = {}) {
-  const dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-'));
+// Runs the application on a free port with a fresh data folder (or `dataHome`, which is removed
+// when it stops), holding `plants` plants when asked; resolves once it printed the device screen's
+// address.
+export async function startApplication({ plants = 0, dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-')) } = {}) {
   if (plants > 0) fillStore(dataHome, plants);
   const child = spawn(executable, [], {
     env: { ...process.env, DEVICE_SCREEN_PORT: '0', XDG_DATA_HOME: dataHome },
@@ -226,9 +226,45 @@ export async function answerAlert(page, { title, message, button = texts.Dismiss
   await dialog.waitFor({ state: 'detached' });
 }
 
-// The item texts of a picker, without the title shown while nothing is chosen.
-export function pickerItems(page, name) {
-  return view(page, name).locator('option:not([value="-1"])').allTextContents();
+// The item texts of a picker, without the title shown while nothing is chosen. A picker drawn as
+// a list (the plants of the register) holds only the items it shows: it is opened to show them
+// (a few: the tests' registers are small) and closed again.
+export async function pickerItems(page, name) {
+  const picker = view(page, name);
+  if ((await picker.getAttribute('role')) !== 'combobox') {
+    return picker.locator('option:not([value="-1"])').allTextContents();
+  }
+  const count = Number(await picker.getAttribute('data-count'));
+  if (count === 0) return [];
+  await picker.click();
+  const options = page.locator(`#${await picker.getAttribute('aria-controls')} [role="option"]`);
+  await page.waitForFunction(
+    ([list, wanted]) => [...document.querySelectorAll(`#${list} [role="option"]`)].filter((o) => o.textContent).length === wanted,
+    [await picker.getAttribute('aria-controls'), count],
+  );
+  const texts = await options.allTextContents();
+  await page.keyboard.press('Escape');
+  return texts;
+}
+
+// Chooses a plant in a picker of the register's plants, as a person does: opened, the tag typed
+// (the picker goes to the first plant that starts with it) and Enter.
+export async function choosePlant(page, name, tag) {
+  await view(page, name).click();
+  await page.keyboard.type(tag);
+  await page.waitForFunction(
+    ([n, t]) => {
+      const picker = document.querySelector(`[data-top] [data-name="${n}"]`);
+      const active = picker && document.getElementById(picker.getAttribute('aria-activedescendant'));
+      return active?.textContent === t;
+    },
+    [name, tag],
+  );
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(
+    ([n, t]) => document.querySelector(`[data-top] [data-name="${n}"]`)?.textContent === t,
+    [name, tag],
+  );
 }
 
 // Fills the register form on top and sends it.
@@ -249,6 +285,49 @@ export async function registerFromStart(page, plant) {
   await answerAlert(page, { title: texts.SuccessTitleText, message: texts.SubmitAcceptedText });
   await view(page, 'homeButton').click();
   await waitForDepth(page, depth + 2);
+}
+
+// What the application says its picture of a plant shows.
+export const pictureOf = (tag) => texts.PictureDescriptionFormat.replace('{0}', tag);
+
+// Waits until the picture on top has loaded.
+export async function pictureLoaded(page) {
+  await page.waitForFunction(() => {
+    const img = document.querySelector('[data-top] [data-name="recordImage"]');
+    return img && img.complete && img.naturalWidth > 0;
+  });
+}
+
+// On the screen that the start screen's `button` opens: the picture of the plant chosen in
+// `picker` is named after it; with the service ended, choosing another plant fails (`alerts`
+// problem alerts), and the picture on screen is still the first plant's, under its name.
+export async function checkPictureKeepsItsName(s, { button, picker, alerts }) {
+  const { page } = s;
+  const first = { tag: 'IRIS-01', nickname: 'By the pond', family: 'Iridaceae' };
+  const second = { tag: 'MINT-02', nickname: 'In the pot', family: 'Lamiaceae' };
+  await registerFromStart(page, first);
+  await registerFromStart(page, second);
+  await view(page, button).click();
+  await waitForDepth(page, 5);
+  const image = view(page, 'recordImage');
+  await choosePlant(page, picker, first.tag);
+  await pictureLoaded(page);
+  assert.equal(await image.getAttribute('alt'), pictureOf(first.tag));
+  await page.getByRole('img', { name: pictureOf(first.tag), exact: true }).waitFor();
+  const source = await image.getAttribute('src');
+
+  await s.service.stop();
+  await choosePlant(page, picker, second.tag);
+  const dialog = page.getByRole('alertdialog');
+  for (let i = 0; i < alerts; i++) {
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('.alert-title').textContent(), texts.ProblemTitleText);
+    await dialog.getByRole('button', { name: texts.DismissText, exact: true }).click();
+    await dialog.waitFor({ state: 'detached' });
+  }
+  assert.equal(await image.getAttribute('src'), source);
+  assert.equal(await image.getAttribute('alt'), pictureOf(first.tag));
+  assert.equal(await page.getByRole('img', { name: pictureOf(second.tag) }).count(), 0);
 }
 
 // Saves the phone frame with a margin around it, once its fonts are loaded.

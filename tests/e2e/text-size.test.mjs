@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
   answerAlert,
+  choosePlant,
   audit,
   registerFromStart,
   saveDeviceScreenshot,
@@ -74,7 +75,7 @@ function layoutProblems() {
     if (box.left < left - slack || box.right > right + slack) problems.push(`${nameOf(e)} runs out of the page`);
   }
   // Outside the list's rows, where a long text ends in an ellipsis by design, every text shows whole.
-  for (const e of top.querySelectorAll('.label, .button, .entry, .picker-box')) {
+  for (const e of top.querySelectorAll('.label, .button, .entry, .picker-box, .picker-combo')) {
     if (shown(e) && !e.closest('.row') && cutOff(e)) problems.push(`${nameOf(e)}: its text is cut off`);
   }
   for (const stack of [top, ...top.querySelectorAll('.stack')]) {
@@ -89,7 +90,7 @@ function layoutProblems() {
   }
   // A word goes whole to the next line rather than being split, unless it is wider than the line.
   const range = document.createRange();
-  for (const e of document.querySelectorAll('[data-top] .label, [data-top] .button, .picker-shown, .alert *')) {
+  for (const e of document.querySelectorAll('[data-top] .label, [data-top] .button, .picker-shown, .picker-combo, .alert *')) {
     if (!shown(e) || e.closest('.row')) continue;
     const texts = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
     for (let text = texts.nextNode(); text; text = texts.nextNode()) {
@@ -107,6 +108,18 @@ function layoutProblems() {
     const rows = [...list.querySelectorAll(':scope > .row')].sort((a, b) => a.dataset.index - b.dataset.index);
     for (let i = 1; i < rows.length; ++i) {
       if (overlap(boxOf(rows[i - 1]), boxOf(rows[i]))) problems.push(`row ${rows[i].dataset.index} overlaps the one above`);
+    }
+  }
+  // An open picker of many items: its items one under the other, each one line high whole (a long
+  // one ends in an ellipsis, as a row's texts do).
+  for (const list of top.querySelectorAll('.picker-list:not([hidden])')) {
+    const options = [...list.querySelectorAll('.picker-option')].sort((a, b) => a.dataset.index - b.dataset.index);
+    if (options.length === 0) problems.push('the open picker shows no item');
+    for (let i = 1; i < options.length; ++i) {
+      if (overlap(boxOf(options[i - 1]), boxOf(options[i]))) problems.push(`item ${options[i].dataset.index} overlaps the one above`);
+    }
+    for (const option of options) {
+      if (option.scrollHeight > option.clientHeight + slack) problems.push(`item ${option.dataset.index} is cut off`);
     }
   }
   for (const row of top.querySelectorAll('.row')) {
@@ -144,11 +157,14 @@ function layoutProblems() {
 
 // Draws the screen on top at every size and checks its layout at each; returns each size's row
 // height when the screen has a list.
-async function checkEverySize(page, where) {
+// `prepare` runs at each size before the check (the scale takes the focus, which closes an open
+// picker).
+async function checkEverySize(page, where, prepare = null) {
   const found = [];
   const rowHeights = {};
   for (const size of sizes) {
     await chooseTextSize(page, size);
+    if (prepare) await prepare();
     for (const problem of await page.evaluate(layoutProblems)) found.push(`${where} at ${size}: ${problem}`);
     rowHeights[size] = await page.evaluate(() => document.querySelector('[data-top] .row')?.offsetHeight ?? 0);
   }
@@ -219,7 +235,7 @@ describe('text size', () => {
   test('the care advice screen with its advice chosen', async () => {
     const { page } = s;
     await tapToNextPage(page, 'actionButton');
-    await view(page, 'recordPicker').selectOption({ label: plant.tag });
+    await choosePlant(page, 'recordPicker', plant.tag);
     await page.waitForFunction(() => document.querySelector('[data-top] [data-name="recordImage"]')?.naturalWidth > 0);
     await view(page, 'taskPicker').selectOption({ index: 1 });
     await view(page, 'monthPicker').selectOption({ index: 1 });
@@ -228,6 +244,12 @@ describe('text size', () => {
     await view(page, 'resultPicker').locator('option:not([value="-1"])').first().waitFor({ state: 'attached' });
     await view(page, 'resultPicker').selectOption({ index: 1 });
     await checkEverySize(page, 'care advice');
+    // Its plant picker open as a list.
+    await checkEverySize(page, 'care advice with its plant picker open', async () => {
+      await view(page, 'recordPicker').click();
+      await page.locator('[data-top] .picker-option').first().waitFor();
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    });
     await tapToNextPage(page, 'homeButton');
   });
 
@@ -238,7 +260,7 @@ describe('text size', () => {
       await view(page, name).selectOption({ index: 1 });
     };
     await tapToNextPage(page, 'shopButton');
-    await view(page, 'plantPicker').selectOption({ label: plant.tag });
+    await choosePlant(page, 'plantPicker', plant.tag);
     await chooseFirst('topicPicker');
     await chooseFirst('productPicker');
     await answerAlert(page, { title: texts.SuccessTitleText, message: texts.FourthLevelLoadedText });

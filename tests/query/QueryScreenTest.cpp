@@ -17,6 +17,8 @@
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,6 +94,7 @@ protected:
     }
     bool busy() { return app.find<toolkit::BusyIndicator>("busyIndicator").busy(); }
     std::string pictureShown() { return app.find<toolkit::Image>("recordImage").source(); }
+    std::string pictureNamed() { return app.find<toolkit::Image>("recordImage").description(); }
 
     // The request targets whose relative address starts with `head`.
     std::vector<std::string> sent(std::string_view head) {
@@ -290,52 +293,9 @@ TEST_F(QueryScreenTest, OverlappingQueriesEachListTheirOwnReply) {
               (std::vector<std::string>{resultText(early), resultText(late)}));
 }
 
-TEST_F(QueryScreenTest, ReplyWithAnErrorStatusIsListedLikeAnyOther) {
-    support::storePlants({plant("rose")});
-    server.on(std::string(res::QueryAddressHead),
-              ScriptedReply::json(adviceReply({TwoAdvices[0]}), 500));
-    openScreen();
-    chooseAll();
-    query();
-    EXPECT_EQ(itemsOf("resultPicker"), std::vector<std::string>{resultText(TwoAdvices[0])});
-}
-
-TEST_F(QueryScreenTest, AFailedQueryShowsOneProblemAlertWithTheBusyIndicatorOff) {
-    struct Case {
-        std::string name;
-        ScriptedReply reply;
-        bool empty = false;
-    };
-    auto page = ScriptedReply::json("<html>busy</html>");
-    page.contentType = "text/html";
-    auto broken = ScriptedReply::json(adviceReply(TwoAdvices));
-    broken.resetAfter = 10;
-    const Case cases[] = {
-        {"empty body", ScriptedReply::json(""), true},
-        {"a web server's HTML page", page},
-        {"an object, not an array", ScriptedReply::json(R"({"task":"Watering"})")},
-        {"an array of numbers", ScriptedReply::json("[1, 2]")},
-        {"a reply cut short", broken},
-    };
-    support::storePlants({plant("rose")});
-    openScreen();
-    chooseAll();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.on(std::string(res::QueryAddressHead), c.reply);
-        app.tap("queryButton");
-        if (c.empty) {
-            EXPECT_FALSE(busy());
-            app.dismissAlert(res::EmptyReplyText);
-        } else {
-            expectRequestError();
-        }
-        EXPECT_EQ(app.alert(), nullptr) << "the flow ends with its one alert";
-        EXPECT_TRUE(itemsOf("resultPicker").empty());
-    }
-}
-
-TEST_F(QueryScreenTest, NoServiceEndsInTheRequestError) {
+// What went wrong is the query's to tell; the screen shows it in the request-error alert with its
+// busy indicator off, and lists nothing.
+TEST_F(QueryScreenTest, AFailedQueryShowsTheRequestErrorWithTheBusyIndicatorOff) {
     support::storePlants({plant("rose")});
     openScreen();
     chooseAll();
@@ -343,6 +303,7 @@ TEST_F(QueryScreenTest, NoServiceEndsInTheRequestError) {
         "http://127.0.0.1:" + std::to_string(support::closedPort()) + "/");
     app.tap("queryButton");
     expectRequestError();
+    EXPECT_EQ(app.alert(), nullptr) << "the flow ends with its one alert";
     EXPECT_TRUE(itemsOf("resultPicker").empty());
 }
 
@@ -503,43 +464,81 @@ TEST_F(QueryScreenTest, AStaleFailureLeavesTheBusyIndicatorToTheNewerQuery) {
     }
 }
 
-TEST_F(QueryScreenTest, APictureReplyForAnEarlierChoiceDoesNotReplaceTheCurrentPicture) {
+// Plants chosen one after another without waiting: only the newest lookup sets the picture,
+// whatever an earlier one brings and however late, and an earlier failure shows no alert.
+TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
+    const auto rosePicture = [this](const std::string& name) {
+        return server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + name;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> serve;
+        std::vector<int> choices; // of the plant picker, in order
+        std::string picture;
+        std::string plant; // whose picture it is, and so its name
+        std::size_t lookups;
+    };
+    const Case cases[] = {
+        {"an earlier plant's picture comes late",
+         [this] {
+             auto slowRose = ScriptedReply::json(pictureReply({"rose.jpg"}));
+             slowRose.delay = 300ms;
+             server.on(std::string(res::ImageLookupHead) + "rose", slowRose);
+             server.on(std::string(res::ImageLookupHead) + "fern",
+                       ScriptedReply::json(pictureReply({"fern.jpg"})));
+         },
+         {0, 1},
+         server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink) + "fern.jpg",
+         "fern",
+         2},
+        {"the same plant's earlier lookup comes late",
+         [this] {
+             auto roseLookups = std::make_shared<std::atomic<int>>(0);
+             server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
+                 const int lookup = ++*roseLookups;
+                 auto reply = ScriptedReply::json(pictureReply({"rose-" + std::to_string(lookup)}));
+                 if (lookup == 1) {
+                     reply.delay = 300ms;
+                 }
+                 return reply;
+             });
+             server.on(std::string(res::ImageLookupHead) + "fern",
+                       ScriptedReply::json(pictureReply({"p.jpg"})));
+         },
+         {0, 1, 0},
+         rosePicture("rose-2"),
+         "rose",
+         3},
+        {"earlier lookups fail",
+         [this] {
+             auto roseLookups = std::make_shared<std::atomic<int>>(0);
+             server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
+                 return ++*roseLookups < 3 ? ScriptedReply::page(500, "<html>Server Error</html>")
+                                           : ScriptedReply::json(pictureReply({"rose.jpg"}));
+             });
+             server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json(""));
+         },
+         {0, 1, 0, 1, 0},
+         rosePicture("rose.jpg"),
+         "rose",
+         5},
+    };
     support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    auto slowRose = ScriptedReply::json(pictureReply({"rose.jpg"}));
-    slowRose.delay = 300ms;
-    server.on(std::string(res::ImageLookupHead) + "rose", slowRose);
-    server.on(std::string(res::ImageLookupHead) + "fern",
-              ScriptedReply::json(pictureReply({"fern.jpg"})));
-    openScreen();
-
-    picker("recordPicker").choose(0);
-    picker("recordPicker").choose(1);
-    app.runUntilIdle();
-    EXPECT_EQ(sent(res::ImageLookupHead).size(), 2u);
-    EXPECT_EQ(pictureShown(), server.baseAddress() + "Polypodiaceae" +
-                                  std::string(res::ImageAddressLink) + "fern.jpg");
-}
-
-TEST_F(QueryScreenTest, OnlyTheNewestLookupOfTheSamePlantSetsItsPicture) {
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    std::atomic<int> roseLookups = 0;
-    server.on(std::string(res::ImageLookupHead) + "rose", [&](const std::string&) {
-        const int lookup = ++roseLookups;
-        auto reply = ScriptedReply::json(pictureReply({"rose-" + std::to_string(lookup)}));
-        if (lookup == 1) {
-            reply.delay = 300ms;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.clear();
+        c.serve();
+        openScreen();
+        for (int index : c.choices) {
+            picker("recordPicker").choose(index);
         }
-        return reply;
-    });
-    openScreen();
-
-    picker("recordPicker").choose(0);
-    picker("recordPicker").choose(1);
-    picker("recordPicker").choose(0);
-    app.runUntilIdle();
-    EXPECT_EQ(roseLookups, 2);
-    EXPECT_EQ(pictureShown(),
-              server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose-2");
+        app.runUntilIdle();
+        EXPECT_EQ(sent(res::ImageLookupHead).size(), c.lookups);
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_EQ(pictureShown(), c.picture);
+        EXPECT_EQ(pictureNamed(), support::pictureOf(c.plant));
+        app.tap("homeButton");
+    }
 }
 
 TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutAName) {
@@ -547,51 +546,60 @@ TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutANam
     server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json("[]"));
     openScreen();
 
+    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
     app.choose("recordPicker", 0);
     EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "p.jpg");
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    // Still the fern's (nameless) picture, and so named after the fern.
     app.choose("recordPicker", 1);
     EXPECT_EQ(pictureShown(),
               server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("fern"));
     EXPECT_EQ(app.alert(), nullptr);
 }
 
-TEST_F(QueryScreenTest, AFailedPictureLookupForAnEarlierChoiceShowsNoAlert) {
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    auto roseLookups = std::make_shared<std::atomic<int>>(0);
-    server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
-        return ++*roseLookups < 3 ? ScriptedReply::page(500, "<html>Server Error</html>")
-                                  : ScriptedReply::json(pictureReply({"rose.jpg"}));
-    });
-    server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json(""));
+// A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
+// reader does not name it after the plant chosen since.
+TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePictureAndItsName) {
+    const struct {
+        const char* what;
+        int plant;
+        ScriptedReply reply;
+        std::string_view alert; // empty: the request error
+    } failures[] = {
+        {"an empty body", 1, ScriptedReply::json(""), res::EmptyReplyText},
+        {"no list", 1, ScriptedReply::json("{}"), {}},
+        {"an error page", 1, ScriptedReply::page(500, "<html>Server Error</html>"), {}},
+        {"a plant removed meanwhile", 2, ScriptedReply::json(pictureReply({"x.jpg"})),
+         res::RecordMissingText},
+    };
+    support::storePlants(
+        {plant("rose"), plant("fern", "Gloria", "Polypodiaceae"), plant("gone", "Old", "Poaceae")});
     openScreen();
-
-    for (int index : {0, 1, 0, 1, 0}) {
-        picker("recordPicker").choose(index);
+    {
+        records::LocalStore store;
+        store.deleteRecord(*store.findRecord("gone"));
+        store.close();
     }
-    app.runUntilIdle();
-    EXPECT_EQ(sent(res::ImageLookupHead).size(), 5u);
-    EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_EQ(pictureShown(),
-              server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose.jpg");
-}
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        server.on(std::string(res::ImageLookupHead), ScriptedReply::json(pictureReply({"p.jpg"})));
+        app.choose("recordPicker", 0);
+        ASSERT_EQ(app.alert(), nullptr);
+        const auto picture = pictureShown();
 
-TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePicture) {
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    openScreen();
-    app.choose("recordPicker", 0);
-    const auto picture = pictureShown();
-
-    server.on(std::string(res::ImageLookupHead), ScriptedReply::json(""));
-    app.choose("recordPicker", 1);
-    app.dismissAlert(res::EmptyReplyText);
-    EXPECT_EQ(pictureShown(), picture);
-
-    server.on(std::string(res::ImageLookupHead), ScriptedReply::json("{}"));
-    app.choose("recordPicker", 0);
-    expectRequestError();
-    EXPECT_EQ(pictureShown(), picture);
-    EXPECT_EQ(app.alert(), nullptr);
+        server.on(std::string(res::ImageLookupHead), f.reply);
+        app.choose("recordPicker", f.plant);
+        if (f.alert.empty()) {
+            expectRequestError();
+        } else {
+            app.dismissAlert(f.alert);
+        }
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_EQ(pictureShown(), picture);
+        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+    }
 }
 
 } // namespace

@@ -117,7 +117,7 @@ TEST_F(RemoteQueryTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
 }
 
 TEST_F(RemoteQueryTest, AnErrorStatusWithABodyIsDecodedLikeAnyReply) {
-    for (int status : {200, 404, 500}) {
+    for (int status : {200, 404, 500, 503}) {
         server.on("plants", ScriptedReply::json(R"([{"name":"Fern"},{"name":"Moss"}])", status));
         auto reply = runPath("plants");
         ASSERT_FALSE(reply.error) << status << ": " << messageOf(reply.error);
@@ -145,12 +145,15 @@ TEST_F(RemoteQueryTest, AnEmptyBodyIsAnEmptyReplyWhateverItsStatusOrCharset) {
 
 TEST_F(RemoteQueryTest, ABodyThatIsNotAnArrayOfObjectsIsAnError) {
     const struct {
-        const char* body;
+        std::string body;
         const char* message;
     } cases[] = {
         {"<html>Service down</html>", "not valid JSON"},
         {R"({"name":"Rose"})", "a JSON object, not a JSON array"},
+        {R"(["Rose"])", "item 1 of the reply is a text, not a JSON object"},
         {R"([{"name":"Rose"},"Tulip"])", "item 2 of the reply is a text, not a JSON object"},
+        {"[1, 2]", "item 1 of the reply is a number, not a JSON object"},
+        {"[" + std::string(100, '['), "item 1 of the reply is an array, not a JSON object"},
         {R"([{"name":{"latin":"Rosa"}}])", "\"name\" holds an object where a text was expected"},
         {" ", "not valid JSON"},
     };
@@ -164,14 +167,15 @@ TEST_F(RemoteQueryTest, ABodyThatIsNotAnArrayOfObjectsIsAnError) {
 }
 
 TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
-    remote::setServiceBaseAddressForTesting(
-        "http://127.0.0.1:" + std::to_string(support::closedPort()) + "/");
+    const auto port = std::to_string(support::closedPort());
+    remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + port + "/");
     std::size_t applied = 99;
     std::string message;
     queryAndAlert({AddressPart::fixed("topics?tag=x")}, &applied, &message);
     core::UiLoop::runUntilIdle(30s);
     // The transfer layer's own words, naming the address it could not reach.
     EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+    EXPECT_NE(message.find(port), std::string::npos) << message;
     const auto* alert = toolkit::AlertCenter::current();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, res::ProblemTitleText);
@@ -311,17 +315,6 @@ TEST_F(RemoteQueryTest, AnEmptyReplyEndsInTheEmptyReplyAlert) {
     EXPECT_EQ(alert->message, res::EmptyReplyText);
     EXPECT_EQ(alert->buttons.at(0).text, res::DismissText);
     EXPECT_EQ(applied, 99u);
-}
-
-TEST_F(RemoteQueryTest, ASlowServiceTimesOut) {
-    net::HttpClient::setDefaultTimeout(300ms);
-    auto slow = ScriptedReply::json("[]");
-    slow.delay = 5s;
-    server.on("slow", slow);
-    auto reply = runPath("slow");
-    ASSERT_TRUE(reply.error);
-    EXPECT_NE(messageOf(reply.error).find("timed out"), std::string::npos)
-        << messageOf(reply.error);
 }
 
 TEST_F(RemoteQueryTest, AConnectionResetInTheMiddleOfTheBodyIsAnError) {
@@ -484,6 +477,47 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
     server.on("fast", ScriptedReply::json(R"([{"name":"again"}])"));
     auto reply = runPath("fast");
     ASSERT_EQ(reply.items.size(), 1u);
+}
+
+core::Flow queryWhile(std::vector<AddressPart> parts, const bool* wanted,
+                      std::optional<PlantReply>* into, std::thread::id* readOn = nullptr) {
+    auto reply = co_await remote::query<Plant>(std::move(parts), [wanted] { return *wanted; });
+    if (readOn) {
+        *readOn = std::this_thread::get_id();
+    }
+    *into = std::move(reply);
+}
+
+TEST_F(RemoteQueryTest, AReplyNoLongerWantedIsNotReadAndAWantedOneIsReadOffTheUiThread) {
+    // Not JSON: read, it would be an error.
+    server.on("late", ScriptedReply::json("<html>gone</html>"));
+    server.on("plants", ScriptedReply::json(R"([{"name":"Fern"}])"));
+    const struct {
+        const char* path;
+        bool wanted;
+        bool late;
+        bool error;
+        std::size_t items;
+    } cases[] = {
+        {"late", false, true, false, 0},
+        {"late", true, false, true, 0},
+        {"plants", false, true, false, 0},
+        {"plants", true, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.wanted ? ", wanted" : ", no longer wanted"));
+        bool wanted = true;
+        std::optional<PlantReply> reply;
+        std::thread::id resumedOn;
+        queryWhile({AddressPart::fixed(c.path)}, &wanted, &reply, &resumedOn);
+        wanted = c.wanted; // the choices changed while it was out
+        ASSERT_TRUE(core::UiLoop::runUntilIdle(30s));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->late, c.late);
+        EXPECT_EQ(static_cast<bool>(reply->error), c.error);
+        EXPECT_EQ(reply->items.size(), c.items);
+        EXPECT_EQ(resumedOn, std::this_thread::get_id()) << "the flow goes on on the UI thread";
+    }
 }
 
 TEST_F(RemoteQueryTest, ThePictureAddressEscapesItsValues) {

@@ -148,6 +148,36 @@ TEST_F(LocalStoreTest, ForDuplicateKeysFindRecordGivesTheFirstById) {
     EXPECT_EQ(fields(*found), fields(inserted[0]));
 }
 
+TEST_F(LocalStoreTest, TheSameRecordHasTheSameTagNicknameAndFamilyWhateverItsId) {
+    StoredRecord bare;
+    bare.keyText = "Iris-04";
+    insertAll({plant("Rose-01", "Climber", "Rosaceae"), bare});
+    {
+        // A row the list could not read still counts.
+        SQLite::Database raw(databasePath().string(), SQLite::OPEN_READWRITE);
+        raw.exec("INSERT INTO StoredRecord (id, keyText, secondText, choiceText) "
+                 "VALUES (-1099511627776, 'Tulip-05', 'Red', 'Liliaceae')");
+    }
+    const struct {
+        StoredRecord asked;
+        bool held;
+    } cases[] = {
+        {plant("Rose-01", "Climber", "Rosaceae"), true},
+        {plant("Rose-01", "climber", "Rosaceae"), false},
+        {plant("Rose-01", "Climber", "Liliaceae"), false},
+        {plant("Rose-02", "Climber", "Rosaceae"), false},
+        {plant("Rose-01", "", "Rosaceae"), false},
+        {bare, true},
+        {plant("Iris-04", "", ""), false},
+        {plant("Tulip-05", "Red", "Liliaceae"), true},
+    };
+    LocalStore store;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        EXPECT_EQ(store.holdsSameRecord(c.asked), c.held);
+    }
+}
+
 TEST_F(LocalStoreTest, ADeletedRecordIsGoneForTheNextStore) {
     auto inserted = insertAll({plant("Rose-01"), plant("Fern-02"), plant("Tulip-03")});
     {

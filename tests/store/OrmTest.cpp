@@ -205,6 +205,33 @@ TEST_F(OrmTest, AnIntegerOutsideItsRangeIsAnErrorNotAWrappedNumber) {
     EXPECT_THROW(connection.table<Seedling>().toList(), orm::Error);
 }
 
+TEST_F(OrmTest, AnInsertWhoseIdentityDoesNotFitTheRecordSaysTheRowWasWritten) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    auto first = seedling("dill", 1);
+    connection.insert(first);
+    {
+        SQLite::Database raw(file().string(), SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE sqlite_sequence SET seq = 2147483647 WHERE name = 'Seedling'");
+    }
+    auto beyond = seedling("giant", 2);
+    EXPECT_THROW(connection.insert(beyond), orm::IdentityOutOfRange);
+    EXPECT_EQ(beyond.id, 0) << "no wrapped identity";
+    SQLite::Database raw(file().string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(raw.execAndGet("SELECT count(*) FROM Seedling WHERE name = 'giant'").getInt(), 1);
+
+    // A write that fails wrote nothing, and says so by its kind.
+    orm::Connection elsewhere(platform, folder.path() / "empty.db3");
+    auto lost = seedling("fennel", 3);
+    try {
+        elsewhere.insert(lost);
+        ADD_FAILURE() << "an insert into a missing table went through";
+    } catch (const orm::IdentityOutOfRange&) {
+        ADD_FAILURE() << "nothing was written";
+    } catch (const orm::Error&) {
+    }
+}
+
 TEST_F(OrmTest, AQueryBeingReadOutlivesTheClose) {
     orm::Connection connection(platform, file());
     connection.createTable<Seedling>();

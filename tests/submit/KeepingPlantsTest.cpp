@@ -1,12 +1,13 @@
-// A confirmed plant is never lost: the store is made sure of before the service is asked, and a
-// store that fails after the confirmation keeps the entries for a second try, which the stand-in
-// service (its own logic behind the loopback server) accepts again. Each fault is a real one of
-// the database file or its file system.
+// A confirmed plant is never lost and never kept twice: the store is made sure of before the
+// service is asked; a store that fails after the confirmation keeps the entries for a second try,
+// which the stand-in service (its own logic behind the loopback server) accepts again; a plant
+// saved whose list could not be shown is said to be saved; and a plant already stored as one row
+// is not stored again. Each fault is a real one of the database file or its file system.
 #include "SubmitFixture.hpp"
 
 #include "support/FileFaults.hpp"
 
-#include <service/PlantService.hpp>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <sys/stat.h>
 
@@ -89,21 +90,6 @@ protected:
         }
     }
 
-    // Every request is answered by the stand-in service's own logic; `before` runs first.
-    void serveLikeTheStandIn(std::function<void()> before = {}) {
-        server.on("", [this, before](const std::string& target) {
-            if (before) {
-                before();
-            }
-            const auto answer = standIn.answer("GET", target);
-            support::ScriptedReply reply;
-            reply.status = answer.status;
-            reply.body = answer.body;
-            reply.contentType = answer.contentType;
-            return reply;
-        });
-    }
-
     // The message names the database file, and neither its folder nor the sandbox.
     void expectNamesOnlyTheFile(const std::string& message) {
         EXPECT_NE(message.find(res::DatabaseFileName), std::string::npos) << message;
@@ -114,7 +100,6 @@ protected:
     std::optional<support::ObeyingPermissions> permissions;
     std::optional<support::SmallFileSystem> files;
     std::unique_ptr<Breakage> breakage;
-    service::PlantService standIn;
 };
 
 TEST_P(KeepingPlantsTest, AStoreThatCannotWriteStopsTheRegistrationBeforeAnythingIsSent) {
@@ -224,5 +209,98 @@ INSTANTIATE_TEST_SUITE_P(Faults, KeepingPlantsTest,
                              }
                              return "";
                          });
+
+// ---- Stored once ----
+
+class StoredOnceTest : public submittest::SubmitFixture {
+protected:
+    // Rows of the plant in the database file, read past the application (whose list may fail).
+    static int rowsOf(const std::string& key) {
+        SQLite::Database raw(databasePath().string(), SQLite::OPEN_READONLY);
+        SQLite::Statement count(raw, "SELECT count(*) FROM StoredRecord WHERE keyText = ?");
+        count.bind(1, key);
+        count.executeStep();
+        return count.getColumn(0).getInt();
+    }
+    static void writeStraight(const std::string& sql) {
+        SQLite::Database raw(databasePath().string(), SQLite::OPEN_READWRITE);
+        raw.exec(sql);
+    }
+};
+
+// Once the row is in the store, what fails after it (its id does not fit a record, the list
+// cannot be read) is said as that: the plant is saved, the entries are done with, and
+// registering it again does not store it twice.
+TEST_F(StoredOnceTest, APlantSavedButNotListedIsSaidToBeSavedAndNotStoredAgain) {
+    const struct {
+        const char* what;
+        std::string sql;
+    } faults[] = {
+        {"its id is beyond what a record holds",
+         "INSERT INTO sqlite_sequence (name, seq) VALUES ('StoredRecord', 2147483647)"},
+        {"another row cannot be read",
+         "INSERT INTO StoredRecord (id, keyText) VALUES (-1099511627776, 'BROKEN')"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        serveLikeTheStandIn();
+        openRegister();
+        writeStraight(fault.sql);
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            fillForm("ROSE-7", "Climber", Roses);
+            app.tap("submitButton");
+            ASSERT_NE(app.alert(), nullptr);
+            const auto message = app.alert()->message;
+            EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+            EXPECT_TRUE(support::matchesFormat(res::SavedNotListedFormat, message)) << message;
+            EXPECT_FALSE(busy());
+            app.answer(res::DismissText);
+            EXPECT_EQ(entryText("keyEntry"), "");
+            EXPECT_EQ(entryText("secondTextEntry"), "");
+            EXPECT_EQ(rowsOf("ROSE-7"), 1);
+        }
+        EXPECT_EQ(server.requestCount(), 2u);
+
+        // A fresh start: no plant, no sequence, no service memory.
+        server.clear();
+        standIn = service::PlantService();
+        writeStraight("DELETE FROM StoredRecord; DELETE FROM sqlite_sequence");
+        app.tap("homeButton");
+    }
+}
+
+// Two quick taps send two registrations; the service accepts both, and the plant is stored once
+// with both alerts saying it was registered. The same plant registered again later is not
+// stored again either; one with another tag is.
+TEST_F(StoredOnceTest, TwoQuickTapsStoreThePlantOnce) {
+    serveLikeTheStandIn();
+    openRegister();
+    fillForm("ROSE-7", "Climber", Roses);
+
+    auto& submit = app.find<toolkit::Button>("submitButton");
+    ASSERT_TRUE(submit.tap());
+    ASSERT_TRUE(submit.tap());
+    app.runUntilIdle();
+    app.dismissAlert(res::SubmitAcceptedText);
+    app.runUntilIdle();
+    app.dismissAlert(res::SubmitAcceptedText);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(server.requestCount(), 2u);
+    EXPECT_EQ(stored().size(), 1u);
+    EXPECT_EQ(listedKeys(), std::vector<std::string>{"ROSE-7"});
+    EXPECT_EQ(entryText("keyEntry"), "");
+
+    fillForm("ROSE-7", "Climber", Roses);
+    app.tap("submitButton");
+    app.dismissAlert(res::SubmitAcceptedText);
+    EXPECT_EQ(stored().size(), 1u);
+
+    fillForm("ROSE-8", "Climber", Roses);
+    app.tap("submitButton");
+    app.dismissAlert(res::SubmitAcceptedText);
+    EXPECT_EQ(listedKeys(), (std::vector<std::string>{"ROSE-7", "ROSE-8"}));
+}
 
 } // namespace

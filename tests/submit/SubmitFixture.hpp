@@ -9,6 +9,7 @@
 #include <records/LocalStore.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
+#include <service/PlantService.hpp>
 #include <submit_record/SubmitRecordScreen.hpp>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -79,6 +81,22 @@ protected:
         server.on("", support::ScriptedReply::json(std::move(body), status));
     }
 
+    // Every request is answered by the stand-in service's own logic (which accepts a plant it
+    // has registered before); `before` runs first, on the server's thread.
+    void serveLikeTheStandIn(std::function<void()> before = {}) {
+        server.on("", [this, before](const std::string& target) {
+            if (before) {
+                before();
+            }
+            const auto answer = standIn.answer("GET", target);
+            support::ScriptedReply reply;
+            reply.status = answer.status;
+            reply.body = answer.body;
+            reply.contentType = answer.contentType;
+            return reply;
+        });
+    }
+
     std::vector<records::StoredRecord> stored() {
         records::LocalStore store;
         auto list = store.listRecords();
@@ -104,6 +122,7 @@ protected:
 
     support::TestServer server;
     support::AppDriver app;
+    service::PlantService standIn;
 };
 
 } // namespace submittest

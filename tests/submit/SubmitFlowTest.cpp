@@ -228,60 +228,30 @@ TEST_F(SubmitFlowTest, AnEmptyArrayConfirmsNothingEvenAfterAnAcceptedPlant) {
     EXPECT_FALSE(busy());
 }
 
-TEST_F(SubmitFlowTest, AnErrorStatusWithABodyIsDecodedLikeAnyReply) {
-    struct Case {
-        int status;
-        std::string body;
-        std::string_view message;
-        std::size_t storedAfter;
-    } cases[] = {
-        {500, acceptedReply(), res::SubmitAcceptedText, 1},
-        {404, statusReply({"unknown family"}), res::SubmitRejectedText, 1},
-        {503, acceptedReply(), res::SubmitAcceptedText, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
-        openRegister();
-        serviceAnswers(c.body, c.status);
-        fillForm("TAG-" + std::to_string(c.status), "Plant", Roses);
-        app.tap("submitButton");
-        app.dismissAlert(c.message);
-        EXPECT_EQ(stored().size(), c.storedAfter);
-        app.tap("homeButton");
-    }
-}
-
 TEST_F(SubmitFlowTest, AnEmptyBodyEndsInTheEmptyReplyAlert) {
-    for (int status : {200, 500}) {
-        SCOPED_TRACE(status);
-        auto& screen = openRegister();
-        serviceAnswers("", status);
-        fillForm("ROSE-1", "Gloria", Roses);
-        app.tap("submitButton");
-        ASSERT_NE(app.alert(), nullptr);
-        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
-        EXPECT_FALSE(busy());
-        app.dismissAlert(res::EmptyReplyText);
-        EXPECT_FALSE(screen.lastReply().has_value());
-        EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
-        app.tap("homeButton");
-    }
+    auto& screen = openRegister();
+    serviceAnswers("");
+    fillForm("ROSE-1", "Gloria", Roses);
+    app.tap("submitButton");
+    ASSERT_NE(app.alert(), nullptr);
+    EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+    EXPECT_FALSE(busy());
+    app.dismissAlert(res::EmptyReplyText);
+    EXPECT_FALSE(screen.lastReply().has_value());
+    EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
     EXPECT_TRUE(stored().empty());
 }
 
-TEST_F(SubmitFlowTest, AReplyThatIsNoListOfStatusesEndsInTheRequestErrorAlert) {
+// Only a list of statuses is the service's answer to a registration: the screen refuses a reply
+// with an item that has none. What else a reply can lack is the query's to tell.
+TEST_F(SubmitFlowTest, AReplyWithAnItemWithoutAStatusEndsInTheRequestErrorAlert) {
     const std::string accepted(res::AcceptedStatusValue);
     const std::string key(res::SubmitReplyItemKeys[0]);
     const std::string bodies[] = {
-        "<html>Service down</html>",
-        R"({")" + key + R"(":")" + accepted + R"("})", // an object, not an array
-        R"([")" + accepted + R"("])",                  // an array of texts
-        "[{}]",                                        // an item without a status
+        "[{}]",
         R"([{")" + key + R"(":null}])",
         R"([{"state":")" + accepted + R"("}])",
         R"([{")" + key + R"(":")" + accepted + R"("},{"note":"later"}])",
-        R"([{")" + key + R"(":{"code":")" + accepted + R"("}}])",
-        "[" + std::string(100, '['),
     };
     for (const auto& body : bodies) {
         SCOPED_TRACE(body);
@@ -304,7 +274,9 @@ TEST_F(SubmitFlowTest, AReplyThatIsNoListOfStatusesEndsInTheRequestErrorAlert) {
     EXPECT_TRUE(stored().empty());
 }
 
-TEST_F(SubmitFlowTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
+// What went wrong is the query's to tell; the screen shows it in the request-error alert with its
+// busy indicator off, and keeps the form.
+TEST_F(SubmitFlowTest, AFailedRequestShowsTheRequestErrorWithTheBusyIndicatorOffAndKeepsTheForm) {
     const auto port = std::to_string(support::closedPort());
     remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + port + "/");
     openRegister();
@@ -313,8 +285,7 @@ TEST_F(SubmitFlowTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
     ASSERT_NE(app.alert(), nullptr);
     const auto message = app.alert()->message;
     EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
-    EXPECT_TRUE(support::matchesFormat(res::NoConnectionFormat, message)) << message;
-    EXPECT_NE(message.find(port), std::string::npos) << message;
+    EXPECT_TRUE(support::isRequestErrorMessage(message)) << message;
     EXPECT_FALSE(busy());
     app.answer(res::DismissText);
     EXPECT_EQ(entryText("keyEntry"), "ROSE-1");

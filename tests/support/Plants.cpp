@@ -4,6 +4,8 @@
 #include <records/LocalStore.hpp>
 #include <resources/Resources.hpp>
 
+#include <fmt/format.h>
+
 namespace support {
 
 records::StoredRecord plant(core::Text key, core::Text nickname, core::Text family) {
@@ -63,6 +65,10 @@ bool isRequestErrorMessage(std::string_view message) {
         }
     }
     return false;
+}
+
+std::string pictureOf(std::string_view key) {
+    return fmt::format(fmt::runtime(res::PictureDescriptionFormat), key);
 }
 
 std::string databaseFolder() {

@@ -24,6 +24,9 @@ bool matchesFormat(std::string_view format, std::string_view message);
 // tells of.
 bool isRequestErrorMessage(std::string_view message);
 
+// What the image view says a plant's picture shows.
+std::string pictureOf(std::string_view key);
+
 // The database file's folder in the running application's sandbox.
 std::string databaseFolder();
 

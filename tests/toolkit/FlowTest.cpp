@@ -1,9 +1,12 @@
 #include <core/Flow.hpp>
+#include <core/OffLoop.hpp>
 #include <core/UiLoop.hpp>
 #include <toolkit/Alerts.hpp>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,6 +61,65 @@ TEST_F(FlowTest, CompletionFromAnotherThreadResumesOnTheLoopThread) {
     worker.join();
     core::UiLoop::runUntilIdle();
     EXPECT_EQ(resumedOn, std::this_thread::get_id());
+}
+
+TEST_F(FlowTest, WorkOffTheLoopRunsOnAnotherThreadAndItsValueOrErrorComesBackOnTheLoop) {
+    const auto ui = std::this_thread::get_id();
+    std::thread::id workedOn;
+    std::vector<std::thread::id> resumedOn;
+    auto flow = [&](bool fails) -> core::Flow {
+        try {
+            // The work is made before the co_await: a lambda made inside one is destroyed
+            // twice by this compiler.
+            std::function<int()> work = [&workedOn, fails] {
+                workedOn = std::this_thread::get_id();
+                if (fails) {
+                    throw std::runtime_error("unreadable");
+                }
+                return 42;
+            };
+            int value = co_await core::offLoop<int>(std::move(work));
+            steps.push_back("got " + std::to_string(value));
+        } catch (const std::runtime_error& e) {
+            steps.push_back(std::string("failed: ") + e.what());
+        }
+        resumedOn.push_back(std::this_thread::get_id());
+    };
+    flow(false);
+    EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 1) << "counted until back";
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    flow(true);
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    EXPECT_EQ(steps, (std::vector<std::string>{"got 42", "failed: unreadable"}));
+    EXPECT_NE(workedOn, ui);
+    EXPECT_EQ(resumedOn, (std::vector<std::thread::id>{ui, ui}));
+}
+
+TEST_F(FlowTest, ALoopResetDropsWorkOffTheLoopAndEndsItsFlow) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto flow = [&]() -> core::Flow {
+        std::function<int()> work = [released] {
+            released.wait();
+            return 1;
+        };
+        co_await core::offLoop<int>(std::move(work));
+        steps.push_back("resumed");
+    };
+    flow();
+    core::UiLoop::reset();
+    EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 0);
+    release.set_value();
+    // Later work still comes back, in order, on the new loop.
+    int later = 0;
+    auto next = [&]() -> core::Flow {
+        std::function<int()> work = [] { return 7; };
+        later = co_await core::offLoop<int>(std::move(work));
+    };
+    next();
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    EXPECT_EQ(later, 7);
+    EXPECT_TRUE(steps.empty()) << "the flow of the old loop never resumes";
 }
 
 TEST_F(FlowTest, AnErrorLeavingAFlowReachesTheHandlerAndTheLoopGoesOn) {

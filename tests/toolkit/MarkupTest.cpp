@@ -1,3 +1,4 @@
+#include <toolkit/LookNames.hpp>
 #include <toolkit/Page.hpp>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@ public:
     explicit SamplePage(std::string_view markup) {
         loadMarkup(markup, {{"onGo", handler(this, &SamplePage::onGo)}});
     }
-    void onGo(toolkit::View&, const toolkit::Tap&) { ++clicks; }
+    void onGo(toolkit::View&, const toolkit::Tap&) { ++taps; }
     template <class V> V& get(std::string_view name) { return child<V>(name); }
-    int clicks = 0;
+    int taps = 0;
 };
 
 TEST(MarkupTest, BuildsNamedViewsWithTheirSettingsAndHandlers) {
@@ -33,7 +34,7 @@ TEST(MarkupTest, BuildsNamedViewsWithTheirSettingsAndHandlers) {
     EXPECT_FALSE(page.get<toolkit::Entry>("tag").enabled());
     EXPECT_EQ(page.get<toolkit::Picker>("family").title(), "Family");
     page.get<toolkit::Button>("go").tap();
-    EXPECT_EQ(page.clicks, 1);
+    EXPECT_EQ(page.taps, 1);
     EXPECT_THROW(page.get<toolkit::Button>("missing"), std::logic_error);
     EXPECT_THROW(page.get<toolkit::Button>("tag"), std::logic_error) << "wrong kind";
 }
@@ -77,6 +78,34 @@ TEST(MarkupTest, RefusesViewsNestedTooDeepWithAClearError) {
             EXPECT_STREQ(e.what(), "markup <Stack>: views nest deeper than 64 levels");
         }
     }
+}
+
+// The markup files and the device screen's page script spell these names; each reads back as
+// its value, and a name no value has reads as none.
+template <class Look>
+void expectNames(std::initializer_list<std::pair<Look, std::string_view>> all) {
+    for (auto [value, name] : all) {
+        EXPECT_EQ(toolkit::nameOf(value), name);
+        EXPECT_EQ(toolkit::parse<Look>(name), value) << name;
+    }
+    EXPECT_EQ(toolkit::parse<Look>("middle"), std::nullopt);
+    EXPECT_EQ(toolkit::parse<Look>(""), std::nullopt);
+}
+
+TEST(MarkupTest, EveryLookValueHasOneNameBothWays) {
+    using namespace toolkit;
+    expectNames<Axis>({{Axis::Vertical, "vertical"}, {Axis::Horizontal, "horizontal"}});
+    expectNames<Align>({{Align::Start, "start"},
+                        {Align::Center, "center"},
+                        {Align::End, "end"},
+                        {Align::Fill, "fill"}});
+    expectNames<TextAlign>(
+        {{TextAlign::Start, "start"}, {TextAlign::Center, "center"}, {TextAlign::End, "end"}});
+    expectNames<TextSize>({{TextSize::Normal, "normal"},
+                           {TextSize::Tiny, "tiny"},
+                           {TextSize::Small, "small"},
+                           {TextSize::Medium, "medium"},
+                           {TextSize::Large, "large"}});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <core/UiLoop.hpp>
+#include <toolkit/Application.hpp>
 #include <toolkit/Page.hpp>
 
 #include <gtest/gtest.h>
@@ -60,15 +61,15 @@ TEST(PickerTest, AMissingItemIsNoneWhileSelected) {
     EXPECT_EQ(picker.selectedItem(), "");
 }
 
-TEST(ControlTest, DisabledControlsIgnoreThePerson) {
+TEST(ViewsTest, DisabledViewsIgnoreThePerson) {
     toolkit::Button button;
-    int clicks = 0;
-    button.tapped.connect([&](toolkit::View&, const toolkit::Tap&) { ++clicks; });
+    int taps = 0;
+    button.tapped.connect([&](toolkit::View&, const toolkit::Tap&) { ++taps; });
     button.setEnabled(false);
     EXPECT_FALSE(button.tap());
     button.setEnabled(true);
     EXPECT_TRUE(button.tap());
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(taps, 1);
 
     toolkit::Entry entry;
     entry.setText("kept");
@@ -78,7 +79,7 @@ TEST(ControlTest, DisabledControlsIgnoreThePerson) {
     EXPECT_EQ(entry.text(), "kept");
 }
 
-TEST(ControlTest, AFailingHandlerDoesNotStopTheOthers) {
+TEST(ViewsTest, AFailingHandlerDoesNotStopTheOthers) {
     std::vector<std::string> errors;
     core::setUnhandledErrorHandler(
         [&](std::exception_ptr error) { errors.push_back(core::errorMessage(error)); });
@@ -93,10 +94,10 @@ TEST(ControlTest, AFailingHandlerDoesNotStopTheOthers) {
     EXPECT_TRUE(secondRan);
 }
 
-// A row cell with one label bound to "tag".
-class TagCell : public toolkit::RowView {
+// A row with one label bound to "tag".
+class TagRow : public toolkit::RowView {
 public:
-    TagCell() {
+    TagRow() {
         auto label = std::make_unique<toolkit::Label>();
         label->bindText("tag");
         auto row = std::make_unique<toolkit::Stack>();
@@ -105,13 +106,13 @@ public:
     }
 };
 
-const toolkit::Label& firstLabel(const toolkit::RowView& cell) {
-    return static_cast<const toolkit::Label&>(*cell.view()->children().at(0));
+const toolkit::Label& firstLabel(const toolkit::RowView& row) {
+    return static_cast<const toolkit::Label&>(*row.view()->children().at(0));
 }
 
-TEST(ListViewTest, CellsFollowTheirItemsAndBindByPropertyName) {
+TEST(RowListTest, RowsFollowTheirItemsAndBindByPropertyName) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(
         std::vector<Plant>{{1, "rose-01", "Rosaceae"}, {2, std::nullopt, "Poaceae"}}));
     ASSERT_EQ(list.rows().size(), 2u);
@@ -123,7 +124,7 @@ TEST(ListViewTest, CellsFollowTheirItemsAndBindByPropertyName) {
     EXPECT_EQ(firstLabel(*list.rows()[0]).text(), "fern-07");
 }
 
-TEST(ListViewTest, SelectionGivesTheRecordAndReplacingTheRowsEmptiesIt) {
+TEST(RowListTest, SelectionGivesTheRecordAndReplacingTheRowsEmptiesIt) {
     toolkit::RowList list;
     list.setItems(toolkit::itemsOf(std::vector<Plant>{{1, "rose-01", "Rosaceae"}}));
     std::vector<std::optional<std::string>> selected;
@@ -230,6 +231,40 @@ TEST_F(ChangesTest, ATurnsChangesAreHeardOnceEachViewOnceWithWhatChanged) {
     EXPECT_TRUE(next().views.empty());
 }
 
+// Entries and pickers share this: disabling one takes its focus away, and it takes none while
+// disabled.
+TEST_F(ChangesTest, AnEntryOrPickerLosesTheFocusWhenDisabled) {
+    using toolkit::Change;
+    using Views = std::vector<std::pair<std::uint64_t, unsigned>>;
+    toolkit::Entry entry;
+    toolkit::Picker picker;
+    for (toolkit::FocusableView* view : {static_cast<toolkit::FocusableView*>(&entry),
+                                         static_cast<toolkit::FocusableView*>(&picker)}) {
+        SCOPED_TRACE(toolkit::kindName(view->kind()));
+        const auto heardOf = [&](std::initializer_list<Change> what) {
+            return Views{{view->id(), bits(what)}};
+        };
+        EXPECT_TRUE(view->focus());
+        EXPECT_EQ(next().views, heardOf({Change::Focus}));
+        EXPECT_TRUE(view->focus()) << "asked again, it is told again";
+        EXPECT_EQ(next().views, heardOf({Change::Focus}));
+
+        view->setEnabled(false);
+        EXPECT_FALSE(view->isFocused());
+        EXPECT_EQ(next().views, heardOf({Change::Focus, Change::Enabled}));
+        EXPECT_FALSE(view->focus());
+        view->unfocus();
+        EXPECT_TRUE(next().views.empty());
+
+        view->setEnabled(true);
+        EXPECT_FALSE(view->isFocused()) << "enabling gives no focus back";
+        EXPECT_TRUE(view->focus());
+        view->unfocus();
+        EXPECT_FALSE(view->isFocused());
+        EXPECT_EQ(next().views, heardOf({Change::Enabled, Change::Focus}));
+    }
+}
+
 TEST_F(ChangesTest, APickerTellsWhichOfItsItemsAreNew) {
     toolkit::Picker picker;
     for (auto item : {"Rose", "Tulip", "Fern"}) {
@@ -281,7 +316,7 @@ void expectRowsAround(const toolkit::RowList& list, int first, int end) {
 
 TEST(RowListTest, MakesRowsOnlyAroundTheShownOnesAndReusesThemAsTheyMove) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(100'000)));
     EXPECT_EQ(list.items().size(), 100'000u) << "the list holds every item";
     const int seen = toolkit::RowList::DefaultSeenRows;
@@ -321,7 +356,7 @@ TEST(RowListTest, MakesRowsOnlyAroundTheShownOnesAndReusesThemAsTheyMove) {
 
 TEST(RowListTest, ChoosingARowGivesItsRecordWhetherOrNotItsRowIsMade) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(1'000)));
     std::vector<std::pair<std::string, int>> chosen;
     list.rowSelected.connect([&](toolkit::View&, const toolkit::RowSelection& args) {
@@ -335,7 +370,7 @@ TEST(RowListTest, ChoosingARowGivesItsRecordWhetherOrNotItsRowIsMade) {
 
 TEST(RowListTest, NewItemsAreShownByTheRowsAlreadyMadeAndFewerItemsDropRows) {
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(1'000)));
     list.showRows(900, 10);
     const auto* kept = list.rows().front().get();
@@ -355,7 +390,7 @@ TEST(RowListTest, NewItemsAreShownByTheRowsAlreadyMadeAndFewerItemsDropRows) {
 TEST_F(ChangesTest, AListTellsWhichRowsAreNewAndWhichMoved) {
     using toolkit::Change;
     toolkit::RowList list;
-    list.setRowMaker(toolkit::rowMaker<TagCell>());
+    list.setRowMaker(toolkit::rowMaker<TagRow>());
     list.setItems(toolkit::itemsOf(plants(1'000)));
     list.showRows(100, 10);
     next();
@@ -380,6 +415,111 @@ TEST_F(ChangesTest, AListTellsWhichRowsAreNewAndWhichMoved) {
         made += row->isNew() ? 1 : 0;
     }
     EXPECT_EQ(made, 6);
+}
+
+} // namespace
+
+namespace {
+
+// A page of one list, as a screen that lists plants.
+class ListPage : public toolkit::Page {
+public:
+    explicit ListPage(int count) {
+        auto list = std::make_unique<toolkit::RowList>();
+        list->setRowMaker(toolkit::rowMaker<TagRow>());
+        list->setItems(toolkit::itemsOf(plants(count)));
+        this->list = list.get();
+        setContent(std::move(list));
+    }
+    toolkit::RowList* list = nullptr;
+};
+
+TEST(RowListTest, APageUnderAnotherKeepsNoRowsAndMakesThemAgainWhenShown) {
+    toolkit::Window window;
+    window.showAsKey();
+    auto first = std::make_unique<ListPage>(1'000);
+    auto& covered = *first;
+    covered.list->showRows(500, 10);
+    (void)window.modalStack().present(std::move(first));
+    EXPECT_EQ(covered.list->rows().size(), 30u);
+
+    (void)window.modalStack().present(std::make_unique<ListPage>(3));
+    EXPECT_TRUE(covered.list->isCovered());
+    EXPECT_TRUE(covered.list->rows().empty()) << "nothing only its drawing needs";
+    EXPECT_EQ(covered.list->items().size(), 1'000u) << "its items stay";
+    covered.list->showRows(600, 10); // a page's late scrolling makes no rows either
+    EXPECT_TRUE(covered.list->rows().empty());
+    EXPECT_TRUE(covered.list->selectRow(999)) << "a row is still chosen by its item";
+
+    covered.setCovered(false);
+    expectRowsAround(*covered.list, 590, 620);
+    core::UiLoop::reset();
+}
+
+// Texts kept elsewhere, as a picker of many items reads them.
+class Tags final : public toolkit::TextSource {
+public:
+    explicit Tags(std::size_t count) : count_(count) {}
+    std::size_t count() const override { return count_; }
+    core::Text itemAt(std::size_t index) const override {
+        return index % 7 == 6 ? core::Text() : core::Text("Tag-" + std::to_string(index));
+    }
+
+private:
+    std::size_t count_;
+};
+
+TEST(PickerTest, APickerOfSharedOrManyItemsIsDrawnAsAListThatFindsWhatIsTyped) {
+    toolkit::Picker few;
+    for (std::size_t i = 0; i < toolkit::Picker::ManyItems; ++i) {
+        few.addItem("item " + std::to_string(i));
+    }
+    EXPECT_FALSE(few.drawnAsList());
+    few.addItem(std::string("one more"));
+    EXPECT_TRUE(few.drawnAsList());
+
+    toolkit::Picker picker;
+    picker.setItemSource(std::make_shared<Tags>(50'000));
+    picker.addItem(std::string("added"));
+    EXPECT_TRUE(picker.drawnAsList());
+    ASSERT_EQ(picker.items().size(), 50'001u);
+    EXPECT_EQ(picker.items()[49'999], "Tag-49999");
+    EXPECT_EQ(picker.items()[50'000], "added");
+    EXPECT_TRUE(picker.choose(50'000));
+    EXPECT_EQ(picker.selectedItem(), "added");
+
+    const struct {
+        const char* typed;
+        int from;
+        int found;
+    } cases[] = {
+        {"tag-4", 0, 4},
+        {"TAG-4", 5, 40},
+        {"tag-4999", 4'999, 4'999},
+        {"tag-4999", 5'000, 49'990},
+        {"tag-49999", 49'999, 49'999},
+        {"tag-1", 49'995, 1}, // round past the end
+        {"ADD", 0, 50'000},
+        {"tag-6", 6, 60}, // an item without text matches nothing
+        {"nothing", 0, -1},
+        {"", 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(picker.seek(c.typed, c.from), c.found);
+        EXPECT_EQ(picker.soughtItem(), c.found);
+        if (c.found >= 0) {
+            EXPECT_EQ(picker.topItem(), c.found);
+        }
+    }
+
+    picker.showItems(49'999, 10);
+    EXPECT_EQ(picker.shownFirst(), 49'989);
+    EXPECT_EQ(picker.shownEnd(), 50'001);
+    picker.setItemSource(std::make_shared<Tags>(3));
+    EXPECT_EQ(picker.selectedIndex(), -1) << "replaced items leave no choice";
+    EXPECT_EQ(picker.items().size(), 3u);
+    EXPECT_EQ(picker.shownEnd(), 3);
 }
 
 } // namespace

@@ -8,7 +8,7 @@ namespace app {
 int main(int argc, char** argv);
 
 // The application's entry function, run by the launcher: hands control to UIKit.
-int entry(std::vector<std::string> args);
+int entry(const std::vector<std::string>& args);
 
 // Makes the application's native classes and platform services known (image load).
 void registerClasses();

@@ -22,7 +22,7 @@ void setFallbackErrorHandler(UnhandledErrorHandler handler) {
     fallback() = std::move(handler);
 }
 
-void reportUnhandledError(std::exception_ptr error) {
+void reportUnhandledError(const std::exception_ptr& error) {
     try {
         if (installed()) {
             installed()(error);

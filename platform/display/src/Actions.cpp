@@ -42,6 +42,9 @@ std::optional<int> indexField(const json& message) {
     return countField(message, "index");
 }
 
+// The longest typed text an open picker looks for.
+constexpr std::size_t MaxSoughtBytes = 64;
+
 bool answerAlert(const json& message) {
     const AlertRequest* alert = AlertCenter::current();
     auto alertId = integerField(message, "alert");
@@ -72,13 +75,40 @@ View* touchedView(const json& message) {
 // The rows a page shows of a list. The list makes their views; other pages follow. This is what the
 // screen shows, not a touch: it is taken under an alert too (a page that joined, a resized page).
 bool showRows(const json& message) {
-    auto* list = dynamic_cast<RowList*>(viewOnTop(message));
+    View* view = viewOnTop(message);
     auto top = countField(message, "top");
     auto count = countField(message, "count");
-    if (!list || !top || !count || *count > RowList::MaxSeenRows) {
+    if (!view || !top || !count) {
+        return false;
+    }
+    // A picker drawn as a list shows its items as a list shows its rows.
+    if (auto* picker = dynamic_cast<Picker*>(view)) {
+        if (!picker->drawnAsList() || *count > Picker::MaxSeenItems) {
+            return false;
+        }
+        picker->showItems(*top, *count);
+        return true;
+    }
+    auto* list = dynamic_cast<RowList*>(view);
+    if (!list || *count > RowList::MaxSeenRows) {
         return false;
     }
     list->showRows(*top, *count);
+    return true;
+}
+
+// Typing in an open picker drawn as a list: the first item from `from` on that starts with the
+// typed text is shown.
+bool seekItem(const json& message) {
+    auto* picker = dynamic_cast<Picker*>(touchedView(message));
+    auto from = countField(message, "from");
+    auto text = message.find("text");
+    if (!picker || !picker->drawnAsList() || !picker->enabled() || !from || text == message.end() ||
+        !text->is_string() || text->get_ref<const std::string&>().empty() ||
+        text->get_ref<const std::string&>().size() > MaxSoughtBytes) {
+        return false;
+    }
+    picker->seek(text->get_ref<const std::string&>(), *from);
     return true;
 }
 
@@ -142,6 +172,9 @@ bool applyAction(const json& message) {
     }
     if (kind == "rows") {
         return showRows(message);
+    }
+    if (kind == "seek") {
+        return seekItem(message);
     }
     View* view = touchedView(message);
     return view && applyToView(kind, message, *view);

@@ -37,7 +37,7 @@ Settings Settings::fromEnvironment() {
     return settings;
 }
 
-DeviceScreen::DeviceScreen(Settings settings, Lifecycle lifecycle)
+DeviceScreen::DeviceScreen(const Settings& settings, Lifecycle lifecycle)
     : server_(std::make_shared<detail::Server>(core::UiLoop::context(), settings,
                                                std::move(lifecycle))) {
     server_->start();

@@ -23,9 +23,8 @@
 #include <vector>
 
 namespace display::web {
-extern const std::string_view Page;
-extern const std::string_view Style;
-extern const std::string_view Script;
+// Each file of the page (web/) by name, beside its text.
+std::vector<std::pair<std::string_view, std::string_view>> files();
 } // namespace display::web
 
 namespace display::detail {
@@ -38,7 +37,7 @@ using tcp = asio::ip::tcp;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-constexpr std::size_t MaxHeaderBytes = 8 * 1024;
+constexpr std::size_t MaxHeaderBytes = std::size_t{8} * 1024;
 // How often the server looks again for a connection that may make room while none may.
 constexpr auto RoomPoll = 5ms;
 // How long a connection that showed the token may take over its next request (a browser keeps
@@ -48,7 +47,28 @@ constexpr auto TrustedRequestTimeout = 30s;
 constexpr std::size_t MaxQueuedReplies = 64;
 // Changes waiting behind a slow reader before they are given up for one snapshot.
 constexpr std::size_t MaxQueuedMessages = 256;
-constexpr std::size_t MaxQueuedBytes = 64 * 1024 * 1024;
+constexpr std::size_t MaxQueuedBytes = std::size_t{64} * 1024 * 1024;
+
+// What a browser shows for an address without the launch's token (or for another host name):
+// still a refusal, but one that says what to do. It is the same for every request, so it repeats
+// nothing of the address it was asked for and tells nothing of the token.
+constexpr std::string_view RefusedPage = R"(<!doctype html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="referrer" content="no-referrer">
+<title>Device screen: open the printed address</title>
+<link rel="icon" href="data:,">
+</head>
+<body>
+<h1>This address does not open the device screen</h1>
+<p>Open the address the application printed when it started: the line that begins with
+&ldquo;Device screen:&rdquo;, copied whole. The address is new at each start, so one from an
+earlier start no longer opens the screen.</p>
+</body>
+</html>
+)";
 
 std::string_view pathOf(std::string_view target) {
     return target.substr(0, target.find('?'));
@@ -74,6 +94,19 @@ std::optional<std::string_view> queryValue(std::string_view target, std::string_
         query.remove_prefix(end + 1);
     }
     return std::nullopt;
+}
+
+std::string contentTypeOf(std::string_view name) {
+    if (name.ends_with(".html")) {
+        return "text/html; charset=utf-8";
+    }
+    if (name.ends_with(".css")) {
+        return "text/css; charset=utf-8";
+    }
+    if (name.ends_with(".js")) {
+        return "text/javascript; charset=utf-8";
+    }
+    return "text/plain; charset=utf-8";
 }
 
 void addCommonHeaders(http::response<http::string_body>& response) {
@@ -359,6 +392,42 @@ private:
     std::size_t replies_ = 0;
 };
 
+// A page past the limit of pages is told so on a socket that then closes: a refused upgrade
+// would tell its script nothing, and it would try again at once and for ever.
+class TurnedAwaySession : public Connection,
+                          public std::enable_shared_from_this<TurnedAwaySession> {
+public:
+    TurnedAwaySession(std::shared_ptr<Server> server, tcp::socket socket)
+        : server_(std::move(server)), ws_(std::move(socket)) {
+        trusted = true; // made only after its request showed the token
+        server_->add(*this);
+    }
+    ~TurnedAwaySession() override { server_->remove(*this); }
+
+    void accept(http::request<http::empty_body> request) {
+        request_ = std::move(request);
+        ws_.set_option(websocket::stream_base::timeout{5s, 5s, false});
+        ws_.async_accept(request_, [self = shared_from_this()](beast::error_code error) {
+            if (error) {
+                return;
+            }
+            self->ws_.async_close(
+                websocket::close_reason(websocket::close_code::try_again_later, "Too many pages"),
+                [self](beast::error_code) {});
+        });
+    }
+
+    void shutdown() override {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+    }
+
+private:
+    std::shared_ptr<Server> server_;
+    websocket::stream<beast::tcp_stream> ws_;
+    http::request<http::empty_body> request_;
+};
+
 // ---- HTTP ----
 
 class HttpSession : public Connection, public std::enable_shared_from_this<HttpSession> {
@@ -409,7 +478,7 @@ private:
         const auto host = request[http::field::host];
         if (!server_->hostAllowed(std::string_view(host.data(), host.size())) ||
             !server_->tokenAllowed(target)) {
-            respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+            respond(http::status::forbidden, "text/html; charset=utf-8", std::string(RefusedPage));
             return;
         }
         trusted = true;
@@ -421,12 +490,8 @@ private:
         if (request.method() != http::verb::get) {
             respond(http::status::method_not_allowed, "text/plain; charset=utf-8",
                     "Method not allowed\n");
-        } else if (path == "/") {
-            respond(http::status::ok, "text/html; charset=utf-8", server_->page());
-        } else if (path == "/screen.css") {
-            respond(http::status::ok, "text/css; charset=utf-8", std::string(web::Style));
-        } else if (path == "/screen.js") {
-            respond(http::status::ok, "text/javascript; charset=utf-8", std::string(web::Script));
+        } else if (const auto* file = server_->webFile(path)) {
+            respond(http::status::ok, file->type, file->text);
         } else {
             respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
         }
@@ -439,8 +504,9 @@ private:
         } else if (path != "/socket") {
             respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
         } else if (server_->socketsFull()) {
-            respond(http::status::service_unavailable, "text/plain; charset=utf-8",
-                    "Too many pages\n");
+            stream_.expires_never();
+            std::make_shared<TurnedAwaySession>(server_, stream_.release_socket())
+                ->accept(parser_->release());
         } else {
             stream_.expires_never();
             auto session = std::make_shared<SocketSession>(server_, stream_.release_socket());
@@ -452,7 +518,7 @@ private:
         auto response = std::make_shared<http::response<http::string_body>>(status, 11);
         addCommonHeaders(*response);
         response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
-        if (status == http::status::ok && type.starts_with("text/html")) {
+        if (type.starts_with("text/html")) {
             response->set("Content-Security-Policy",
                           "default-src 'none'; script-src 'self'; style-src 'self'; "
                           "img-src http: https: data:; connect-src 'self'; base-uri 'none'; "
@@ -512,11 +578,17 @@ Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecyc
     origin_ = "http://" + host_;
     address_ = origin_ + "/?token=" + token_;
 
-    page_ = std::string(web::Page);
-    static constexpr std::string_view Placeholder = "__TOKEN__";
-    for (auto at = page_.find(Placeholder); at != std::string::npos;
-         at = page_.find(Placeholder, at + token_.size())) {
-        page_.replace(at, Placeholder.size(), token_);
+    // The page and its modules name one another with the token, so that the browser shows it
+    // on every request.
+    for (const auto& [name, text] : web::files()) {
+        auto& file = files_[name == "index.html" ? "/" : "/" + std::string(name)];
+        file.type = contentTypeOf(name);
+        file.text = text;
+        static constexpr std::string_view Placeholder = "__TOKEN__";
+        for (auto at = file.text.find(Placeholder); at != std::string::npos;
+             at = file.text.find(Placeholder, at + token_.size())) {
+            file.text.replace(at, Placeholder.size(), token_);
+        }
     }
 }
 
@@ -638,6 +710,11 @@ void Server::makeRoom() {
         connections_.erase(wanted);
         wanted->shutdown();
     }
+}
+
+const Server::WebFile* Server::webFile(std::string_view path) const {
+    auto found = files_.find(path);
+    return found == files_.end() ? nullptr : &found->second;
 }
 
 bool Server::hostAllowed(std::string_view host) const {

@@ -44,7 +44,7 @@ class SocketSession;
 class Server : public std::enable_shared_from_this<Server> {
 public:
     // Bytes a page may send in one message; a larger one closes its socket.
-    static constexpr std::size_t MaxMessageBytes = 16 * 1024;
+    static constexpr std::size_t MaxMessageBytes = std::size_t{16} * 1024;
     // Open sockets, of all connections.
     static constexpr std::size_t MaxSockets = 32;
     // How long a new connection is kept from being closed to make room: a browser writes its
@@ -65,7 +65,14 @@ public:
     bool hostAllowed(std::string_view host) const;
     bool originAllowed(std::string_view origin) const;
     bool tokenAllowed(std::string_view target) const;
-    const std::string& page() const { return page_; }
+
+    // A file of the page, with its token filled in.
+    struct WebFile {
+        std::string type;
+        std::string text;
+    };
+    // The file served at `path` ("/" is the page), or none.
+    const WebFile* webFile(std::string_view path) const;
 
     // Book-keeping of the sessions.
     void add(Connection& connection) {
@@ -121,7 +128,7 @@ private:
     std::string host_;
     std::string origin_;
     std::string address_;
-    std::string page_;
+    std::map<std::string, WebFile, std::less<>> files_;
     std::uint16_t port_ = 0;
     std::chrono::milliseconds requestDeadline_;
     std::size_t maxConnections_;

@@ -4,6 +4,7 @@
 
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
+#include <toolkit/LookNames.hpp>
 
 #include <algorithm>
 #include <array>
@@ -14,48 +15,6 @@ namespace {
 using namespace toolkit;
 
 constexpr unsigned Everything = ~0u;
-
-std::string_view alignName(Align align) {
-    switch (align) {
-    case Align::Start:
-        return "start";
-    case Align::Center:
-        return "center";
-    case Align::End:
-        return "end";
-    case Align::Fill:
-        break;
-    }
-    return "fill";
-}
-
-std::string_view textAlignName(TextAlign align) {
-    switch (align) {
-    case TextAlign::Center:
-        return "center";
-    case TextAlign::End:
-        return "end";
-    case TextAlign::Start:
-        break;
-    }
-    return "start";
-}
-
-std::string_view sizeName(TextSize size) {
-    switch (size) {
-    case TextSize::Tiny:
-        return "tiny";
-    case TextSize::Small:
-        return "small";
-    case TextSize::Medium:
-        return "medium";
-    case TextSize::Large:
-        return "large";
-    case TextSize::Normal:
-        break;
-    }
-    return "normal";
-}
 
 std::string_view roleName(AlertButtonRole role) {
     switch (role) {
@@ -75,25 +34,43 @@ bool has(unsigned what, Change change) {
 
 void writePlacement(JsonWriter& w, std::string_view key, Placement placement) {
     w.key(key).beginObject();
-    w.key("align").value(alignName(placement.align));
+    w.key("align").value(nameOf(placement.align));
     w.key("grow").value(placement.grows);
     w.endObject();
 }
 
 void writeView(JsonWriter& w, const View& view);
 
+void writeText(JsonWriter& w, const core::Text& text) {
+    if (text) {
+        w.value(*text);
+    } else {
+        w.null();
+    }
+}
+
 // The picker's items from `from` on; the page keeps those before.
 void writeItems(JsonWriter& w, const Picker& picker, std::size_t from) {
-    const auto& items = picker.items();
-    from = std::min(from, items.size());
+    const auto count = picker.itemCount();
+    from = std::min(from, count);
     w.key("itemsFrom").value(static_cast<std::uint64_t>(from));
     w.key("items").beginArray();
-    for (auto at = from; at < items.size(); ++at) {
-        if (items[at]) {
-            w.value(*items[at]);
-        } else {
-            w.null();
-        }
+    for (auto at = from; at < count; ++at) {
+        writeText(w, picker.itemAt(at));
+    }
+    w.endArray();
+}
+
+// A picker drawn as a list: how many items it has and the texts of those around the shown ones,
+// never all of them; the item a person's typing found.
+void writeShownItems(JsonWriter& w, const Picker& picker) {
+    w.key("count").value(static_cast<std::uint64_t>(picker.itemCount()));
+    w.key("top").value(picker.topItem());
+    w.key("sought").value(picker.soughtItem());
+    w.key("shownFrom").value(picker.shownFirst());
+    w.key("shown").beginArray();
+    for (int at = picker.shownFirst(); at < picker.shownEnd(); ++at) {
+        writeText(w, picker.itemAt(static_cast<std::size_t>(at)));
     }
     w.endArray();
 }
@@ -144,7 +121,7 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     case ViewKind::Stack: {
         const auto& stack = static_cast<const Stack&>(view);
         if (has(what, Change::Look)) {
-            w.key("axis").value(stack.axis() == Axis::Horizontal ? "horizontal" : "vertical");
+            w.key("axis").value(nameOf(stack.axis()));
             w.key("spacing").value(stack.spacing());
         }
         break;
@@ -165,12 +142,12 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
                 }
             }
             if (!whole || style != TextStyle{}) {
-                w.key("size").value(sizeName(style.size));
+                w.key("size").value(nameOf(style.size));
                 w.key("bold").value(style.bold);
                 w.key("italic").value(style.italic);
             }
             if (!whole || label.textAlign() != TextAlign::Start) {
-                w.key("textAlign").value(textAlignName(label.textAlign()));
+                w.key("textAlign").value(nameOf(label.textAlign()));
             }
         }
         break;
@@ -206,11 +183,22 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         if (has(what, Change::Look)) {
             w.key("title").value(picker.title());
         }
+        const bool asList = picker.drawnAsList();
         if (has(what, Change::Items)) {
+            w.key("asList").value(asList);
+        }
+        if (asList && (has(what, Change::Items) || has(what, Change::Rows))) {
+            writeShownItems(w, picker);
+        } else if (has(what, Change::Items)) {
             writeItems(w, picker, whole ? 0 : picker.itemsChangedFrom());
         }
         if (has(what, Change::Selection)) {
             w.key("selected").value(picker.selectedIndex());
+        }
+        // The choice shows in the closed picker, though its item may be far from those shown.
+        if (asList && (has(what, Change::Selection) || has(what, Change::Items))) {
+            w.key("chosen");
+            writeText(w, picker.selectedItem());
         }
         if (has(what, Change::Enabled)) {
             w.key("enabled").value(picker.enabled());
@@ -222,7 +210,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     }
     case ViewKind::Image: {
         if (has(what, Change::Look)) {
-            w.key("source").value(static_cast<const Image&>(view).source());
+            const auto& image = static_cast<const Image&>(view);
+            w.key("source").value(image.source());
+            w.key("description").value(image.description());
         }
         break;
     }

@@ -23,10 +23,6 @@ std::unique_ptr<UIApplication>& shared() {
 NSDictionary pendingOptions;
 bool deferLoop = false;
 bool terminated = false;
-std::vector<std::function<void()>>& launchHooks() {
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
-}
 } // namespace
 
 UIApplication* UIApplication::sharedApplication() {
@@ -78,10 +74,6 @@ void LaunchControl::setDeferMainLoop(bool defer) {
 bool LaunchControl::mainLoopDeferred() {
     return deferLoop;
 }
-void LaunchControl::addLaunchHook(std::function<void()> hook) {
-    launchHooks().push_back(std::move(hook));
-}
-
 void LaunchControl::shutdown() {
     if (auto* application = shared().get()) {
         application->terminate();
@@ -94,7 +86,6 @@ void LaunchControl::shutdown() {
     core::UiLoop::reset();
     toolkit::DependencyLookup::clear();
     toolkit::Changes::clearObservers();
-    launchHooks().clear();
     pendingOptions.clear();
     terminated = false;
 }
@@ -132,9 +123,6 @@ int UIApplicationMain(const std::vector<std::string>& args,
 
     if (deferLoop) {
         return 0;
-    }
-    for (auto& hook : launchHooks()) {
-        hook();
     }
     // The device screen: the window drawn in a browser for as long as the main loop runs.
     auto screen = display::DeviceScreen::launch({

@@ -20,6 +20,7 @@ int launch(int argc, char** argv, int mode, const LaunchSettings& settings,
     applied.debuggerSupport = settings.debuggerSupport;
     order.emplace_back("debuggerSupport");
     applied.memoryManagerOptions = settings.memoryManagerOptions;
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the launcher runs before any thread is started
     ::setenv(std::string(MemoryManagerEnvironment).c_str(), settings.memoryManagerOptions.c_str(),
              1);
     order.emplace_back("memoryManagerOptions");
@@ -36,6 +37,7 @@ int launch(int argc, char** argv, int mode, const LaunchSettings& settings,
     }
     diagnostic(1, "running the entry function");
     std::vector<std::string> args;
+    args.reserve(static_cast<std::size_t>(argc));
     for (int i = 0; i < argc; ++i) {
         args.emplace_back(argv[i]);
     }

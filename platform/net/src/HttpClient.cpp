@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -244,7 +244,9 @@ private:
             curl.global_init(CURL_GLOBAL_DEFAULT);
             // The init registers the TLS library's clean-up at exit, which must come after this
             // thread has ended: what the library keeps for the thread is freed as it ends.
-            std::atexit([] { instance().stop(); });
+            if (std::atexit([] { instance().stop(); }) != 0) {
+                throw HttpError("the network layer could not be started");
+            }
             CURLM* multi = curl.multi_init();
             share_ = curl.share_init();
             if (!multi || !share_) {
@@ -339,8 +341,9 @@ private:
         const auto& curl = CurlLibrary::get();
         job.easy = curl.easy_init();
         if (!job.easy) {
-            std::snprintf(job.errorText, sizeof job.errorText,
-                          "the network layer could not start a request");
+            constexpr char NoHandle[] = "the network layer could not start a request";
+            static_assert(sizeof NoHandle <= CURL_ERROR_SIZE);
+            std::memcpy(job.errorText, NoHandle, sizeof NoHandle);
             return false;
         }
         CURL* easy = job.easy;

@@ -103,6 +103,7 @@ struct Converter {
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value is (iconv_t)-1
     bool ok() const { return handle != reinterpret_cast<iconv_t>(-1); }
 };
 
@@ -177,7 +178,7 @@ std::string convert(std::string_view body, const std::string& name, const std::s
     const auto unit = unitSize(name);
     std::string result;
     result.reserve(body.size() + 16);
-    std::string units(4 * 1024, '\0');
+    std::string units(std::size_t{4} * 1024, '\0');
     auto* in = const_cast<char*>(body.data());
     std::size_t inLeft = body.size();
     while (inLeft > 0) {

@@ -5,11 +5,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <cxxabi.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace orm {
@@ -161,7 +161,8 @@ namespace {
 }
 
 [[noreturn]] void failSystem(const std::string& what, int error) {
-    throw Error(what + ": " + std::strerror(error), SQLITE_CANTOPEN, SQLITE_CANTOPEN);
+    throw Error(what + ": " + std::generic_category().message(error), SQLITE_CANTOPEN,
+                SQLITE_CANTOPEN);
 }
 
 // Makes the missing folders of `folder`, each with `permissions` from the start.
@@ -244,7 +245,8 @@ void takeRoomFor(const fs::path& file, std::int64_t bytes, const std::string& ab
         throw Error(about + ": database or disk is full", SQLITE_FULL, SQLITE_FULL);
     }
     if (error != 0) {
-        throw Error(about + ": " + std::strerror(error), SQLITE_IOERR, SQLITE_IOERR);
+        throw Error(about + ": " + std::generic_category().message(error), SQLITE_IOERR,
+                    SQLITE_IOERR);
     }
 }
 
@@ -341,6 +343,58 @@ void Connection::checkInsert(const detail::Mapping& mapping,
     }
 }
 
+Connection::FileVersion Connection::fileVersion() {
+    auto& database = state_->open();
+    const std::string about = "cannot read the version of the database " + state_->path.string();
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(database.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
+            SQLITE_OK ||
+        !file || !file->pMethods) {
+        throw Error(about, SQLITE_IOERR, SQLITE_IOERR);
+    }
+    // The file change counter of the database header, big-endian at offset 24.
+    unsigned char counter[4] = {};
+    if (const int read = file->pMethods->xRead(file, counter, sizeof counter, 24);
+        read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ) {
+        throw Error(about, read, read);
+    }
+    struct stat status {};
+    if (::stat(state_->path.c_str(), &status) != 0) {
+        failSystem(about, errno);
+    }
+    FileVersion version;
+    version.device = static_cast<std::uint64_t>(status.st_dev);
+    version.inode = static_cast<std::uint64_t>(status.st_ino);
+    version.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                       static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    version.changes = (std::uint32_t{counter[0]} << 24) | (std::uint32_t{counter[1]} << 16) |
+                      (std::uint32_t{counter[2]} << 8) | std::uint32_t{counter[3]};
+    return version;
+}
+
+void Connection::beginReading() {
+    auto& database = state_->open();
+    try {
+        database.exec("BEGIN");
+        // A deferred transaction takes its lock at its first read.
+        SQLite::Statement schema(database, "SELECT 1 FROM sqlite_master LIMIT 1");
+        schema.executeStep();
+    } catch (const SQLite::Exception& e) {
+        endReading();
+        fail("cannot read the database " + state_->path.string(), e);
+    }
+}
+
+void Connection::endReading() noexcept {
+    if (state_->database && !sqlite3_get_autocommit(state_->database->getHandle())) {
+        try {
+            state_->database->exec("COMMIT");
+        } catch (const SQLite::Exception&) {
+            // Nothing was written: the engine ends the transaction when the connection closes.
+        }
+    }
+}
+
 int Connection::createTable(const detail::Mapping& mapping, CreateFlags) {
     auto& database = state_->open();
     try {
@@ -372,8 +426,9 @@ int Connection::execute(const detail::Mapping& mapping, const std::string& sql,
 std::int32_t Connection::lastInsertedIdentity(const detail::Mapping& mapping) {
     const std::int64_t id = state_->open().getLastInsertRowid();
     if (id > std::numeric_limits<std::int32_t>::max()) {
-        throw Error(state_->about("write to", mapping) + ": the row identity is out of range",
-                    SQLITE_RANGE, SQLITE_RANGE);
+        throw IdentityOutOfRange(state_->about("write to", mapping) +
+                                     ": the row was written, but its identity is out of range",
+                                 SQLITE_RANGE, SQLITE_RANGE);
     }
     return static_cast<std::int32_t>(id);
 }

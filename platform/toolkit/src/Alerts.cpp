@@ -21,7 +21,7 @@ std::uint64_t nextId = 1;
 
 // An error no handler of the application's takes becomes a plain problem alert.
 const bool problemAlertInstalled = [] {
-    core::setFallbackErrorHandler([](std::exception_ptr error) {
+    core::setFallbackErrorHandler([](const std::exception_ptr& error) {
         AlertCenter::show("Problem", core::errorMessage(error), {{"OK", AlertButtonRole::Dismiss}},
                           [](std::size_t) {});
     });

@@ -1,5 +1,7 @@
 #include "toolkit/Page.hpp"
 
+#include "toolkit/LookNames.hpp"
+
 #include <fmt/format.h>
 #include <pugixml.hpp>
 
@@ -13,17 +15,13 @@ namespace {
     throw std::runtime_error("markup <" + std::string(node.name()) + ">: " + what);
 }
 
-Align alignment(const pugi::xml_node& node, std::string_view value) {
-    static const std::pair<std::string_view, Align> known[] = {{"start", Align::Start},
-                                                               {"center", Align::Center},
-                                                               {"end", Align::End},
-                                                               {"fill", Align::Fill}};
-    for (auto [name, align] : known) {
-        if (name == value) {
-            return align;
-        }
+// `what` names the kind of value in the error.
+template <class Look>
+Look look(const pugi::xml_node& node, std::string_view what, std::string_view value) {
+    if (auto known = parse<Look>(value)) {
+        return *known;
     }
-    fail(node, fmt::format("unknown alignment '{}'", value));
+    fail(node, fmt::format("unknown {} '{}'", what, value));
 }
 
 bool flag(const pugi::xml_node& node, std::string_view value) {
@@ -46,20 +44,6 @@ Color color(const pugi::xml_node& node, std::string_view value) {
         }
     }
     fail(node, fmt::format("colour '{}' is not #rrggbb", value));
-}
-
-TextSize textSize(const pugi::xml_node& node, std::string_view value) {
-    static const std::pair<std::string_view, TextSize> known[] = {{"normal", TextSize::Normal},
-                                                                  {"tiny", TextSize::Tiny},
-                                                                  {"small", TextSize::Small},
-                                                                  {"medium", TextSize::Medium},
-                                                                  {"large", TextSize::Large}};
-    for (auto [name, size] : known) {
-        if (name == value) {
-            return size;
-        }
-    }
-    fail(node, fmt::format("unknown text size '{}'", value));
 }
 
 // Views nest no deeper than this: building, drawing and dropping a view tree go down it one
@@ -118,11 +102,11 @@ struct Builder {
         if (key == "name") {
             view.setName(std::string(value));
         } else if (key == "alignX") {
-            view.setPlacementX({alignment(node, value), view.placementX().grows});
+            view.setPlacementX({look<Align>(node, "alignment", value), view.placementX().grows});
         } else if (key == "growX") {
             view.setPlacementX({view.placementX().align, flag(node, value)});
         } else if (key == "alignY") {
-            view.setPlacementY({alignment(node, value), view.placementY().grows});
+            view.setPlacementY({look<Align>(node, "alignment", value), view.placementY().grows});
         } else if (key == "growY") {
             view.setPlacementY({view.placementY().align, flag(node, value)});
         } else if (auto* stack = dynamic_cast<Stack*>(&view)) {
@@ -158,8 +142,8 @@ struct Builder {
 
     void applyStack(const pugi::xml_node& node, Stack& stack, std::string_view key,
                     std::string_view value) {
-        if (key == "axis" && (value == "vertical" || value == "horizontal")) {
-            stack.setAxis(value == "vertical" ? Axis::Vertical : Axis::Horizontal);
+        if (key == "axis") {
+            stack.setAxis(look<Axis>(node, "axis", value));
         } else if (key == "spacing") {
             double spacing = 0;
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), spacing);
@@ -180,7 +164,7 @@ struct Builder {
             label.setTextColor(color(node, value));
         } else if (key == "textSize") {
             auto style = label.textStyle();
-            style.size = textSize(node, value);
+            style.size = look<TextSize>(node, "text size", value);
             label.setTextStyle(style);
         } else if (key == "bold") {
             auto style = label.textStyle();
@@ -190,11 +174,8 @@ struct Builder {
             auto style = label.textStyle();
             style.italic = flag(node, value);
             label.setTextStyle(style);
-        } else if (key == "textAlign" &&
-                   (value == "start" || value == "center" || value == "end")) {
-            label.setTextAlign(value == "start"    ? TextAlign::Start
-                               : value == "center" ? TextAlign::Center
-                                                   : TextAlign::End);
+        } else if (key == "textAlign") {
+            label.setTextAlign(look<TextAlign>(node, "text alignment", value));
         } else {
             fail(node, fmt::format("unknown attribute '{}' = '{}'", key, value));
         }

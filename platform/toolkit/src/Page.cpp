@@ -33,6 +33,20 @@ ModalStack& Page::modalStack() {
     return window->modalStack();
 }
 
+void Page::setCovered(bool covered) {
+    // Lists hold no lists, so their rows need not be walked.
+    const auto cover = [covered](auto& self, View& view) -> void {
+        if (view.kind() == ViewKind::RowList) {
+            static_cast<RowList&>(view).setCovered(covered);
+            return;
+        }
+        for (View* child : view.children()) {
+            self(self, *child);
+        }
+    };
+    cover(cover, *this);
+}
+
 void Page::loadMarkup(std::string_view markup, const MarkupHandlers& handlers) {
     setContent(loadViewTree(markup, *this, handlers));
 }
@@ -40,6 +54,11 @@ void Page::loadMarkup(std::string_view markup, const MarkupHandlers& handlers) {
 core::Wait<void> ModalStack::present(std::unique_ptr<Page> page) {
     if (!page) {
         throw std::invalid_argument("no page to present");
+    }
+    const Window* window = Window::key();
+    Page* below = !stack_.empty() ? stack_.back().get() : window ? window->rootPage() : nullptr;
+    if (below) {
+        below->setCovered(true);
     }
     stack_.push_back(std::move(page));
     Changes::markPages();

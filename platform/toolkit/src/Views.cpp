@@ -282,6 +282,35 @@ void Label::onItemChanged() {
     }
 }
 
+// ---- FocusableView ----
+
+void FocusableView::setEnabled(bool enabled) {
+    if (enabled == enabled_) {
+        return;
+    }
+    enabled_ = enabled;
+    if (!enabled && focused_) {
+        focused_ = false;
+        changed(Change::Focus);
+    }
+    changed(Change::Enabled);
+}
+bool FocusableView::focus() {
+    if (!enabled_) {
+        return false;
+    }
+    // Told again even when it had the focus: an alert may have taken it on screen since.
+    focused_ = true;
+    changed(Change::Focus);
+    return true;
+}
+void FocusableView::unfocus() {
+    if (focused_) {
+        focused_ = false;
+        changed(Change::Focus);
+    }
+}
+
 // ---- Entry ----
 
 void Entry::setText(std::string text) {
@@ -299,34 +328,8 @@ void Entry::setPlaceholder(std::string placeholder) {
         changed(Change::Look);
     }
 }
-void Entry::setEnabled(bool enabled) {
-    if (enabled == enabled_) {
-        return;
-    }
-    enabled_ = enabled;
-    if (!enabled && focused_) {
-        focused_ = false;
-        changed(Change::Focus);
-    }
-    changed(Change::Enabled);
-}
-bool Entry::focus() {
-    if (!enabled_) {
-        return false;
-    }
-    // Told again even when it had the focus: an alert may have taken it on screen since.
-    focused_ = true;
-    changed(Change::Focus);
-    return true;
-}
-void Entry::unfocus() {
-    if (focused_) {
-        focused_ = false;
-        changed(Change::Focus);
-    }
-}
 void Entry::typeText(std::string text) {
-    if (enabled_) {
+    if (enabled()) {
         setText(std::move(text));
     }
 }
@@ -365,23 +368,98 @@ void Picker::itemsChanged(std::size_t from) {
     // The first change of the turn starts the count afresh; later ones can only lower it.
     itemsChangedFrom_ = isPending(Change::Items) ? std::min(itemsChangedFrom_, from) : from;
     changed(Change::Items);
+    // Drawn the other way from now on: a drawing takes it anew.
+    if (drawnAsList() != drawnAsList_) {
+        drawnAsList_ = !drawnAsList_;
+        changed(Change::Content);
+    }
+}
+std::size_t Picker::Items::count() const {
+    return (shared ? shared->count() : 0) + added.size();
+}
+core::Text Picker::Items::itemAt(std::size_t index) const {
+    const std::size_t first = shared ? shared->count() : 0;
+    return index < first ? shared->itemAt(index) : added.at(index - first);
 }
 void Picker::addItem(core::Text item) {
-    items_.push_back(std::move(item));
-    itemsChanged(items_.size() - 1);
+    items_.added.push_back(std::move(item));
+    itemsChanged(items_.count() - 1);
+}
+void Picker::setItemSource(std::shared_ptr<const TextSource> source) {
+    if (selectedIndex_ != -1) {
+        selectedIndex_ = -1;
+        changed(Change::Selection);
+    }
+    items_.shared = std::move(source);
+    items_.added.clear();
+    top_ = 0;
+    sought_ = -1;
+    itemsChanged(0);
 }
 void Picker::clearItems() {
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
         changed(Change::Selection);
     }
-    if (!items_.empty()) {
-        items_.clear();
+    if (items_.count() != 0) {
+        items_.shared.reset();
+        items_.added.clear();
+        top_ = 0;
+        sought_ = -1;
         itemsChanged(0);
     }
 }
+bool Picker::drawnAsList() const {
+    return items_.shared != nullptr || items_.count() > ManyItems;
+}
+int Picker::shownFirst() const {
+    const int count = static_cast<int>(items_.count());
+    return std::clamp(top_ - seen_, 0, count);
+}
+int Picker::shownEnd() const {
+    const int count = static_cast<int>(items_.count());
+    return std::clamp(top_ + 2 * seen_, shownFirst(), count);
+}
+void Picker::showItems(int top, int count) {
+    const int seen = std::clamp(count, 0, MaxSeenItems);
+    const int last = std::max(0, static_cast<int>(items_.count()) - 1);
+    top = std::clamp(top, 0, last);
+    if (top == top_ && seen == seen_) {
+        return;
+    }
+    top_ = top;
+    seen_ = seen;
+    changed(Change::Rows);
+}
+int Picker::seek(std::string_view prefix, int from) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto starts = [&](const core::Text& text) {
+        return text && text->size() >= prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), text->begin(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    };
+    const auto count = items_.count();
+    const auto start =
+        static_cast<std::size_t>(std::clamp(from, 0, std::max(0, static_cast<int>(count) - 1)));
+    int found = -1;
+    for (std::size_t step = 0; step < count && !prefix.empty(); ++step) {
+        const auto at = (start + step) % count;
+        if (starts(items_.itemAt(at))) {
+            found = static_cast<int>(at);
+            break;
+        }
+    }
+    sought_ = found;
+    if (found >= 0) {
+        top_ = found;
+    }
+    changed(Change::Rows);
+    return found;
+}
 void Picker::setSelectedIndex(int index) {
-    if (index < -1 || index >= static_cast<int>(items_.size())) {
+    if (index < -1 || index >= static_cast<int>(items_.count())) {
         throw std::out_of_range("no picker item at index " + std::to_string(index));
     }
     if (index == selectedIndex_) {
@@ -392,30 +470,10 @@ void Picker::setSelectedIndex(int index) {
     choiceChanged.raise(*this, Choice{index});
 }
 core::Text Picker::selectedItem() const {
-    return hasSelection() ? items_[static_cast<std::size_t>(selectedIndex_)] : std::nullopt;
-}
-void Picker::setEnabled(bool enabled) {
-    if (enabled == enabled_) {
-        return;
-    }
-    enabled_ = enabled;
-    if (!enabled && focused_) {
-        focused_ = false;
-        changed(Change::Focus);
-    }
-    changed(Change::Enabled);
-}
-bool Picker::focus() {
-    if (!enabled_) {
-        return false;
-    }
-    // Told again even when it had the focus: an alert may have taken it on screen since.
-    focused_ = true;
-    changed(Change::Focus);
-    return true;
+    return hasSelection() ? items_.itemAt(static_cast<std::size_t>(selectedIndex_)) : std::nullopt;
 }
 bool Picker::choose(int index) {
-    if (!enabled_ || index < 0 || index >= static_cast<int>(items_.size())) {
+    if (!enabled() || index < 0 || index >= static_cast<int>(items_.count())) {
         return false;
     }
     setSelectedIndex(index);
@@ -427,6 +485,12 @@ bool Picker::choose(int index) {
 void Image::setSource(std::string address) {
     if (address != source_) {
         source_ = std::move(address);
+        changed(Change::Look);
+    }
+}
+void Image::setDescription(std::string words) {
+    if (words != description_) {
+        description_ = std::move(words);
         changed(Change::Look);
     }
 }
@@ -458,7 +522,11 @@ void RowList::setRowMaker(RowMaker maker) {
 }
 
 void RowList::setItems(std::vector<Item> items) {
-    items_ = std::move(items);
+    setItemSource(std::make_shared<KeptSource<Item>>(std::move(items)));
+}
+
+void RowList::setItemSource(std::shared_ptr<const ItemSource> source) {
+    items_ = source ? std::move(source) : std::make_shared<KeptSource<Item>>(std::vector<Item>{});
     changed(Change::Items);
     arrangeRows(true);
     if (selectedIndex_ != -1) {
@@ -479,8 +547,26 @@ void RowList::showRows(int top, int count) {
     changed(Change::Rows); // the shown rows are part of what the drawings share
 }
 
+void RowList::setCovered(bool covered) {
+    if (covered == covered_) {
+        return;
+    }
+    covered_ = covered;
+    if (covered) {
+        if (!rows_.empty()) {
+            rows_.clear();
+            changed(Change::Rows);
+        }
+        return;
+    }
+    arrangeRows(false);
+}
+
 void RowList::arrangeRows(bool rebind) {
-    const int count = static_cast<int>(items_.size());
+    if (covered_) {
+        return;
+    }
+    const int count = static_cast<int>(items_->count());
     top_ = std::clamp(top_, 0, std::max(0, count - 1));
     // A screenful before and after the shown rows, so that a small scroll finds its rows made.
     const int first = std::clamp(top_ - seen_, 0, count);
@@ -504,7 +590,7 @@ void RowList::arrangeRows(bool rebind) {
     }
     for (int index = first; index < end; ++index) {
         auto& slot = kept[static_cast<std::size_t>(index - first)];
-        const auto& item = items_[static_cast<std::size_t>(index)];
+        const auto item = items_->itemAt(static_cast<std::size_t>(index));
         if (slot) {
             if (rebind) {
                 slot->setItem(item);
@@ -542,14 +628,14 @@ std::vector<View*> RowList::children() const {
 }
 
 bool RowList::selectRow(int index) {
-    if (index < 0 || index >= static_cast<int>(items_.size())) {
+    if (index < 0 || index >= static_cast<int>(items_->count())) {
         return false;
     }
     if (index != selectedIndex_) {
         selectedIndex_ = index;
         changed(Change::Selection);
     }
-    rowSelected.raise(*this, RowSelection{items_[static_cast<std::size_t>(index)], index});
+    rowSelected.raise(*this, RowSelection{items_->itemAt(static_cast<std::size_t>(index)), index});
     return true;
 }
 

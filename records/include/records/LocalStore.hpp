@@ -1,19 +1,17 @@
 #pragma once
 // The only way to the on-device database: a short-lived object that opens its own connection,
-// serves one or two operations and is closed at the end of the caller's scope. Errors of the
+// serves one or two operations and is closed by the end of the caller's scope. Errors of the
 // database reach the caller unchanged (orm::Error).
+#include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
 
+#include <orm/Connection.hpp>
 #include <orm/Error.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace orm {
-class Connection;
-}
 
 namespace records {
 
@@ -26,7 +24,8 @@ public:
     LocalStore(const LocalStore&) = delete;
     LocalStore& operator=(const LocalStore&) = delete;
 
-    // Stores a new row; the assigned id is written back into `record`. Rows affected.
+    // Stores a new row; the assigned id is written back into `record`. Rows affected. Throws
+    // orm::IdentityOutOfRange when the row was stored but its id does not fit the record.
     std::int32_t insertRecord(StoredRecord& record);
     // Rewrites / deletes the row of `record.id`. Rows affected.
     std::int32_t updateRecord(const StoredRecord& record);
@@ -34,16 +33,30 @@ public:
     // The first record by id whose keyText equals `key` byte for byte; a missing key matches
     // only a missing keyText. The database answers it through the index of key texts.
     std::optional<StoredRecord> findRecord(const core::Text& key);
+    // Whether a row holds the same key, second and choice texts as `record` (byte for byte, a
+    // missing text matching only a missing one), whatever its id.
+    bool holdsSameRecord(const StoredRecord& record);
     // Every record, ascending by id.
     std::vector<StoredRecord> listRecords();
+    // The same records as one listing that every caller shares while the file has not changed.
+    // After changes made through stores of this process it is brought up to date from them,
+    // sharing what they did not touch; any other change of the file reads it whole again.
+    std::shared_ptr<const RecordListing> listShared();
     // Makes sure `record` could be stored now: its row is written and undone at once, the room
     // it takes on the disk included. Throws orm::Error when it could not (a read-only or damaged
     // file, a disk too full for the row).
     void checkInsert(const StoredRecord& record);
-    // Closes the connection; closing again does nothing.
+    // Closes the connection; closing again does nothing. The destructor closes it too, so a
+    // store that goes out of scope needs no call.
     void close();
 
 private:
+    // The file's version before a change, when a shared listing is to hear of it.
+    std::optional<orm::Connection::FileVersion> versionForChange();
+    // Tells the shared listing of a change of the row of `id` (stored, or removed).
+    void noteChange(std::int32_t id, const std::optional<orm::Connection::FileVersion>& before,
+                    bool stored);
+
     std::unique_ptr<orm::Connection> connection;
 };
 

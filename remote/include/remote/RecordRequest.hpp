@@ -119,7 +119,9 @@ core::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest reques
         co_return std::nullopt;
     }
     request.showBusy();
-    auto reply = co_await query<Item>(request.addressFor(*record));
+    // A reply to choices no longer on screen is not even read.
+    auto reply = co_await query<Item>(request.addressFor(*record),
+                                      [&request] { return request.isCurrent(); });
     if (!request.isCurrent()) {
         request.stopIndicator();
         request.enableButton();
@@ -143,12 +145,14 @@ core::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest reques
 }
 
 // A plant's picture as its lookup found it: the reply's items, the picture's name (the last
-// item's first field; the empty text when the reply has none, never another plant's name) and
-// the address the image view loads it from.
+// item's first field; the empty text when the reply has none, never another plant's name), the
+// address the image view loads it from and what it shows in words (the plant it was looked up
+// for), given to the image view with the address.
 struct Picture {
     std::vector<records::ImageLookupItem> items;
     std::string name;
     std::string address;
+    std::string description;
 };
 
 // Looks the picture of the plant with this key up, as a request about that plant without a busy

@@ -11,7 +11,7 @@ namespace core {
 using UnhandledErrorHandler = std::function<void(std::exception_ptr)>;
 void setUnhandledErrorHandler(UnhandledErrorHandler handler);
 void setFallbackErrorHandler(UnhandledErrorHandler handler);
-void reportUnhandledError(std::exception_ptr error);
+void reportUnhandledError(const std::exception_ptr& error);
 
 // The message of an error, whatever was thrown.
 std::string errorMessage(const std::exception_ptr& error);

@@ -216,6 +216,7 @@ public:
         }
         finish();
     }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): moved below; the check misses it here
     void fail(std::exception_ptr error) {
         if (!state_ || state_->done) {
             return;

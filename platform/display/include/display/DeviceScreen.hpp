@@ -46,7 +46,7 @@ class DeviceScreen {
 public:
     // Binds and serves on the UI loop at once; throws std::system_error when it cannot bind.
     // The token of the address comes from the system's random source.
-    DeviceScreen(Settings settings, Lifecycle lifecycle);
+    DeviceScreen(const Settings& settings, Lifecycle lifecycle);
     // Closes the listener and every connection.
     ~DeviceScreen();
     DeviceScreen(const DeviceScreen&) = delete;

@@ -71,8 +71,6 @@ struct LaunchControl {
     static bool mainLoopDeferred();
     // Ends a deferred application: will terminate, then everything it built is released.
     static void shutdown();
-    // Hooks run after launch when the main loop is about to run (the device screen).
-    static void addLaunchHook(std::function<void()> hook);
 };
 
 } // namespace ios

@@ -176,7 +176,8 @@ public:
     }
 
     // Inserts the record as a new row; its identity is assigned and stored into it.
-    // Returns the rows affected.
+    // Returns the rows affected. Throws IdentityOutOfRange when the row was written but its
+    // identity does not fit the record's member, and Error when nothing was written.
     template <core::Described R> int insert(R& record) {
         const auto& mapping = detail::mappingOf<R>();
         int changes = execute(mapping, mapping.insertSql,
@@ -219,6 +220,24 @@ public:
         const auto& mapping = detail::mappingOf<R>();
         checkInsert(mapping, detail::valuesOf(record, mapping, detail::Identity::Omit));
     }
+
+    // Which state of its file the connection reads: the file itself (with its last change's time,
+    // so that a new file in the place of a removed one is another file) and the change counter
+    // that the engine moves on with every committed change of it, from any connection or process.
+    // Two equal versions hold the same rows. Read between beginReading and endReading, it is the
+    // version of every row read there.
+    struct FileVersion {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modified = 0; // nanoseconds
+        std::uint32_t changes = 0;
+        bool operator==(const FileVersion&) const = default;
+    };
+    FileVersion fileVersion();
+    // A read transaction: what is read until endReading is one state of the file. Ending when
+    // none was begun does nothing.
+    void beginReading();
+    void endReading() noexcept;
 
 private:
     template <core::Described> friend class TableQuery;
@@ -275,6 +294,13 @@ public:
         return record;
     }
 
+    // Whether the query has a row; none is read, so a row that would not fit R still counts.
+    bool hasRows() const {
+        detail::Selection limited = selection_;
+        limited.firstOnly = true;
+        return connection_->query(detail::mappingOf<R>(), limited).next();
+    }
+
     class iterator {
     public:
         using value_type = R;
@@ -306,6 +332,16 @@ public:
         return iterator(connection_->query(detail::mappingOf<R>(), selection_));
     }
     std::default_sentinel_t end() const { return {}; }
+
+    // Reads every row, in order, into the record that `target()` gives for it: rows go straight
+    // where they are kept, without a list in between.
+    template <class Target> void readInto(Target&& target) const {
+        auto rows = connection_->query(detail::mappingOf<R>(), selection_);
+        while (rows.next()) {
+            R& record = target();
+            detail::readRow(rows, record);
+        }
+    }
 
     std::vector<R> toList() const {
         std::vector<R> list;

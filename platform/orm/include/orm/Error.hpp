@@ -19,4 +19,11 @@ private:
     int extendedCode_;
 };
 
+// An insert whose row was written, but whose identity is beyond what the record holds, so it
+// could not be given back to the record: the row stands.
+class IdentityOutOfRange : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace orm

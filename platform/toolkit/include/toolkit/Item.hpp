@@ -2,6 +2,7 @@
 // The record a list row or a bound view shows: any described record, typed on the way out.
 #include "core/Property.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -46,6 +47,66 @@ private:
     std::shared_ptr<const void> object_;
     std::type_index type_ = typeid(void);
     core::Text (*lookup_)(const void*, std::string_view) = nullptr;
+};
+
+// What a list or picker shows, read by position from wherever it is kept: the view holds the
+// source, never a copy of what it lists, so that views of the same rows share them.
+template <class T> class Source {
+public:
+    virtual ~Source() = default;
+    virtual std::size_t count() const = 0;
+    // The item at `index`, below count().
+    virtual T itemAt(std::size_t index) const = 0;
+};
+using ItemSource = Source<Item>;
+using TextSource = Source<core::Text>;
+
+// A source of items kept in a vector of its own.
+template <class T> class KeptSource final : public Source<T> {
+public:
+    explicit KeptSource(std::vector<T> items) : items_(std::move(items)) {}
+    std::size_t count() const override { return items_.size(); }
+    T itemAt(std::size_t index) const override { return items_[index]; }
+
+private:
+    std::vector<T> items_;
+};
+
+// A view's items as a range read by position; nothing is copied until an item is read.
+template <class T> class ItemRange {
+public:
+    explicit ItemRange(const Source<T>& source) : source_(&source) {}
+    std::size_t size() const { return source_->count(); }
+    bool empty() const { return size() == 0; }
+    T operator[](std::size_t index) const { return source_->itemAt(index); }
+
+    class iterator {
+    public:
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const Source<T>* source, std::size_t at) : source_(source), at_(at) {}
+        T operator*() const { return source_->itemAt(at_); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            auto before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const Source<T>* source_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    iterator begin() const { return iterator(source_, 0); }
+    iterator end() const { return iterator(source_, size()); }
+
+private:
+    const Source<T>* source_;
 };
 
 // Items of every record; the records are kept once, together, for as long as any item lives: no

@@ -16,7 +16,7 @@ class Page;
 using MarkupHandler = std::function<void(View& sender, const Tap& args)>;
 using MarkupHandlers = std::map<std::string, MarkupHandler, std::less<>>;
 
-// Builds a view tree from markup: element kinds, names, texts, layout and click handlers.
+// Builds a view tree from markup: element kinds, names, texts, layout and tap handlers.
 // Throws std::runtime_error on anything it does not know.
 std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
                                    const MarkupHandlers& handlers);
@@ -34,6 +34,10 @@ public:
 
     // The modal stack of the window that shows this page.
     ModalStack& modalStack();
+
+    // A page under another keeps nothing that only its drawing needs (the row views of its
+    // lists); shown again, it makes them anew.
+    void setCovered(bool covered);
 
     core::Wait<void> showAlert(std::string_view title, std::string_view message,
                                std::string_view dismiss) {

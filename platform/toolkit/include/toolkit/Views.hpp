@@ -60,14 +60,15 @@ class View;
 // What of a view changed, so that a drawing redraws only that.
 enum class Change : unsigned {
     Look = 1u << 0,      // name, placement, colour, text style and alignment, placeholder, title,
-                         // picture, axis, spacing
+                         // picture and its description, axis, spacing
     Text = 1u << 1,      // a label's, entry's or button's text
     Enabled = 1u << 2,   // whether a person may use it
     Items = 1u << 3,     // a picker's items (from Picker::itemsChangedFrom on); a list's items
     Selection = 1u << 4, // a picker's or a list's selected index
     Busy = 1u << 5,      // whether a busy indicator runs
     Focus = 1u << 6,     // whether an entry or picker has the input focus
-    Content = 1u << 7,   // its child views were set or added: drawn anew with all they hold
+    Content = 1u << 7,   // its child views were set or added, or it is drawn another way: drawn
+                         // anew with all it holds
     Rows = 1u << 8,      // which rows a list has made and which item each row shows
 };
 
@@ -212,19 +213,32 @@ struct TextEdited {
     std::string newText;
 };
 
-class Entry : public View {
+// A view a person types in or chooses from: it may be disabled, and it may hold the input
+// focus, which it loses when it is disabled.
+class FocusableView : public View {
 public:
-    Entry() : View(ViewKind::Entry) {}
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool isFocused() const { return focused_; }
+    // Asks for the input focus; false when the view cannot take it (disabled).
+    bool focus();
+    void unfocus();
+
+protected:
+    using View::View;
+
+private:
+    bool enabled_ = true;
+    bool focused_ = false;
+};
+
+class Entry : public FocusableView {
+public:
+    Entry() : FocusableView(ViewKind::Entry) {}
     const std::string& text() const { return text_; }
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder);
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-    bool isFocused() const { return focused_; }
-    // Asks for the input focus; false when the entry cannot take it (disabled).
-    bool focus();
-    void unfocus();
     Event<TextEdited> edited;
 
     // A person typed: ignored while disabled.
@@ -233,8 +247,6 @@ public:
 private:
     std::string text_;
     std::string placeholder_;
-    bool enabled_ = true;
-    bool focused_ = false;
 };
 
 class Button : public View {
@@ -254,13 +266,24 @@ private:
     bool enabled_ = true;
 };
 
-class Picker : public View {
+class Picker : public FocusableView {
 public:
-    Picker() : View(ViewKind::Picker) {}
+    // Past this many items a drawing shows the picker as a list that asks for the items it shows.
+    static constexpr std::size_t ManyItems = 300;
+    // Items a drawing is taken to show until one says, and the most it may ask for.
+    static constexpr int DefaultSeenItems = 12;
+    static constexpr int MaxSeenItems = 500;
+
+    Picker() : FocusableView(ViewKind::Picker) {}
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
-    const std::vector<core::Text>& items() const { return items_; }
+    ItemRange<core::Text> items() const { return ItemRange<core::Text>(items_); }
+    std::size_t itemCount() const { return items_.count(); }
+    core::Text itemAt(std::size_t index) const { return items_.itemAt(index); }
     void addItem(core::Text item);
+    // Replaces the items by those of `source`, which others may share (added items follow them):
+    // no selection is left and no selection change is reported.
+    void setItemSource(std::shared_ptr<const TextSource> source);
     // Removes every item: no selection is left and no selection change is reported.
     void clearItems();
     // The items from this index on are new in this loop turn's changes (0: all of them).
@@ -271,25 +294,45 @@ public:
     bool hasSelection() const { return selectedIndex_ >= 0; }
     // The item at the selected index; none when nothing is selected or the item is missing.
     core::Text selectedItem() const;
-    bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-    bool isFocused() const { return focused_; }
-    // Asks for the input focus; false when the picker cannot take it (disabled).
-    bool focus();
     Event<Choice> choiceChanged;
 
     // A person chose an item: ignored while disabled or out of range.
     bool choose(int index);
 
+    // Whether a drawing shows the items as a list that asks for those it shows, rather than all
+    // at once: they come from a shared source, or there are more than ManyItems.
+    bool drawnAsList() const;
+    // A drawing of it as a list shows `count` items from item `top` on (clamped to the items); it
+    // is told those and a screenful either side (the items from shownFirst() to shownEnd()).
+    void showItems(int top, int count);
+    int topItem() const { return top_; }
+    int shownFirst() const;
+    int shownEnd() const;
+    // The first item from `from` on, going round past the end, whose text starts with `prefix`
+    // (letters of either case alike), shown on top; -1 when there is none. A drawing hears of
+    // the item found (soughtItem) with the shown items.
+    int seek(std::string_view prefix, int from);
+    int soughtItem() const { return sought_; }
+
 private:
+    // A shared source's items, then those added one by one.
+    class Items final : public TextSource {
+    public:
+        std::size_t count() const override;
+        core::Text itemAt(std::size_t index) const override;
+        std::shared_ptr<const TextSource> shared;
+        std::vector<core::Text> added;
+    };
     void itemsChanged(std::size_t from);
 
     std::string title_;
-    std::vector<core::Text> items_;
+    Items items_;
     std::size_t itemsChangedFrom_ = 0;
     int selectedIndex_ = -1;
-    bool enabled_ = true;
-    bool focused_ = false;
+    int top_ = 0;
+    int seen_ = DefaultSeenItems;
+    int sought_ = -1;
+    bool drawnAsList_ = false; // as drawings were last told
 };
 
 class Image : public View {
@@ -298,9 +341,14 @@ public:
     const std::string& source() const { return source_; }
     // The address of the picture; the drawing fetches it itself.
     void setSource(std::string address);
+    // What the picture shows, in words, for those who cannot see it (a screen reader says it);
+    // whoever sets a picture says what it is. Empty: nothing to say.
+    const std::string& description() const { return description_; }
+    void setDescription(std::string words);
 
 private:
     std::string source_;
+    std::string description_;
 };
 
 class BusyIndicator : public View {
@@ -361,7 +409,9 @@ public:
     void setRowMaker(RowMaker maker);
     // Replaces the items. A selection is dropped, which is reported as an empty selection.
     void setItems(std::vector<Item> items);
-    const std::vector<Item>& items() const { return items_; }
+    // The same with items read from `source`, which others may share.
+    void setItemSource(std::shared_ptr<const ItemSource> source);
+    ItemRange<Item> items() const { return ItemRange<Item>(*items_); }
     int selectedIndex() const { return selectedIndex_; }
     Event<RowSelection> rowSelected;
     std::vector<View*> children() const override;
@@ -376,17 +426,23 @@ public:
     // A person chose a row: ignored when out of range.
     bool selectRow(int index);
 
+    // A list under another page keeps no row views; they are made again once it is shown.
+    void setCovered(bool covered);
+    bool isCovered() const { return covered_; }
+
 private:
     // Makes, reuses and drops row views so that exactly the rows around the shown ones exist;
     // `rebind` gives every kept row its item again (the items were replaced).
     void arrangeRows(bool rebind);
     RowMaker maker_;
-    std::vector<Item> items_;
+    std::shared_ptr<const ItemSource> items_ =
+        std::make_shared<KeptSource<Item>>(std::vector<Item>{});
     std::vector<std::unique_ptr<RowView>> rows_;
     int first_ = 0;
     int top_ = 0;
     int seen_ = DefaultSeenRows;
     int selectedIndex_ = -1;
+    bool covered_ = false;
 };
 
 } // namespace toolkit

@@ -1,0 +1,47 @@
+#pragma once
+// Work that touches no view (decoding a reply) runs off the UI thread: one worker thread takes it
+// in the order it was given, and its result comes back on the UI loop. The loop counts it as
+// outstanding until then; a loop reset drops what has not come back.
+#include "core/Flow.hpp"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace core {
+
+namespace detail {
+// Runs `work` on the worker thread, then `done` on the UI loop (UI thread only).
+void runOffLoop(std::function<void()> work, std::function<void()> done);
+} // namespace detail
+
+// The value of `work`, run on the worker; its error is the wait's error.
+template <class T> Wait<T> offLoop(std::function<T()> work) {
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto completer = std::make_shared<Completer<T>>();
+    auto wait = completer->wait();
+    detail::runOffLoop(
+        [outcome, work = std::move(work)] {
+            try {
+                outcome->value.emplace(work());
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        },
+        [outcome, completer] {
+            if (outcome->error) {
+                completer->fail(outcome->error);
+            } else {
+                completer->complete(std::move(*outcome->value));
+            }
+        });
+    return wait;
+}
+
+} // namespace core

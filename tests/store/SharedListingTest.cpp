@@ -1,0 +1,226 @@
+// The listing of the register that screens share: read whole once, the same while the file has
+// not changed, brought up to date by this process's own changes (sharing the chunks they did not
+// touch), and read whole again after any other change. Whatever happened, it lists exactly what
+// listRecords lists at that moment.
+#include "StoreSandbox.hpp"
+
+#include "support/StoreFill.hpp"
+
+#include <records/LocalStore.hpp>
+#include <records/RecordListing.hpp>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using records::LocalStore;
+using records::RecordListing;
+using records::StoredRecord;
+using storetest::fields;
+using storetest::plant;
+
+// Records of ids firstId, firstId + step, ...
+std::shared_ptr<const RecordListing> listingOf(int count, int firstId = 1, int step = 1) {
+    RecordListing::Builder builder;
+    for (int i = 0; i < count; ++i) {
+        auto& record = builder.add();
+        record.id = firstId + i * step;
+        record.keyText = "tag-" + std::to_string(record.id);
+    }
+    return builder.finish();
+}
+
+std::vector<int> idsOf(const RecordListing& listing) {
+    std::vector<int> ids;
+    for (std::size_t i = 0; i < listing.count(); ++i) {
+        ids.push_back(listing.at(i).id);
+    }
+    return ids;
+}
+
+std::vector<int> range(int first, int end) {
+    std::vector<int> ids;
+    for (int id = first; id < end; ++id) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+TEST(RecordListingTest, AChangeCopiesOneChunkAndSharesTheRest) {
+    const int chunk = static_cast<int>(RecordListing::ChunkRecords);
+    const auto listing = listingOf(2 * chunk + 10); // ids 1 .. 2 * chunk + 10
+    ASSERT_EQ(listing->count(), static_cast<std::size_t>(2 * chunk + 10));
+    EXPECT_EQ(idsOf(*listing), range(1, 2 * chunk + 11));
+    EXPECT_THROW((void)listing->at(listing->count()), std::out_of_range);
+
+    const auto sameChunk = [&](const RecordListing& other, std::size_t index) {
+        return &other.at(index) == &listing->at(index);
+    };
+
+    // A new plant goes after the last one; only the last chunk is copied.
+    StoredRecord added = plant("new");
+    added.id = 5000;
+    const auto grown = listing->withRecord(added);
+    EXPECT_EQ(grown->count(), listing->count() + 1);
+    EXPECT_EQ(grown->at(grown->count() - 1).keyText, "new");
+    EXPECT_TRUE(sameChunk(*grown, 0));
+    EXPECT_TRUE(sameChunk(*grown, static_cast<std::size_t>(chunk)));
+    EXPECT_EQ(listing->count(), static_cast<std::size_t>(2 * chunk + 10)) << "the old one stays";
+
+    // A removal in the middle chunk: the others are shared, the indexes after it move up.
+    const auto shrunk = listing->withoutRecord(chunk + 5);
+    std::vector<int> expected = range(1, 2 * chunk + 11);
+    expected.erase(expected.begin() + chunk + 4);
+    EXPECT_EQ(idsOf(*shrunk), expected);
+    EXPECT_TRUE(sameChunk(*shrunk, 0));
+    EXPECT_FALSE(sameChunk(*shrunk, static_cast<std::size_t>(chunk)));
+    EXPECT_EQ(idsOf(*listing->withoutRecord(99'999)), idsOf(*listing)) << "an unknown id";
+
+    // A record of a listed id takes its place; the shared pointer keeps its chunk alive.
+    StoredRecord replaced = plant("changed");
+    replaced.id = 3;
+    auto kept = listing->withRecord(replaced)->share(2);
+    EXPECT_EQ(kept->keyText, "changed");
+    EXPECT_EQ(listing->at(2).keyText, "tag-3");
+
+    // Inserting into a full chunk splits it, so that later changes still copy one chunk.
+    const auto full = listingOf(chunk, 10, 10);
+    StoredRecord early = plant("early");
+    early.id = 25;
+    auto split = full->withRecord(early);
+    ASSERT_EQ(split->count(), static_cast<std::size_t>(chunk + 1));
+    EXPECT_EQ(split->at(2).keyText, "early");
+    EXPECT_EQ(idsOf(*split).back(), 10 * chunk);
+
+    // Emptied chunks go; an empty listing takes its first record.
+    auto single = listingOf(1)->withoutRecord(1);
+    EXPECT_TRUE(single->empty());
+    EXPECT_EQ(idsOf(*single->withRecord(added)), std::vector<int>{5000});
+}
+
+class SharedListingTest : public storetest::StoreSandbox {
+protected:
+    std::shared_ptr<const RecordListing> listShared() {
+        LocalStore store;
+        auto listing = store.listShared();
+        store.close();
+        return listing;
+    }
+    // The listing lists exactly what listRecords lists now.
+    void expectListsAsAFullRead(const RecordListing& listing) {
+        LocalStore store;
+        const auto listed = store.listRecords();
+        store.close();
+        ASSERT_EQ(listing.count(), listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            ASSERT_EQ(fields(listing.at(i)), fields(listed[i])) << "at " << i;
+        }
+    }
+    void inStore(const std::function<void(LocalStore&)>& work) {
+        LocalStore store;
+        work(store);
+        store.close();
+    }
+    void inDatabase(const std::string& sql) {
+        SQLite::Database database(databasePath().string(), SQLite::OPEN_READWRITE);
+        database.exec(sql);
+    }
+};
+
+TEST_F(SharedListingTest, EveryStoreSharesOneListingUntilTheFileChanges) {
+    inStore([](LocalStore&) {}); // the file and its table
+    support::appendPlants(databasePath(), 3000);
+    const auto first = listShared();
+    expectListsAsAFullRead(*first);
+    EXPECT_EQ(listShared(), first) << "unchanged: the same listing";
+
+    StoredRecord lily = plant("LILY-1", "Tiger", "Liliaceae");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool sharesFirstChunk; // brought up to date from this process's own changes
+    } cases[] = {
+        {"a plant stored", [&] { inStore([&](LocalStore& s) { s.insertRecord(lily); }); }, true},
+        {"a plant updated",
+         [&] {
+             lily.secondText = std::nullopt;
+             inStore([&](LocalStore& s) { s.updateRecord(lily); });
+         },
+         true},
+        {"a plant removed", [&] { inStore([&](LocalStore& s) { s.deleteRecord(lily); }); }, true},
+        {"the first plant removed",
+         [&] {
+             inStore([&](LocalStore& s) {
+                 auto first = s.findRecord(support::fillTag(1));
+                 s.deleteRecord(*first);
+             });
+         },
+         false},
+        {"two stores, three changes",
+         [&] {
+             inStore([&](LocalStore& s) {
+                 StoredRecord a = plant("A"), b = plant("B");
+                 s.insertRecord(a);
+                 s.insertRecord(b);
+                 s.deleteRecord(a);
+             });
+             inStore([&](LocalStore& s) {
+                 StoredRecord c = plant("C");
+                 s.insertRecord(c);
+             });
+         },
+         true},
+        {"removing what is not there",
+         [&] { inStore([&](LocalStore& s) { s.deleteRecord(lily); }); }, true},
+        {"plants written by another program", [&] { support::appendPlants(databasePath(), 2); },
+         false},
+        {"a plant removed by another program",
+         [&] { inDatabase("DELETE FROM \"StoredRecord\" WHERE id = 7"); }, false},
+        {"a change of its own, then another program's",
+         [&] {
+             StoredRecord d = plant("D");
+             inStore([&](LocalStore& s) { s.insertRecord(d); });
+             inDatabase("UPDATE \"StoredRecord\" SET \"secondText\" = 'x' WHERE id = 8");
+         },
+         false},
+    };
+    auto before = first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const auto after = listShared();
+        expectListsAsAFullRead(*after);
+        EXPECT_EQ(listShared(), after);
+        if (c.sharesFirstChunk) {
+            EXPECT_EQ(&after->at(0), &before->at(0));
+        } else {
+            EXPECT_NE(&after->at(0), &before->at(0));
+        }
+        before = after;
+    }
+}
+
+TEST_F(SharedListingTest, AFileWrittenAnewInThePlaceOfTheOldIsReadWhole) {
+    inStore([](LocalStore& s) {
+        StoredRecord rose = plant("ROSE-1");
+        s.insertRecord(rose);
+    });
+    const auto old = listShared();
+    ASSERT_EQ(old->count(), 1u);
+    // The same number of changes in a new file, which may well get the old one's inode.
+    std::filesystem::remove(databasePath());
+    inStore([](LocalStore& s) {
+        StoredRecord fern = plant("FERN-1");
+        s.insertRecord(fern);
+    });
+    const auto anew = listShared();
+    expectListsAsAFullRead(*anew);
+    EXPECT_EQ(anew->at(0).keyText, "FERN-1");
+}
+
+} // namespace

@@ -1,0 +1,325 @@
+#include "support/ScreenClients.hpp"
+
+#include <core/UiLoop.hpp>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <gtest/gtest.h>
+
+namespace support {
+namespace {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+tcp::endpoint loopback(std::uint16_t port) {
+    return {asio::ip::make_address("127.0.0.1"), port};
+}
+
+} // namespace
+
+bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    auto& loop = core::UiLoop::context();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        loop.restart();
+        loop.run_one_for(10ms);
+    }
+    return true;
+}
+
+int fetch(std::uint16_t port, const std::string& target, const std::optional<std::string>& host,
+          std::chrono::milliseconds pause) {
+    beast::tcp_stream stream(core::UiLoop::context());
+    asio::steady_timer moment(core::UiLoop::context());
+    http::request<http::empty_body> request(http::verb::get, target, 11);
+    if (host) {
+        request.set(http::field::host, *host);
+    }
+    http::response<http::string_body> response;
+    beast::flat_buffer buffer;
+    bool done = false;
+    beast::error_code failure;
+    const auto exchange = [&] {
+        http::async_write(stream, request, [&](beast::error_code error, std::size_t) {
+            if (error) {
+                failure = error;
+                done = true;
+                return;
+            }
+            http::async_read(stream, buffer, response, [&](beast::error_code error, std::size_t) {
+                failure = error;
+                done = true;
+            });
+        });
+    };
+    stream.async_connect(loopback(port), [&](beast::error_code error) {
+        if (error) {
+            failure = error;
+            done = true;
+            return;
+        }
+        moment.expires_after(pause);
+        moment.async_wait([&](beast::error_code) { exchange(); });
+    });
+    if (!runUntil([&] { return done; })) {
+        stream.close();
+        runUntil([&] { return done; });
+    }
+    return failure ? 0 : response.result_int();
+}
+
+std::optional<std::string> replyTo(std::uint16_t port, const std::string& bytes) {
+    tcp::socket socket(core::UiLoop::context());
+    std::string reply;
+    std::array<char, 4096> chunk{};
+    bool done = false;
+    // A refusal may come first; the connection must end after it.
+    std::function<void(beast::error_code, std::size_t)> readOn = [&](beast::error_code error,
+                                                                     std::size_t size) {
+        reply.append(chunk.data(), size);
+        if (error) {
+            done = true;
+            return;
+        }
+        socket.async_read_some(asio::buffer(chunk), readOn);
+    };
+    socket.async_connect(loopback(port), [&](beast::error_code error) {
+        if (error) {
+            done = true;
+            return;
+        }
+        asio::async_write(socket, asio::buffer(bytes),
+                          [&](beast::error_code, std::size_t) { readOn({}, 0); });
+    });
+    if (!runUntil([&] { return done; })) {
+        socket.close();
+        runUntil([&] { return done; });
+        return std::nullopt;
+    }
+    return reply;
+}
+
+bool closesAfter(std::uint16_t port, const std::string& bytes) {
+    return replyTo(port, bytes).has_value();
+}
+
+int statusOf(std::uint16_t port, const std::string& bytes) {
+    const auto reply = replyTo(port, bytes);
+    if (!reply || !reply->starts_with("HTTP/1.1 ") || reply->size() < 12) {
+        return 0;
+    }
+    return std::stoi(reply->substr(9, 3));
+}
+
+// ---- SlowClient ----
+
+struct SlowClient::State {
+    tcp::socket socket{core::UiLoop::context()};
+    std::string start;
+    std::array<char, 512> chunk{};
+    bool sent = false;
+    bool closed = false;
+};
+
+SlowClient::SlowClient(std::uint16_t port, std::string start) : state_(std::make_shared<State>()) {
+    state_->start = std::move(start);
+    state_->socket.async_connect(loopback(port), [state = state_](beast::error_code error) {
+        if (error) {
+            state->closed = true;
+            return;
+        }
+        asio::async_write(state->socket, asio::buffer(state->start),
+                          [state](beast::error_code, std::size_t) {
+                              state->sent = true;
+                              readOn(state);
+                          });
+    });
+}
+
+SlowClient::~SlowClient() {
+    beast::error_code ignored;
+    state_->socket.close(ignored);
+}
+
+bool SlowClient::sent() const {
+    return state_->sent || state_->closed;
+}
+
+bool SlowClient::closed() const {
+    return state_->closed;
+}
+
+void SlowClient::readOn(const std::shared_ptr<State>& state) {
+    state->socket.async_read_some(asio::buffer(state->chunk),
+                                  [state](beast::error_code error, std::size_t) {
+                                      if (error) {
+                                          state->closed = true;
+                                          return;
+                                      }
+                                      readOn(state);
+                                  });
+}
+
+// ---- KeptAlive ----
+
+KeptAlive::KeptAlive(std::uint16_t port) : port_(port), stream_(core::UiLoop::context()) {}
+
+int KeptAlive::get(const std::string& target, const std::string& host) {
+    bool done = false;
+    beast::error_code failure;
+    const auto exchange = [&] {
+        request_ = {http::verb::get, target, 11};
+        request_.set(http::field::host, host);
+        request_.keep_alive(true);
+        response_ = {};
+        http::async_write(stream_, request_, [&](beast::error_code error, std::size_t) {
+            if (error) {
+                failure = error;
+                done = true;
+                return;
+            }
+            http::async_read(stream_, buffer_, response_,
+                             [&](beast::error_code error, std::size_t) {
+                                 failure = error;
+                                 done = true;
+                             });
+        });
+    };
+    if (!connected_) {
+        connected_ = true;
+        stream_.async_connect(loopback(port_), [&](beast::error_code error) {
+            if (error) {
+                failure = error;
+                done = true;
+                return;
+            }
+            exchange();
+        });
+    } else {
+        exchange();
+    }
+    if (!runUntil([&] { return done; })) {
+        stream_.close();
+        runUntil([&] { return done; });
+    }
+    return failure ? 0 : response_.result_int();
+}
+
+// ---- PageClient ----
+
+PageClient::PageClient() : ws_(core::UiLoop::context()) {}
+
+void PageClient::shrinkReceiveBuffer() {
+    auto& socket = beast::get_lowest_layer(ws_).socket();
+    socket.open(tcp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(4096));
+}
+
+int PageClient::open(std::uint16_t port, const std::string& target, const std::string& host,
+                     const std::optional<std::string>& origin) {
+    ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
+        if (origin) {
+            r.set(http::field::origin, *origin);
+        }
+    }));
+    websocket::response_type response;
+    bool done = false;
+    beast::error_code failure;
+    beast::get_lowest_layer(ws_).async_connect(loopback(port), [&](beast::error_code error) {
+        if (error) {
+            failure = error;
+            done = true;
+            return;
+        }
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+        ws_.async_handshake(response, host, target, [&](beast::error_code error) {
+            failure = error;
+            done = true;
+        });
+    });
+    wait(done);
+    return failure ? response.result_int() : 101;
+}
+
+void PageClient::send(const std::string& text) {
+    bool done = false;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(text), [&](beast::error_code, std::size_t) { done = true; });
+    wait(done);
+}
+
+void PageClient::send(const json& message) {
+    send(message.dump());
+}
+
+std::optional<json> PageClient::receive(std::chrono::milliseconds limit) {
+    buffer_.clear();
+    bool done = false;
+    beast::error_code failure;
+    ws_.async_read(buffer_, [&](beast::error_code error, std::size_t) {
+        failure = error;
+        done = true;
+    });
+    wait(done, limit);
+    if (failure) {
+        return std::nullopt;
+    }
+    return json::parse(beast::buffers_to_string(buffer_.data()));
+}
+
+json PageClient::nextState() {
+    while (auto message = receive()) {
+        if (absorb(*message)) {
+            return model();
+        }
+    }
+    ADD_FAILURE() << "no state came";
+    return json::object();
+}
+
+std::vector<json> PageClient::statesBeforePong() {
+    const auto seq = ++pings_ + 1'000'000;
+    send(json{{"type", "ping"}, {"seq", seq}});
+    std::vector<json> states;
+    while (auto message = receive()) {
+        if ((*message)["type"] == "pong" && (*message)["seq"] == seq) {
+            return states;
+        }
+        if (absorb(*message)) {
+            states.push_back(model());
+        }
+    }
+    ADD_FAILURE() << "no pong came";
+    return states;
+}
+
+json PageClient::stateWhere(const std::function<bool(const json&)>& wanted) {
+    for (int i = 0; i < 20; ++i) {
+        json state = nextState();
+        if (state.empty() || wanted(state)) {
+            return state;
+        }
+    }
+    ADD_FAILURE() << "no such state came";
+    return json::object();
+}
+
+void PageClient::wait(bool& done, std::chrono::milliseconds limit) {
+    if (!runUntil([&] { return done; }, limit)) {
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        runUntil([&] { return done; });
+    }
+}
+
+} // namespace support
