@@ -659,7 +659,12 @@ void Server::accept() {
 void Server::remove(Connection& connection) {
     connections_.erase(&connection);
     if (waitingForRoom_) {
-        room_.cancel();
+        // Called from destructors: should the timer fail to cancel, the accept loop still
+        // looks again after its poll.
+        try {
+            room_.cancel();
+        } catch (const std::exception&) {
+        }
     }
 }
 

@@ -27,7 +27,7 @@ struct Settings {
     // What may wait to go out to every page together (each message counted once, however many
     // pages it goes to), or twice the window when that is larger; past it the page furthest
     // behind is closed, and it connects again to draw the window anew.
-    std::size_t queuedBytesLimit = 64 * 1024 * 1024;
+    std::size_t queuedBytesLimit = std::size_t{64} * 1024 * 1024;
 
     // DEVICE_SCREEN_ADDRESS and DEVICE_SCREEN_PORT over the defaults; throws
     // std::invalid_argument when either is not usable.
