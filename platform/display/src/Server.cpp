@@ -49,6 +49,13 @@ constexpr std::size_t MaxQueuedReplies = 64;
 constexpr std::size_t MaxQueuedMessages = 256;
 constexpr std::size_t MaxQueuedBytes = std::size_t{64} * 1024 * 1024;
 
+// A message as the pages' queues hold it. Written piece by piece, its text may have taken up to
+// twice its size; it is trimmed so that what the queues count is what they hold.
+std::shared_ptr<const std::string> sharedMessage(std::string text) {
+    text.shrink_to_fit();
+    return std::make_shared<const std::string>(std::move(text));
+}
+
 // What a browser shows for an address without the launch's token (or for another host name):
 // still a refusal, but one that says what to do. It is the same for every request, so it repeats
 // nothing of the address it was asked for and tells nothing of the token.
@@ -760,7 +767,7 @@ std::shared_ptr<const std::string> Server::snapshot() const {
     // fall behind at once, the window is held once.
     const bool shownForeground = foreground();
     if (!snapshot_ || snapshotForeground_ != shownForeground || snapshotTextSize_ != textSize_) {
-        snapshot_ = std::make_shared<const std::string>(snapshotText(shownForeground, textSize_));
+        snapshot_ = sharedMessage(snapshotText(shownForeground, textSize_));
         snapshotForeground_ = shownForeground;
         snapshotTextSize_ = textSize_;
     }
@@ -814,7 +821,7 @@ void Server::send(const std::function<std::string()>& body) {
         return;
     }
     try {
-        auto text = std::make_shared<const std::string>(body());
+        auto text = sharedMessage(body());
         auto sessions = sockets_;
         for (auto* session : sessions) {
             session->sendChanges(text);
