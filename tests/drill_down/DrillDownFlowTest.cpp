@@ -1,5 +1,6 @@
 #include "support/AppDriver.hpp"
 #include "support/Plants.hpp"
+#include "support/Replies.hpp"
 #include "support/TestServer.hpp"
 
 #include <net/Uri.hpp>
@@ -31,25 +32,14 @@ namespace {
 using namespace std::chrono_literals;
 using core::Text;
 using screens::RecordDrillDownScreen;
+using support::listReply;
 using support::ScriptedReply;
+using support::str;
 using Strings = std::vector<std::string>;
 
 const std::string Rosaceae(res::ChoiceItemTexts[17]);
 const std::string Lamiaceae(res::ChoiceItemTexts[12]);
 constexpr auto Late = 400ms;
-
-std::string str(std::string_view text) {
-    return std::string(text);
-}
-
-// A reply listing one item per text, under the item type's first key.
-template <class Item> std::string listReply(const Strings& firsts) {
-    auto array = nlohmann::json::array();
-    for (const auto& first : firsts) {
-        array.push_back({{str(Item::properties()[0].name), first}});
-    }
-    return array.dump();
-}
 
 using Offer = std::array<Text, 4>;
 

@@ -3,6 +3,7 @@
 // one closing alert.
 #include "support/AppDriver.hpp"
 #include "support/Plants.hpp"
+#include "support/Replies.hpp"
 #include "support/TestServer.hpp"
 
 #include <core/Flow.hpp>
@@ -13,8 +14,6 @@
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Views.hpp>
-
-#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -32,21 +31,10 @@ using namespace std::chrono_literals;
 using records::SecondLevelItem;
 using remote::RecordRequest;
 using remote::Turn;
+using support::listReply;
 using support::ScriptedReply;
+using support::str;
 using Strings = std::vector<std::string>;
-
-std::string str(std::string_view text) {
-    return std::string(text);
-}
-
-// A reply listing one item per text, under the item type's first key.
-template <class Item> std::string listReply(const Strings& firsts) {
-    auto array = nlohmann::json::array();
-    for (const auto& first : firsts) {
-        array.push_back({{str(Item::properties()[0].name), first}});
-    }
-    return array.dump();
-}
 
 // The relative address of a topics request for a plant, with the topic link when one is given.
 std::string topicsAddress(std::string_view key, std::string_view family,
