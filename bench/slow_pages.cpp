@@ -36,6 +36,7 @@ double heapInUse() {
 struct Cost {
     double queued = 0;
     double risen = 0;
+    bool allJoined = true;
 };
 
 // One screen with `pages` slow pages joining while the label changes.
@@ -54,8 +55,9 @@ Cost slowPages(support::AppDriver& app, toolkit::Label& changing, int pages) {
         if (static_cast<int>(slow.size()) < pages && turn % (Turns / pages / 2) == 0) {
             slow.push_back(std::make_unique<support::PageClient>());
             slow.back()->shrinkReceiveBuffer();
-            slow.back()->open(screen.port(), "/socket?token=" + screen.token(), host,
-                              "http://" + host);
+            cost.allJoined = cost.allJoined &&
+                             slow.back()->open(screen.port(), "/socket?token=" + screen.token(),
+                                               host, "http://" + host) == 101;
         }
         changing.setText(std::to_string(turn) + filler);
         app.runUntilIdle();
@@ -80,9 +82,11 @@ void SlowPages(benchmark::State& state) {
     Cost many;
     Cost one;
     for (auto _ : state) {
-        // The many first: memory the allocator kept from them can only make the one look cheaper.
         many = slowPages(app, changing, 30);
         one = slowPages(app, changing, 1);
+    }
+    if (!many.allJoined || !one.allJoined) {
+        state.SkipWithError("a slow page could not open its socket");
     }
     state.counters["window_MiB"] = static_cast<double>(Window) / MiB;
     state.counters["copies_MiB"] = 30 * static_cast<double>(Window) / MiB;
