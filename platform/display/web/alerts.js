@@ -81,6 +81,7 @@ function showAlert(alert) {
     b.type = 'button';
     b.textContent = button.text;
     b.dataset.role = button.role;
+    if (button.destroys) b.dataset.destroys = 'true';
     b.addEventListener('click', () => {
       for (const other of buttons.children) other.disabled = true;
       send({ type: 'answer', alert: alert.id, index });

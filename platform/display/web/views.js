@@ -118,9 +118,13 @@ const kinds = new Map(
       create: () => el('div', 'stack'),
       update(view, node) {
         view.classList.toggle('horizontal', node.axis === 'horizontal');
+        // A stack that says what it is (a screen's content, a row of buttons) is spaced by the
+        // look; another by its own spacing.
+        const role = node.role && node.role !== 'plain' ? node.role : '';
+        setData(view, 'role', role);
         // A centred row of views stays centred when they go on more lines.
         view.style.justifyContent = node.axis === 'horizontal' && node.x?.align === 'center' ? 'center' : '';
-        view.style.gap = `${Math.max(0, Number(node.spacing) || 0)}px`;
+        view.style.gap = role ? '' : `${Math.max(0, Number(node.spacing) || 0)}px`;
       },
       childAxis: (node) => node.axis,
     },
@@ -130,10 +134,16 @@ const kinds = new Map(
       create: () => el('div', 'label'),
       update(view, node) {
         if (view.textContent !== node.text) view.textContent = node.text;
-        view.style.color = node.color || '';
+        view.style.color = colour(node.color);
         view.dataset.size = node.size || 'normal';
-        // Large text is a screen's title: screen readers find it as the heading.
-        if (node.size === 'large') {
+        const role = node.role && node.role !== 'plain' ? roleNames[node.role] || '' : '';
+        setData(view, 'role', role);
+        // A screen's title (or large text) is its heading for screen readers, a part's heading
+        // the next level.
+        if (role === 'heading') {
+          setAttribute(view, 'role', 'heading');
+          setAttribute(view, 'aria-level', '2');
+        } else if (role === 'title' || node.size === 'large') {
           setAttribute(view, 'role', 'heading');
           setAttribute(view, 'aria-level', '1');
         } else {
@@ -142,7 +152,7 @@ const kinds = new Map(
         }
         view.classList.toggle('bold', !!node.bold);
         view.classList.toggle('italic', !!node.italic);
-        view.style.textAlign = node.textAlign || 'start';
+        view.style.textAlign = role ? '' : node.textAlign || 'start';
       },
     },
     entry: {
@@ -150,6 +160,9 @@ const kinds = new Map(
       update(view, node) {
         view.placeholder = node.placeholder;
         view.disabled = !node.enabled;
+        // The most characters the field takes, as the application says; none: no limit.
+        if (node.limit > 0) view.maxLength = node.limit;
+        else view.removeAttribute('maxlength');
         // While the application has not yet seen the person's newest edit, the field shows it.
         if (!editing.has(node.id)) {
           if (view.value !== node.text) view.value = node.text;
@@ -163,6 +176,7 @@ const kinds = new Map(
       update(view, node) {
         if (view.textContent !== node.text) view.textContent = node.text;
         view.disabled = !node.enabled;
+        setData(view, 'destroys', node.destroys ? 'true' : '');
       },
     },
     image: {
@@ -193,6 +207,25 @@ const kinds = new Map(
     },
   }),
 );
+
+// A label's role as the look names it.
+const roleNames = { title: 'title', heading: 'heading', fieldLabel: 'field-label', note: 'note' };
+
+// A colour the application names is one of the look's named colours, which follow the device's
+// appearance; one given as #rrggbb is drawn as it is.
+function colour(value) {
+  if (!value) return '';
+  if (value.startsWith('#')) return value;
+  return `var(--${value.replace(/[A-Z]/g, (capital) => `-${capital.toLowerCase()}`)})`;
+}
+
+function setData(view, key, value) {
+  if (value) {
+    if (view.dataset[key] !== value) view.dataset[key] = value;
+  } else {
+    delete view.dataset[key];
+  }
+}
 
 // A kind the page does not know is drawn as an empty box.
 const unknownKind = { create: () => el('div', 'unknown') };
