@@ -21,6 +21,11 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
     firstActionButton->tapped.connect(this, &RecordDetailScreen::onDeleteClicked);
     secondActionButton->tapped.connect(this, &RecordDetailScreen::onOpenScreenClicked);
 
+    // Titled after the plant it shows, as long as it has a tag.
+    if (const auto tag = core::shown(record.keyText); !tag.empty()) {
+        child<toolkit::Label>("titleLabel").setText(tag);
+        setTitle(tag);
+    }
     keyEntry->setText(core::shown(record.keyText));
     secondTextEntry->setText(core::shown(record.secondText));
     choiceEntry->setText(core::shown(record.choiceText));
@@ -35,8 +40,8 @@ void RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&
 }
 
 core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
-    const bool confirmed = co_await showAlert(res::DeleteTitleText, res::DeleteQuestionText,
-                                              res::DeleteAcceptText, res::DeleteCancelText);
+    const bool confirmed = co_await showDestroyAlert(res::DeleteTitleText, res::DeleteQuestionText,
+                                                     res::DeleteAcceptText, res::DeleteCancelText);
     if (!confirmed) {
         co_return;
     }

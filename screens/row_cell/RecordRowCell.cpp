@@ -5,9 +5,9 @@
 namespace screens {
 namespace {
 
-const toolkit::Color RowTitleColour = toolkit::Color::DarkGreen;
-// Dark enough to read on white (5.5:1).
-const toolkit::Color RowDetailColour = toolkit::Color::DimGray;
+// Named colours: the drawing gives each its light and its dark value.
+const toolkit::Color RowTitleColour = toolkit::Color::named(toolkit::ColorName::Label);
+const toolkit::Color RowDetailColour = toolkit::Color::named(toolkit::ColorName::SecondaryLabel);
 
 std::unique_ptr<toolkit::Label> boundLabel(toolkit::Color colour, toolkit::TextStyle style,
                                            toolkit::Placement placement, std::string_view path) {

@@ -87,6 +87,9 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     loadMarkup(markup::SubmitRecordScreen);
     firstEntry = &child<toolkit::Entry>("keyEntry");
     secondEntry = &child<toolkit::Entry>("secondTextEntry");
+    // The fields stop at the service's limits, as a phone's text fields do.
+    firstEntry->setTextLimit(res::KeyTextLimit);
+    secondEntry->setTextLimit(res::SecondTextLimit);
     choicePicker = &child<toolkit::Picker>("choicePicker");
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     firstButton = &child<toolkit::Button>("submitButton");

@@ -176,7 +176,10 @@ TEST_F(NearlyFullDiskTest, ARowThatDoesNotFitStopsTheRegistrationBeforeAnythingI
     }
     openRegister();
     serviceAnswers(submittest::acceptedReply());
+    // A row larger than the room left: a nickname far past what the field takes, which the
+    // field is let take here.
     const std::string nickname(40 * 1024, 'n');
+    app.find<toolkit::Entry>("secondTextEntry").setTextLimit(0);
     fillForm("ROSE-7", nickname, Roses);
     files.fill(20 * 1024);
 

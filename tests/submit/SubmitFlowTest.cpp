@@ -313,31 +313,35 @@ TEST_F(SubmitFlowTest, OpeningTheFormOverADamagedDatabaseIsOneAlertAndTheAppGoes
 }
 
 TEST_F(SubmitFlowTest, OddValuesReachTheServiceEscapedAndComeBackFromTheStoreUnchanged) {
+    // A tag and a nickname as long as the fields take; what is typed past them is dropped.
     std::string longTag, longTagEscaped;
-    for (int i = 0; i < 5000; ++i) {
+    for (std::size_t i = 0; i < res::KeyTextLimit / 2; ++i) {
         longTag += "a&";
         longTagEscaped += "a%26";
     }
+    const std::string longNickname(res::SecondTextLimit, 'n');
     const std::string reserved = R"(:/?#[]@!$&'()*+,;=% {}|\^`"<>)";
     const std::string reservedEscaped = "%3A%2F%3F%23%5B%5D%40%21%24%26%27%28%29%2A%2B%2C%3B%3D%25%"
                                         "20%7B%7D%7C%5C%5E%60%22%3C%3E";
     struct Case {
         const char* what;
         std::string key, keyEscaped, nickname, nicknameEscaped;
+        std::string typedPast; // typed after each text, past the field's limit
     } cases[] = {
-        {"10,000 characters", longTag, longTagEscaped, std::string(10000, 'n'),
-         std::string(10000, 'n')},
+        {"as long as the fields take, 10,000 characters typed", longTag, longTagEscaped,
+         longNickname, longNickname, std::string(10000, 'x')},
         {"non-ASCII", "Rosé 🌹", "Ros%C3%A9%20%F0%9F%8C%B9", "Ölbaum 橄榄",
-         "%C3%96lbaum%20%E6%A9%84%E6%A6%84"},
-        {"reserved characters", reserved, reservedEscaped, reserved + "x", reservedEscaped + "x"},
-        {"blanks only", "   ", "%20%20%20", " ", "%20"},
+         "%C3%96lbaum%20%E6%A9%84%E6%A6%84", ""},
+        {"reserved characters", reserved, reservedEscaped, reserved + "x", reservedEscaped + "x",
+         ""},
+        {"blanks only", "   ", "%20%20%20", " ", "%20", ""},
     };
     openRegister();
     std::vector<std::string> expectedKeys;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.clear();
-        fillForm(c.key, c.nickname, Lilies);
+        fillForm(c.key + c.typedPast, c.nickname + c.typedPast, Lilies);
 
         // Not stored until the service confirms it.
         serviceAnswers(statusReply({"rejected"}));

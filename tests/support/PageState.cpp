@@ -116,13 +116,22 @@ json withDefaults(json node) {
                 node[axis] = fill;
             }
         }
-        if (node["kind"] == "label") {
-            const json look = {{"color", nullptr},
-                               {"size", "normal"},
-                               {"bold", false},
-                               {"italic", false},
-                               {"textAlign", "start"}};
-            for (const auto& [key, value] : look.items()) {
+        // The members of each kind's look that a whole view leaves out when they are as a new
+        // view has them.
+        static const json defaults = {
+            {"label",
+             {{"color", nullptr},
+              {"size", "normal"},
+              {"bold", false},
+              {"italic", false},
+              {"textAlign", "start"},
+              {"role", "plain"}}},
+            {"stack", {{"role", "plain"}}},
+            {"entry", {{"limit", 0}}},
+            {"button", {{"destroys", false}}},
+        };
+        if (const auto kind = node.value("kind", ""); defaults.contains(kind)) {
+            for (const auto& [key, value] : defaults[kind].items()) {
                 if (!node.contains(key)) {
                     node[key] = value;
                 }

@@ -79,6 +79,33 @@ TEST(ViewsTest, DisabledViewsIgnoreThePerson) {
     EXPECT_EQ(entry.text(), "kept");
 }
 
+TEST(ViewsTest, TypedTextStopsAtTheEntrysLimitInCharactersNotBytes) {
+    struct Case {
+        const char* what;
+        std::size_t limit;
+        std::string typed, kept;
+    } cases[] = {
+        {"no limit", 0, std::string(500, 'x'), std::string(500, 'x')},
+        {"within it", 5, "rose", "rose"},
+        {"at it", 4, "rose", "rose"},
+        {"past it", 3, "roses", "ros"},
+        {"two-byte letters count once", 4, "Rosé!", "Rosé"},
+        {"a four-byte emoji counts once, never cut in half", 2, "🌹🌹🌹", "🌹🌹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toolkit::Entry entry;
+        entry.setTextLimit(c.limit);
+        entry.typeText(c.typed);
+        EXPECT_EQ(entry.text(), c.kept);
+    }
+    // The application's own text is not held to it.
+    toolkit::Entry entry;
+    entry.setTextLimit(2);
+    entry.setText("longer");
+    EXPECT_EQ(entry.text(), "longer");
+}
+
 TEST(ViewsTest, AFailingHandlerDoesNotStopTheOthers) {
     std::vector<std::string> errors;
     core::setUnhandledErrorHandler(

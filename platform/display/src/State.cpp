@@ -123,6 +123,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         if (has(what, Change::Look)) {
             w.key("axis").value(nameOf(stack.axis()));
             w.key("spacing").value(stack.spacing());
+            if (!whole || stack.role() != StackRole::Plain) {
+                w.key("role").value(nameOf(stack.role()));
+            }
         }
         break;
     }
@@ -137,6 +140,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
                 w.key("color");
                 if (label.textColor() == Color::Inherit) {
                     w.null();
+                } else if (label.textColor().name != ColorName::None) {
+                    // The page draws a named colour in the device's appearance.
+                    w.value(nameOf(label.textColor().name));
                 } else {
                     w.value(label.textColor().hex());
                 }
@@ -149,6 +155,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
             if (!whole || label.textAlign() != TextAlign::Start) {
                 w.key("textAlign").value(nameOf(label.textAlign()));
             }
+            if (!whole || label.role() != TextRole::Plain) {
+                w.key("role").value(nameOf(label.role()));
+            }
         }
         break;
     }
@@ -159,6 +168,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         }
         if (has(what, Change::Look)) {
             w.key("placeholder").value(entry.placeholder());
+            if (!whole || entry.textLimit() != 0) {
+                w.key("limit").value(entry.textLimit());
+            }
         }
         if (has(what, Change::Enabled)) {
             w.key("enabled").value(entry.enabled());
@@ -172,6 +184,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         const auto& button = static_cast<const Button&>(view);
         if (has(what, Change::Text)) {
             w.key("text").value(button.text());
+        }
+        if (has(what, Change::Look) && (!whole || button.destroys())) {
+            w.key("destroys").value(button.destroys());
         }
         if (has(what, Change::Enabled)) {
             w.key("enabled").value(button.enabled());
@@ -278,6 +293,9 @@ void writeAlert(JsonWriter& w) {
         w.beginObject();
         w.key("text").value(button.text);
         w.key("role").value(roleName(button.role));
+        if (button.destroys) {
+            w.key("destroys").value(true);
+        }
         w.endObject();
     }
     w.endArray();

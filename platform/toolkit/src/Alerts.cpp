@@ -73,16 +73,30 @@ core::Wait<void> alert(std::string_view title, std::string_view message, std::st
     return wait;
 }
 
-core::Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
-                         std::string_view cancel) {
+namespace {
+
+core::Wait<bool> askToAccept(std::string_view title, std::string_view message,
+                             std::string_view accept, std::string_view cancel, bool destroys) {
     auto completer = std::make_shared<core::Completer<bool>>();
     auto wait = completer->wait();
     // Cancel first, as the platform lays out the buttons.
     AlertCenter::show(std::string(title), std::string(message),
                       {{std::string(cancel), AlertButtonRole::Cancel},
-                       {std::string(accept), AlertButtonRole::Accept}},
+                       {std::string(accept), AlertButtonRole::Accept, destroys}},
                       [completer](std::size_t index) { completer->complete(index == 1); });
     return wait;
+}
+
+} // namespace
+
+core::Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
+                         std::string_view cancel) {
+    return askToAccept(title, message, accept, cancel, false);
+}
+
+core::Wait<bool> confirmDestroy(std::string_view title, std::string_view message,
+                                std::string_view accept, std::string_view cancel) {
+    return askToAccept(title, message, accept, cancel, true);
 }
 
 } // namespace toolkit

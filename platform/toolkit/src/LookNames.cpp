@@ -31,6 +31,26 @@ constexpr std::array<Named<TextSize>, 5> TextSizeNames{{
     {TextSize::Medium, "medium"},
     {TextSize::Large, "large"},
 }};
+constexpr std::array<Named<TextRole>, 5> TextRoleNames{{
+    {TextRole::Plain, "plain"},
+    {TextRole::Title, "title"},
+    {TextRole::Heading, "heading"},
+    {TextRole::FieldLabel, "fieldLabel"},
+    {TextRole::Note, "note"},
+}};
+constexpr std::array<Named<StackRole>, 3> StackRoleNames{{
+    {StackRole::Plain, "plain"},
+    {StackRole::Screen, "screen"},
+    {StackRole::Buttons, "buttons"},
+}};
+// The drawing holds each named colour's light and dark value under the same name.
+constexpr std::array<Named<ColorName>, 5> ColorNames{{
+    {ColorName::None, "none"},
+    {ColorName::Label, "label"},
+    {ColorName::SecondaryLabel, "secondaryLabel"},
+    {ColorName::Tint, "tint"},
+    {ColorName::Destructive, "destructive"},
+}};
 
 template <class Look, std::size_t N>
 std::string_view nameIn(const std::array<Named<Look>, N>& table, Look value) {
@@ -67,6 +87,15 @@ std::string_view nameOf(TextAlign align) {
 std::string_view nameOf(TextSize size) {
     return nameIn(TextSizeNames, size);
 }
+std::string_view nameOf(TextRole role) {
+    return nameIn(TextRoleNames, role);
+}
+std::string_view nameOf(StackRole role) {
+    return nameIn(StackRoleNames, role);
+}
+std::string_view nameOf(ColorName color) {
+    return nameIn(ColorNames, color);
+}
 
 template <> std::optional<Axis> parse<Axis>(std::string_view name) {
     return valueIn(AxisNames, name);
@@ -79,6 +108,15 @@ template <> std::optional<TextAlign> parse<TextAlign>(std::string_view name) {
 }
 template <> std::optional<TextSize> parse<TextSize>(std::string_view name) {
     return valueIn(TextSizeNames, name);
+}
+template <> std::optional<TextRole> parse<TextRole>(std::string_view name) {
+    return valueIn(TextRoleNames, name);
+}
+template <> std::optional<StackRole> parse<StackRole>(std::string_view name) {
+    return valueIn(StackRoleNames, name);
+}
+template <> std::optional<ColorName> parse<ColorName>(std::string_view name) {
+    return valueIn(ColorNames, name);
 }
 
 } // namespace toolkit

@@ -34,7 +34,11 @@ bool flag(const pugi::xml_node& node, std::string_view value) {
     fail(node, fmt::format("'{}' is neither true nor false", value));
 }
 
+// A named colour (which follows the device's appearance) or #rrggbb.
 Color color(const pugi::xml_node& node, std::string_view value) {
+    if (auto name = parse<ColorName>(value); name && *name != ColorName::None) {
+        return Color::named(*name);
+    }
     if (value.size() == 7 && value[0] == '#') {
         unsigned rgb = 0;
         auto [end, ec] = std::from_chars(value.data() + 1, value.data() + 7, rgb, 16);
@@ -43,7 +47,7 @@ Color color(const pugi::xml_node& node, std::string_view value) {
                          static_cast<std::uint8_t>(rgb)};
         }
     }
-    fail(node, fmt::format("colour '{}' is not #rrggbb", value));
+    fail(node, fmt::format("colour '{}' is neither a named colour nor #rrggbb", value));
 }
 
 // Views nest no deeper than this: building, drawing and dropping a view tree go down it one
@@ -119,10 +123,19 @@ struct Builder {
             entry->setPlaceholder(std::string(value));
         } else if (entry && key == "enabled") {
             entry->setEnabled(flag(node, value));
+        } else if (entry && key == "textLimit") {
+            std::size_t limit = 0;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), limit);
+            if (ec != std::errc{} || end != value.data() + value.size()) {
+                fail(node, "textLimit must be a count of characters");
+            }
+            entry->setTextLimit(limit);
         } else if (auto* button = dynamic_cast<Button*>(&view); button && key == "text") {
             button->setText(std::string(value));
         } else if (button && key == "enabled") {
             button->setEnabled(flag(node, value));
+        } else if (button && key == "destroys") {
+            button->setDestroys(flag(node, value));
         } else if (button && key == "onTap") {
             auto found = handlers.find(value);
             if (found == handlers.end()) {
@@ -151,6 +164,8 @@ struct Builder {
                 fail(node, "spacing must be a number");
             }
             stack.setSpacing(spacing);
+        } else if (key == "role") {
+            stack.setRole(look<StackRole>(node, "stack role", value));
         } else {
             fail(node, fmt::format("unknown attribute '{}' = '{}'", key, value));
         }
@@ -176,6 +191,8 @@ struct Builder {
             label.setTextStyle(style);
         } else if (key == "textAlign") {
             label.setTextAlign(look<TextAlign>(node, "text alignment", value));
+        } else if (key == "role") {
+            label.setRole(look<TextRole>(node, "text role", value));
         } else {
             fail(node, fmt::format("unknown attribute '{}' = '{}'", key, value));
         }

@@ -230,6 +230,12 @@ void Stack::setSpacing(double spacing) {
         changed(Change::Look);
     }
 }
+void Stack::setRole(StackRole role) {
+    if (role != role_) {
+        role_ = role;
+        changed(Change::Look);
+    }
+}
 View& Stack::add(std::unique_ptr<View> child) {
     adopt(*child);
     children_.push_back(std::move(child));
@@ -269,6 +275,12 @@ void Label::setTextStyle(TextStyle style) {
 void Label::setTextAlign(TextAlign alignment) {
     if (alignment != alignment_) {
         alignment_ = alignment;
+        changed(Change::Look);
+    }
+}
+void Label::setRole(TextRole role) {
+    if (role != role_) {
+        role_ = role;
         changed(Change::Look);
     }
 }
@@ -328,10 +340,30 @@ void Entry::setPlaceholder(std::string placeholder) {
         changed(Change::Look);
     }
 }
-void Entry::typeText(std::string text) {
-    if (enabled()) {
-        setText(std::move(text));
+void Entry::setTextLimit(std::size_t characters) {
+    if (characters != textLimit_) {
+        textLimit_ = characters;
+        changed(Change::Look);
     }
+}
+void Entry::typeText(std::string text) {
+    if (!enabled()) {
+        return;
+    }
+    if (textLimit_ != 0) {
+        // Cut before the first code point past the limit (continuation bytes are 10xxxxxx).
+        std::size_t characters = 0;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const auto byte = static_cast<unsigned char>(text[at]);
+            if ((byte & 0xC0U) != 0x80U && ++characters > textLimit_) {
+                text.resize(at);
+                // The drawing shows what the field took, not what was typed past it.
+                changed(Change::Text);
+                break;
+            }
+        }
+    }
+    setText(std::move(text));
 }
 
 // ---- Button ----
@@ -346,6 +378,12 @@ void Button::setEnabled(bool enabled) {
     if (enabled != enabled_) {
         enabled_ = enabled;
         changed(Change::Enabled);
+    }
+}
+void Button::setDestroys(bool destroys) {
+    if (destroys != destroys_) {
+        destroys_ = destroys;
+        changed(Change::Look);
     }
 }
 bool Button::tap() {

@@ -14,6 +14,7 @@ enum class AlertButtonRole { Dismiss, Cancel, Accept };
 struct AlertButton {
     std::string text;
     AlertButtonRole role = AlertButtonRole::Dismiss;
+    bool destroys = false; // the answer destroys something: drawn as the platform draws such
 };
 struct AlertRequest {
     std::uint64_t id = 0;
@@ -40,5 +41,8 @@ core::Wait<void> alert(std::string_view title, std::string_view message, std::st
 // An alert with an accept and a cancel button; completes with true when accepted.
 core::Wait<bool> confirm(std::string_view title, std::string_view message, std::string_view accept,
                          std::string_view cancel);
+// The same where accepting destroys something (removes a record): the accept button says so.
+core::Wait<bool> confirmDestroy(std::string_view title, std::string_view message,
+                                std::string_view accept, std::string_view cancel);
 
 } // namespace toolkit

@@ -47,6 +47,10 @@ public:
                                std::string_view accept, std::string_view cancel) {
         return confirm(title, message, accept, cancel);
     }
+    core::Wait<bool> showDestroyAlert(std::string_view title, std::string_view message,
+                                      std::string_view accept, std::string_view cancel) {
+        return confirmDestroy(title, message, accept, cancel);
+    }
 
 protected:
     // Loads the page's markup: its root attributes set the page, its one child is the content.

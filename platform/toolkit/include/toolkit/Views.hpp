@@ -29,11 +29,18 @@ enum class ViewKind {
 };
 std::string_view kindName(ViewKind kind);
 
+// The colours the drawing holds by name, each with a value for the light and one for the dark
+// appearance of the device.
+enum class ColorName : std::uint8_t { None, Label, SecondaryLabel, Tint, Destructive };
+
 struct Color {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    std::string hex() const; // "#rrggbb" or "#rrggbbaa"
+    ColorName name = ColorName::None; // when set, the colour is the named one and r, g, b, a unused
+    std::string hex() const;          // "#rrggbb" or "#rrggbbaa"
     bool operator==(const Color&) const = default;
 
+    // A colour that follows the device's appearance.
+    static constexpr Color named(ColorName colour) { return Color{0, 0, 0, 0, colour}; }
     static const Color Inherit; // transparent: the drawing's own colour
     static const Color DarkGreen, DimGray;
 };
@@ -159,6 +166,13 @@ private:
 
 enum class Axis { Vertical = 0, Horizontal = 1 };
 
+// What a stack is on its screen; the drawing spaces it as it spaces every one of its kind.
+enum class StackRole {
+    Plain,   // spaced by its own spacing
+    Screen,  // a screen's content
+    Buttons, // buttons together: a row of them, or a column as wide as the screen
+};
+
 class Stack : public View {
 public:
     Stack() : View(ViewKind::Stack) {}
@@ -166,6 +180,8 @@ public:
     void setAxis(Axis axis);
     double spacing() const { return spacing_; }
     void setSpacing(double spacing);
+    StackRole role() const { return role_; }
+    void setRole(StackRole role);
     // Adds a child at the end and returns it.
     View& add(std::unique_ptr<View> child);
     template <class V> V& add(std::unique_ptr<V> child) {
@@ -177,10 +193,22 @@ public:
 private:
     Axis axis_ = Axis::Vertical;
     double spacing_ = 6;
+    StackRole role_ = StackRole::Plain;
     std::vector<std::unique_ptr<View>> children_;
 };
 
 enum class TextAlign { Start, Center, End };
+
+// What a label's text is on its screen: a screen says what it is, and the drawing gives every text
+// of a role one look on every screen. A plain label is drawn by its own colour, style and
+// alignment.
+enum class TextRole {
+    Plain,
+    Title,      // the screen's title
+    Heading,    // the heading of a part of the screen
+    FieldLabel, // names the field under it
+    Note,       // a sentence that explains the screen
+};
 
 class Label : public View {
 public:
@@ -193,6 +221,8 @@ public:
     void setTextStyle(TextStyle style);
     TextAlign textAlign() const { return alignment_; }
     void setTextAlign(TextAlign alignment);
+    TextRole role() const { return role_; }
+    void setRole(TextRole role);
     // Binds the text to a property of the view's item, by name. A missing value shows as
     // the empty text; the label follows the item when it changes.
     void bindText(std::string path);
@@ -205,6 +235,7 @@ private:
     Color textColor_ = Color::Inherit;
     TextStyle style_;
     TextAlign alignment_ = TextAlign::Start;
+    TextRole role_ = TextRole::Plain;
     std::string textPath_;
 };
 
@@ -239,14 +270,20 @@ public:
     void setText(std::string text);
     const std::string& placeholder() const { return placeholder_; }
     void setPlaceholder(std::string placeholder);
+    // The most characters (code points) a person may type; 0: no limit. The application's own
+    // setText is not held to it.
+    std::size_t textLimit() const { return textLimit_; }
+    void setTextLimit(std::size_t characters);
     Event<TextEdited> edited;
 
-    // A person typed: ignored while disabled.
+    // A person typed: ignored while disabled; what goes past the limit is dropped, as a phone's
+    // text field stops there.
     void typeText(std::string text);
 
 private:
     std::string text_;
     std::string placeholder_;
+    std::size_t textLimit_ = 0;
 };
 
 class Button : public View {
@@ -256,6 +293,9 @@ public:
     void setText(std::string text);
     bool enabled() const { return enabled_; }
     void setEnabled(bool enabled);
+    // Whether its action destroys something (removes a record): drawn as the platform draws such.
+    bool destroys() const { return destroys_; }
+    void setDestroys(bool destroys);
     Event<Tap> tapped;
 
     // A person tapped: ignored while disabled. Returns whether the tap was taken.
@@ -264,6 +304,7 @@ public:
 private:
     std::string text_;
     bool enabled_ = true;
+    bool destroys_ = false;
 };
 
 class Picker : public FocusableView {
