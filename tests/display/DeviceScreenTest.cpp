@@ -383,34 +383,66 @@ TEST_F(DeviceScreenTest, ThePagesVisibilityDrivesTheLifeCycle) {
     EXPECT_EQ(app.modalDepth(), 0u) << "coming back shows the same screen";
 }
 
-TEST_F(DeviceScreenTest, TheTextSizeIsTheDevicesAndEveryPageFollowsIt) {
-    const auto choose = [](json size) { return json{{"type", "textSize"}, {"size", size}}; };
-    PageClient first;
-    PageClient second;
-    EXPECT_EQ(connect(first)["textSize"], "l") << "a phone starts at its default size";
-    connect(second);
+TEST_F(DeviceScreenTest, TheTextSizeAndAppearanceAreTheDevicesAndEveryPageFollowsThem) {
+    // Each setting: the message that chooses it, the member of the state that tells it, its
+    // default, two choices and values that are none.
+    const struct Setting {
+        std::string type, member, state, initial, chosen, later;
+        std::vector<json> bad;
+    } settings[] = {
+        {"textSize",
+         "size",
+         "textSize",
+         "l",
+         "ax5",
+         "xs",
+         {json("huge"), json(""), json(3), json(nullptr), json("AX5")}},
+        {"appearance",
+         "appearance",
+         "appearance",
+         "system",
+         "dark",
+         "light",
+         {json("Dark"), json("auto"), json(""), json(1), json(nullptr)}},
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.type);
+        const auto choose = [&](json value) {
+            return json{{"type", setting.type}, {setting.member, std::move(value)}};
+        };
+        const auto isLater = [&](const json& s) { return s[setting.state] == setting.later; };
+        PageClient first;
+        PageClient second;
+        EXPECT_EQ(connect(first)[setting.state], setting.initial)
+            << "a phone starts at its default";
+        connect(second);
 
-    first.send(choose("ax5"));
-    EXPECT_EQ(first.nextState()["textSize"], "ax5");
-    EXPECT_EQ(second.nextState()["textSize"], "ax5");
+        first.send(choose(setting.chosen));
+        EXPECT_EQ(first.nextState()[setting.state], setting.chosen);
+        EXPECT_EQ(second.nextState()[setting.state], setting.chosen);
 
-    // Unknown sizes and other kinds of value leave the device's choice as it is.
-    for (const json& bad : {json("huge"), json(""), json(3), json(nullptr), json("AX5")}) {
-        second.send(choose(bad));
+        // Unknown values and other kinds of value leave the device's choice as it is.
+        for (const json& bad : setting.bad) {
+            second.send(choose(bad));
+        }
+        EXPECT_TRUE(second.statesBeforePong().empty());
+        EXPECT_TRUE(first.statesBeforePong().empty());
+
+        // Taken while an alert covers the window: it is the device's setting, not a touch.
+        toolkit::AlertCenter::show("Problem", "Text", {{"OK", toolkit::AlertButtonRole::Cancel}},
+                                   [](std::size_t) {});
+        first.stateWhere([](const json& state) { return !state["alert"].is_null(); });
+        second.send(choose(setting.later));
+        EXPECT_EQ(first.stateWhere(isLater)[setting.state], setting.later);
+
+        PageClient late;
+        EXPECT_EQ(connect(late)[setting.state], setting.later) << "a page that joins draws it";
     }
-    EXPECT_TRUE(second.statesBeforePong().empty());
-    EXPECT_TRUE(first.statesBeforePong().empty());
-
-    // Taken while an alert covers the window: it is the device's setting, not a touch.
-    toolkit::AlertCenter::show("Problem", "Text", {{"OK", toolkit::AlertButtonRole::Cancel}},
-                               [](std::size_t) {});
-    first.stateWhere([](const json& state) { return !state["alert"].is_null(); });
-    second.send(choose("xs"));
-    EXPECT_EQ(first.stateWhere([](const json& s) { return s["textSize"] == "xs"; })["textSize"],
-              "xs");
-
-    PageClient late;
-    EXPECT_EQ(connect(late)["textSize"], "xs") << "a page that joins draws the chosen size";
+    // One setting chosen keeps the other.
+    PageClient page;
+    const json state = connect(page);
+    EXPECT_EQ(state["textSize"], "xs");
+    EXPECT_EQ(state["appearance"], "light");
 }
 
 TEST_F(DeviceScreenTest, AMessageTheSocketRefusesClosesOnlyItsOwnSocket) {

@@ -92,7 +92,7 @@ bool PageState::take(const json& message) {
         return false;
     }
     changeTexts_.push_back(message.dump());
-    for (const char* key : {"foreground", "depth", "page", "alert", "textSize"}) {
+    for (const char* key : {"foreground", "depth", "page", "alert", "textSize", "appearance"}) {
         if (message.contains(key)) {
             window_[key] = message[key];
         }

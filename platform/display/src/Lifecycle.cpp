@@ -18,11 +18,19 @@ void Server::left(SocketSession&) {
 }
 
 void Server::chooseTextSize(const std::string& size) {
-    if (!isTextSize(size) || size == textSize_) {
+    if (!isTextSize(size) || size == settings_.textSize) {
         return;
     }
-    textSize_ = size;
-    send([this] { return WindowChanges::textSizeOnly(textSize_); });
+    settings_.textSize = size;
+    send([this] { return WindowChanges::settingsOnly(settings_); });
+}
+
+void Server::chooseAppearance(const std::string& appearance) {
+    if (!isAppearance(appearance) || appearance == settings_.appearance) {
+        return;
+    }
+    settings_.appearance = appearance;
+    send([this] { return WindowChanges::settingsOnly(settings_); });
 }
 
 void Server::visibilityChanged() {

@@ -25,10 +25,10 @@ std::shared_ptr<const std::string> Server::snapshot() const {
     // One snapshot for every page that needs it until the window changes: however many pages
     // fall behind at once, the window is held once.
     const bool shownForeground = foreground();
-    if (!snapshot_ || snapshotForeground_ != shownForeground || snapshotTextSize_ != textSize_) {
-        snapshot_ = sharedMessage(snapshotText(shownForeground, textSize_));
+    if (!snapshot_ || snapshotForeground_ != shownForeground || snapshotSettings_ != settings_) {
+        snapshot_ = sharedMessage(snapshotText(shownForeground, settings_));
         snapshotForeground_ = shownForeground;
-        snapshotTextSize_ = textSize_;
+        snapshotSettings_ = settings_;
     }
     return snapshot_;
 }

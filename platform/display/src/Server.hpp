@@ -91,8 +91,10 @@ public:
     void left(SocketSession& session);
     // A page became visible or hidden: the application follows the pages together.
     void visibilityChanged();
-    // A page chose the device's text size; every page follows. An unknown size is ignored.
+    // A page chose the device's text size or appearance; every page follows. An unknown one is
+    // ignored.
     void chooseTextSize(const std::string& size);
+    void chooseAppearance(const std::string& appearance);
 
     // The whole window as pages draw it first.
     std::shared_ptr<const std::string> snapshot() const;
@@ -141,9 +143,9 @@ private:
     std::size_t queueBudget_ = 0;
     mutable std::shared_ptr<const std::string> snapshot_; // dropped when the window changes
     mutable bool snapshotForeground_ = true;
-    mutable std::string snapshotTextSize_;
+    mutable DeviceSettings snapshotSettings_;
     WindowChanges changes_;
-    std::string textSize_{DefaultTextSize};
+    DeviceSettings settings_;
 };
 
 } // namespace display::detail

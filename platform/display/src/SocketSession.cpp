@@ -146,6 +146,11 @@ void SocketSession::handle(const std::string& text) {
             if (size != message.end() && size->is_string()) {
                 server_->chooseTextSize(size->get<std::string>());
             }
+        } else if (*type == "appearance") {
+            auto appearance = message.find("appearance");
+            if (appearance != message.end() && appearance->is_string()) {
+                server_->chooseAppearance(appearance->get<std::string>());
+            }
         } else {
             applyAction(message);
         }

@@ -349,6 +349,12 @@ struct Covered {
     }
 };
 
+// The device's settings as members of a message.
+void writeSettings(JsonWriter& w, const DeviceSettings& settings) {
+    w.key("textSize").value(settings.textSize);
+    w.key("appearance").value(settings.appearance);
+}
+
 } // namespace
 
 bool isTextSize(std::string_view size) {
@@ -357,7 +363,11 @@ bool isTextSize(std::string_view size) {
     return std::find(Sizes.begin(), Sizes.end(), size) != Sizes.end();
 }
 
-std::string snapshotText(bool foreground, std::string_view textSize) {
+bool isAppearance(std::string_view appearance) {
+    return appearance == "system" || appearance == "light" || appearance == "dark";
+}
+
+std::string snapshotText(bool foreground, const DeviceSettings& settings) {
     std::string out;
     JsonWriter w(out);
     std::size_t depth = 0;
@@ -373,7 +383,7 @@ std::string snapshotText(bool foreground, std::string_view textSize) {
     w.key("alert");
     writeAlert(w);
     w.key("foreground").value(foreground);
-    w.key("textSize").value(textSize);
+    writeSettings(w, settings);
     w.endObject();
     return out;
 }
@@ -382,11 +392,11 @@ std::string WindowChanges::foregroundOnly(bool foreground) {
     return foreground ? R"({"foreground":true})" : R"({"foreground":false})";
 }
 
-std::string WindowChanges::textSizeOnly(std::string_view textSize) {
+std::string WindowChanges::settingsOnly(const DeviceSettings& settings) {
     std::string out;
     JsonWriter w(out);
     w.beginObject();
-    w.key("textSize").value(textSize);
+    writeSettings(w, settings);
     w.endObject();
     return out;
 }

@@ -14,10 +14,22 @@ namespace display::detail {
 constexpr std::string_view DefaultTextSize = "l";
 bool isTextSize(std::string_view size);
 
+// The device's appearance: "system" follows the browser's light or dark preference, "light" and
+// "dark" hold whatever it prefers.
+constexpr std::string_view DefaultAppearance = "system";
+bool isAppearance(std::string_view appearance);
+
+// The settings of the device that every page follows, as a phone's settings hold them.
+struct DeviceSettings {
+    std::string textSize{DefaultTextSize};
+    std::string appearance{DefaultAppearance};
+    bool operator==(const DeviceSettings&) const = default;
+};
+
 // The whole window: the top page of the key window as a view tree, the depth of the modal stack,
 // the alert on screen (null when none), whether the application is in the foreground and the
-// device's text size. Null page before launch.
-std::string snapshotText(bool foreground, std::string_view textSize);
+// device's settings. Null page before launch.
+std::string snapshotText(bool foreground, const DeviceSettings& settings);
 
 // The changes of one loop turn, written against what the pages were told before.
 class WindowChanges {
@@ -27,8 +39,8 @@ public:
     std::string write(const toolkit::ChangeBatch& batch, bool foreground);
     // Only the foreground, for a change of the life-cycle.
     static std::string foregroundOnly(bool foreground);
-    // Only the text size, when the person chose another.
-    static std::string textSizeOnly(std::string_view textSize);
+    // Only the device's settings, when the person changed one.
+    static std::string settingsOnly(const DeviceSettings& settings);
 
 private:
     std::uint64_t page_ = 0; // the top page the pages were last sent whole
