@@ -1,9 +1,20 @@
 // An accessibility audit of the device screen: axe-core, injected into the page, checks every
-// screen against the WCAG 2.2 AA rules and best practices, with the plant list filled and with an
-// alert open. The frame around the screen is checked with it.
+// screen against the WCAG 2.2 AA rules and best practices (contrast included), with the plant list
+// filled and with an alert open, in the light and in the dark appearance. The frame around the
+// screen is checked with it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { audit, choosePlant, pictureOf, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
+import { audit as auditOnce, choosePlant, pictureOf, registerFromStart, serviceSession, texts, view, waitForDepth } from './support.mjs';
+
+// Audits the page as it is in the light and in the dark appearance (the system's, which the
+// device follows by default), and leaves it light.
+async function audit(page, where) {
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    await auditOnce(page, `${where} (${colorScheme})`);
+  }
+  await page.emulateMedia({ colorScheme: 'light' });
+}
 
 describe('accessibility audit', () => {
   const s = serviceSession();
