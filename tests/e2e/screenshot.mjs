@@ -1,11 +1,15 @@
-// Refreshes docs/start-screen.png, the start screen at iPhone size, run by hand:
+// Refreshes docs/start-screen.png and docs/start-screen-dark.png, the start screen at iPhone size
+// in the light and in the dark appearance, run by hand:
 //   node tests/e2e/screenshot.mjs [build-dir]
 import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/test');
 const { openScreen, startApplication, startBrowser } = await import('./support.mjs');
-const output = fileURLToPath(new URL('../../docs/start-screen.png', import.meta.url));
+const outputs = {
+  light: fileURLToPath(new URL('../../docs/start-screen.png', import.meta.url)),
+  dark: fileURLToPath(new URL('../../docs/start-screen-dark.png', import.meta.url)),
+};
 
 const app = await startApplication();
 const browser = await startBrowser({ width: 700, height: 1000 });
@@ -17,11 +21,14 @@ try {
   await page.evaluate(() => document.fonts.ready);
   const box = await page.locator('#device').boundingBox();
   const margin = 24;
-  await page.screenshot({
-    path: output,
-    clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
-  });
-  console.log(`wrote ${output}`);
+  for (const [colorScheme, path] of Object.entries(outputs)) {
+    await page.emulateMedia({ colorScheme });
+    await page.screenshot({
+      path,
+      clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
+    });
+    console.log(`wrote ${path}`);
+  }
 } finally {
   await browser.close();
   await app.stop();
