@@ -30,8 +30,8 @@ async function inPage(steps, op, arg) {
   const squeeze = (text) => (text || '').replace(/\s+/g, ' ').trim();
   const nameOf = (el) => {
     if (el.hasAttribute('aria-label')) return squeeze(el.getAttribute('aria-label'));
-    const labelled = el.getAttribute('aria-labelledby');
-    if (labelled) return squeeze(labelled.split(/\s+/).map((id) => document.getElementById(id)?.textContent).join(' '));
+    const labelled = el.getAttribute('aria-labelledby')?.split(/\s+/);
+    if (labelled) return squeeze(labelled.map((id) => document.getElementById(id)?.textContent).join(' '));
     if (el.tagName === 'IMG') return squeeze(el.getAttribute('alt'));
     if (el.tagName === 'INPUT' && el.type !== 'text') return squeeze(el.value);
     return squeeze(el.textContent);

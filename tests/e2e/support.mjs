@@ -186,9 +186,9 @@ export const texts = JSON.parse(
   readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
 );
 
-// The screenshot file named by an environment variable, or null.
+// The screenshot file named by an environment variable, or null. The pictures are Chromium's.
 export function screenshotPath(variable) {
-  return process.env[variable] ? resolve(process.env[variable]) : null;
+  return process.env[variable] && browserName === 'chromium' ? resolve(process.env[variable]) : null;
 }
 
 // One stand-in service, application and browser for the tests of a describe block; all are ended
