@@ -109,7 +109,7 @@ TEST(ViewsTest, TypedTextStopsAtTheEntrysLimitInCharactersNotBytes) {
 TEST(ViewsTest, AFailingHandlerDoesNotStopTheOthers) {
     std::vector<std::string> errors;
     core::setUnhandledErrorHandler(
-        [&](std::exception_ptr error) { errors.push_back(core::errorMessage(error)); });
+        [&](const std::exception_ptr& error) { errors.push_back(core::errorMessage(error)); });
     toolkit::Button button;
     bool secondRan = false;
     button.tapped.connect(
@@ -323,6 +323,7 @@ TEST_F(ChangesTest, PagesAndAlertsAreHeardAsChangesOfTheWindow) {
 // A list of `count` plants tagged "tag-<index>", with rows of one bound label.
 std::vector<Plant> plants(int count) {
     std::vector<Plant> list;
+    list.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         list.push_back({i, "tag-" + std::to_string(i), "Rosaceae"});
     }
