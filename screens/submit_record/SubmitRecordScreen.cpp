@@ -136,13 +136,17 @@ core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Ta
         co_return;
     }
 
+    // A second tap may send another registration before this one is answered: the indicator
+    // runs until the last of them is.
+    ++registrationsOut;
     busyIndicator->setBusy(true);
 
     // Note the order: tag, family, nickname.
     auto reply = co_await remote::query<records::SubmitReplyItem>(
         submitAddress(record.keyText, record.choiceText, record.secondText));
     const auto outcome = settle(std::move(reply), std::move(record));
-    busyIndicator->setBusy(false);
+    --registrationsOut;
+    busyIndicator->setBusy(registrationsOut > 0);
     co_await showAlert(outcome.title, outcome.message, res::DismissText);
 }
 
@@ -166,6 +170,11 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
     // An empty list keeps the earlier status, but only this reply can confirm this plant.
     const bool accepted = !replyItems->empty() && statusText == res::AcceptedStatusValue;
     if (!accepted) {
+        // The service's own words, when it gives them, say why after the generic text.
+        const auto& why = replyItems->empty() ? core::Text() : replyItems->back().message;
+        if (why && !why->empty()) {
+            return {res::ProblemTitleText, std::string(res::SubmitRejectedText) + " " + *why};
+        }
         return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }
     const auto storing = storeRecord(record, *recordList);
@@ -176,9 +185,14 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
                 fmt::format(fmt::runtime(res::RegisteredNotSavedFormat), res::DatabaseFileName,
                             records::storeErrorDetail(storing.failure))};
     }
-    // Saved: the entries are done with, whatever happened to the list after.
-    firstEntry->setText("");
-    secondEntry->setText("");
+    // Saved: the entries are done with, whatever happened to the list after; but an entry that
+    // was changed while the service decided holds the next plant, which is kept.
+    for (auto [entry, sent] :
+         {std::pair{firstEntry, &record.keyText}, std::pair{secondEntry, &record.secondText}}) {
+        if (entry->text() == *sent) {
+            entry->setText("");
+        }
+    }
     if (storing.failure) {
         return {res::ProblemTitleText,
                 fmt::format(fmt::runtime(res::SavedNotListedFormat), res::DatabaseFileName,
