@@ -4,6 +4,7 @@
 #include "ResponseHeaders.hpp"
 #include "TransferFailure.hpp"
 
+#include <core/Result.hpp>
 #include <core/UiLoop.hpp>
 
 #include <cstdlib>
@@ -45,11 +46,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return bytes;
 }
 
-struct Outcome {
-    HttpResponse response;
-    std::string error; // empty when the exchange succeeded
-    HttpError::Failure failure = HttpError::Failure::Other;
-};
+// What the network thread hands back: the whole reply, or the failure classified where it is
+// known.
+using Outcome = core::Result<HttpResponse, HttpError>;
 
 // The waiting side of a request, on the UI thread. It keeps the loop from being idle until the
 // outcome has been delivered.
@@ -77,7 +76,7 @@ public:
         pending_.try_emplace(job->id).first->second.completer = std::move(completer);
         std::lock_guard lock(mutex_);
         if (!failure_.empty()) {
-            post(job->id, {{}, failure_});
+            post(job->id, core::Failed{HttpError(failure_)});
             return;
         }
         job->generation = generation_;
@@ -136,12 +135,10 @@ private:
             return;
         }
         // Completing only posts the resumption; the wait ends after it.
-        if (outcome.error.empty()) {
-            found->second.completer.complete(std::move(outcome.response));
+        if (outcome) {
+            found->second.completer.complete(std::move(outcome).value());
         } else {
-            found->second.completer.fail(std::make_exception_ptr(
-                HttpError(outcome.error, outcome.failure, outcome.response.status,
-                          std::move(outcome.response.statusText))));
+            found->second.completer.fail(std::make_exception_ptr(std::move(outcome).error()));
         }
         pending_.erase(found);
     }
@@ -178,7 +175,7 @@ private:
             failure_ = e.what();
             for (auto& job : incoming_) {
                 if (job->generation == generation_) {
-                    post(job->id, {{}, failure_});
+                    post(job->id, core::Failed{HttpError(failure_)});
                 }
             }
             incoming_.clear();
@@ -305,8 +302,16 @@ private:
 
     // Network thread: hands the outcome to the UI loop, unless its loop has gone.
     void finish(Job& job, CURLcode result) {
+        auto outcome = outcomeOf(job, result);
+        std::lock_guard lock(mutex_);
+        if (job.generation == generation_) {
+            post(job.id, std::move(outcome));
+        }
+    }
+
+    // Network thread: the reply, or the failure in a person's terms with libcurl's words.
+    static Outcome outcomeOf(Job& job, CURLcode result) {
         const auto& curl = CurlLibrary::get();
-        Outcome outcome;
         long status = 0;
         if (job.easy) {
             curl.easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -314,30 +319,27 @@ private:
         if (result == CURLE_OK) {
             char* address = nullptr;
             curl.easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &address);
-            outcome.response = std::move(job.response);
-            outcome.response.address = address ? address : "";
+            HttpResponse response = std::move(job.response);
+            response.address = address ? address : "";
+            response.status = static_cast<int>(status);
+            return response;
+        }
+        std::string error;
+        if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            error = "the reply is larger than " + std::to_string(job.maxBodySize) + " bytes";
+        } else if (result == CURLE_OUT_OF_MEMORY ||
+                   static_cast<int>(result) == detail::ValueTooLarge) {
+            // libcurl's own words name memory, but what it refused was the reply's head.
+            error = "a header of the reply is too large to read";
+        } else if (job.errorText[0] != '\0') {
+            error = job.errorText;
         } else {
-            // What had arrived of the reply's head tells a person that the service answered.
-            outcome.response.statusText = std::move(job.response.statusText);
-            outcome.failure = job.tooLarge ? HttpError::Failure::BrokenReply : failureOf(result);
-            if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-                outcome.error =
-                    "the reply is larger than " + std::to_string(job.maxBodySize) + " bytes";
-            } else if (result == CURLE_OUT_OF_MEMORY ||
-                       static_cast<int>(result) == detail::ValueTooLarge) {
-                // libcurl's own words name memory, but what it refused was the reply's head.
-                outcome.error = "a header of the reply is too large to read";
-            } else if (job.errorText[0] != '\0') {
-                outcome.error = job.errorText;
-            } else {
-                outcome.error = curl.easy_strerror(result);
-            }
+            error = curl.easy_strerror(result);
         }
-        outcome.response.status = static_cast<int>(status);
-        std::lock_guard lock(mutex_);
-        if (job.generation == generation_) {
-            post(job.id, std::move(outcome));
-        }
+        // What had arrived of the reply's head tells a person that the service answered.
+        return core::Failed{
+            HttpError(error, job.tooLarge ? HttpError::Failure::BrokenReply : failureOf(result),
+                      static_cast<int>(status), std::move(job.response.statusText))};
     }
 
     std::thread thread_;
