@@ -86,6 +86,7 @@ Failure exchangeFailure(const net::HttpError& error) {
         return failure(format(res::TooManyRedirectsFormat, error.what()));
     case Kind::BrokenReply:
         return unreadableReply(error.status(), error.statusText(), error.what());
+    case Kind::Cancelled:
     case Kind::Other:
         break;
     }
@@ -106,7 +107,8 @@ Failure requestFailure(const std::string& detail) {
 }
 
 namespace detail {
-core::Task<Outcome<net::HttpResponse>> fetch(std::vector<AddressPart> parts) {
+core::Task<Outcome<net::HttpResponse>> fetch(std::vector<AddressPart> parts,
+                                             core::CancelSignal cancel) {
     std::optional<net::HttpClient> client;
     std::string address;
     try {
@@ -119,7 +121,7 @@ core::Task<Outcome<net::HttpResponse>> fetch(std::vector<AddressPart> parts) {
     }
     try {
         // The body may be large: moved, never copied.
-        co_return co_await client->get(address);
+        co_return co_await client->get(address, cancel);
     } catch (const net::HttpError& e) {
         co_return core::Failed{exchangeFailure(e)};
     } catch (const std::exception& e) {

@@ -137,6 +137,13 @@ protected:
     }
 
     toolkit::Picker& picker(std::string_view name) { return app.find<toolkit::Picker>(name); }
+    // Chooses without waiting for the loop, once the service has received the `requests` the
+    // choice sends: a later choice then supersedes a request under way, not one never sent.
+    void chooseSent(std::string_view name, int index, std::size_t requests) {
+        const auto before = server.requestCount();
+        picker(name).choose(index);
+        ASSERT_TRUE(server.waitForRequests(before + requests));
+    }
     Strings itemsOf(std::string_view name) {
         Strings texts;
         for (const auto& item : picker(name).items()) {
@@ -607,7 +614,7 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
         std::size_t sent;
     };
     const auto choosePlantTwice = [this] {
-        picker("plantPicker").choose(0);
+        chooseSent("plantPicker", 0, 2);
         picker("plantPicker").choose(1);
     };
     // The earlier plant's picture and topics come late, holding `picture` and `topics`.
@@ -634,7 +641,7 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
         };
     };
     const auto chooseTopicTwice = [this] {
-        picker("topicPicker").choose(0);
+        chooseSent("topicPicker", 0, 1);
         picker("topicPicker").choose(1);
     };
     // Offers for "Shears" come late.
@@ -692,7 +699,9 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
          },
          [this] {
              auto& screen = app.top<RecordDrillDownScreen>();
+             const auto before = server.requestCount();
              screen.loadSecondLevel("rose");
+             ASSERT_TRUE(server.waitForRequests(before + 1));
              screen.loadSecondLevel("rose");
          },
          nullptr,
@@ -713,7 +722,7 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
              app.choose("plantPicker", 0);
          },
          [this] {
-             picker("topicPicker").choose(0);
+             chooseSent("topicPicker", 0, 1);
              picker("plantPicker").choose(1);
          },
          nullptr,
@@ -727,7 +736,7 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
         {"offers, with their alert, once another product was chosen",
          lateShears,
          [this] {
-             picker("productPicker").choose(0);
+             chooseSent("productPicker", 0, 1);
              picker("productPicker").choose(1);
          },
          nullptr,
@@ -741,7 +750,7 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
         {"offers, once another topic was chosen",
          lateShears,
          [this] {
-             picker("productPicker").choose(0);
+             chooseSent("productPicker", 0, 1);
              picker("topicPicker").choose(1);
          },
          nullptr,

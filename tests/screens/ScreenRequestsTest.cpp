@@ -146,8 +146,9 @@ TEST_F(ScreenRequestsTest, ACurrentReplyGivesThePlantAndItsItemsWithTheBusyState
               Strings{"/" + topicsAddress("rose & co", "Rosa/wild", "Feed & water")});
 }
 
-// A reply asked in an earlier turn is dropped whatever it carries: no alert, nothing given, and
-// with no newer load out the busy state it showed goes off again.
+// A reply asked in an earlier turn is dropped whatever it carries: its transfer is cancelled as
+// the turn passes, no alert, nothing given, and with no newer load out the busy state it showed
+// goes off again.
 TEST_F(ScreenRequestsTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
     const struct {
         const char* what;
@@ -172,9 +173,13 @@ TEST_F(ScreenRequestsTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
             auto gate = std::make_shared<support::Gate>();
             server.on("", gated(c.reply, gate));
             Turn turn;
+            const auto requests = server.requestCount();
+            const auto abandoned = server.abandoned().size();
             auto outcome = start(topics("rose").askedIn(turn, turn.next()).needingFirstFields());
-            app.runUntilInFlight(1);
+            ASSERT_TRUE(server.waitForRequests(requests + 1));
             change.change(turn);
+            // The transfer is taken off at once: the service sees it abandoned.
+            EXPECT_TRUE(server.waitForAbandoned(abandoned + 1));
             gate->open();
             app.runUntilIdle();
 

@@ -7,6 +7,7 @@
 #include <core/Result.hpp>
 #include <core/UiLoop.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -70,17 +71,40 @@ public:
         return engine;
     }
 
-    // UI thread.
-    void start(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer) {
-        job->id = ++lastId_;
-        pending_.try_emplace(job->id).first->second.completer = std::move(completer);
+    // UI thread. Gives the transfer's id.
+    std::uint64_t start(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer) {
+        const auto id = job->id = ++lastId_;
+        pending_.try_emplace(id).first->second.completer = std::move(completer);
         std::lock_guard lock(mutex_);
         if (!failure_.empty()) {
-            post(job->id, core::Failed{HttpError(failure_)});
-            return;
+            post(id, core::Failed{HttpError(failure_)});
+            return id;
         }
         job->generation = generation_;
         incoming_.push_back(std::move(job));
+        wakeUp();
+        return id;
+    }
+
+    // UI thread: the transfer is no longer wanted. Its wait fails at once; the network thread
+    // takes it off (closing its connection when it was under way), and whatever it received is
+    // never read. One already done is left as it is.
+    void cancel(std::uint64_t id) {
+        auto found = pending_.find(id);
+        if (found == pending_.end()) {
+            return;
+        }
+        found->second.completer.fail(std::make_exception_ptr(
+            HttpError("the request was cancelled", HttpError::Failure::Cancelled)));
+        pending_.erase(found);
+        std::lock_guard lock(mutex_);
+        const auto waiting = std::find_if(incoming_.begin(), incoming_.end(),
+                                          [id](const auto& job) { return job->id == id; });
+        if (waiting != incoming_.end()) {
+            incoming_.erase(waiting); // never sent
+            return;
+        }
+        cancelled_.push_back(id);
         wakeUp();
     }
 
@@ -197,6 +221,7 @@ private:
         std::unordered_map<CURL*, std::unique_ptr<Job>> running;
         for (;;) {
             std::vector<std::unique_ptr<Job>> starting;
+            std::vector<std::uint64_t> cancelled;
             bool abort = false;
             {
                 std::lock_guard lock(mutex_);
@@ -204,6 +229,7 @@ private:
                     break;
                 }
                 starting.swap(incoming_);
+                cancelled.swap(cancelled_);
                 abort = std::exchange(abortRunning_, false);
             }
             if (abort) {
@@ -218,6 +244,15 @@ private:
                     running.emplace(easy, std::move(job));
                 } else {
                     finish(*job, CURLE_FAILED_INIT);
+                }
+            }
+            for (const auto id : cancelled) {
+                const auto found =
+                    std::find_if(running.begin(), running.end(),
+                                 [id](const auto& entry) { return entry.second->id == id; });
+                if (found != running.end()) {
+                    curl.multi_remove_handle(multi, found->first);
+                    running.erase(found);
                 }
             }
             int active = 0;
@@ -346,10 +381,11 @@ private:
 
     CURLSH* share_ = nullptr; // network thread only
 
-    std::mutex mutex_; // guards what the two threads share: the six below
+    std::mutex mutex_; // guards what the two threads share: the seven below
     CURLM* multi_ = nullptr;
     std::string failure_; // why there is no multi handle, once the thread has given up
     std::vector<std::unique_ptr<Job>> incoming_;
+    std::vector<std::uint64_t> cancelled_; // under way when cancelled: to be taken off
     std::uint64_t generation_ = 0;
     bool abortRunning_ = false;
     bool stopping_ = false;
@@ -361,8 +397,10 @@ private:
 
 } // namespace
 
-void startTransfer(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer) {
-    Engine::instance().start(std::move(job), std::move(completer));
+void startTransfer(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer,
+                   const core::CancelSignal& cancel) {
+    const auto id = Engine::instance().start(std::move(job), std::move(completer));
+    cancel.onRaise([id] { Engine::instance().cancel(id); });
 }
 
 } // namespace net::detail

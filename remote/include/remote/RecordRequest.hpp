@@ -6,6 +6,7 @@
 #include "remote/RecordLookup.hpp"
 #include "remote/RemoteQuery.hpp"
 
+#include <core/CancelSignal.hpp>
 #include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
 #include <records/StoredRecord.hpp>
@@ -20,20 +21,30 @@
 
 namespace remote {
 
-// Counts the changes of what a reply is for. A reply asked in an earlier turn is out of date.
+// Counts the changes of what a reply is for. A reply asked in an earlier turn is out of date,
+// and the transfers asked in a turn are cancelled when it passes.
 class Turn {
 public:
     using Ticket = std::uint64_t;
     // The turn a reply asked now belongs to.
     Ticket now() const { return count_; }
     // A new load starts: whatever was asked before it is out of date.
-    Ticket next() { return ++count_; }
+    Ticket next() {
+        pass();
+        return count_;
+    }
     // What earlier replies were asked for has changed.
-    void pass() { ++count_; }
+    void pass() {
+        ++count_;
+        std::exchange(passing_, core::CancelSignal()).raise();
+    }
     bool isNow(Ticket asked) const { return asked == count_; }
+    // Raised when the turn `asked` passes (at once when it has).
+    core::CancelSignal passing(Ticket asked) const;
 
 private:
     Ticket count_ = 0;
+    core::CancelSignal passing_;
 };
 
 class RecordRequest {
@@ -54,12 +65,15 @@ public:
     // Whether every turn it was asked in is still now.
     bool isCurrent() const;
     bool needsFirstFields() const { return needsFirstFields_; }
+    // Raised when a turn it was asked in passes.
+    const core::CancelSignal& superseded() const { return superseded_; }
 
 private:
     std::string_view head_;
     core::Text key_;
     std::vector<AddressPart> links_;
     std::vector<std::pair<const Turn*, Turn::Ticket>> askedIn_;
+    core::CancelSignal superseded_;
     bool needsFirstFields_ = false;
 };
 
@@ -82,13 +96,14 @@ template <class Item> std::optional<std::string> missingFirstField(const std::ve
 } // namespace detail
 
 // Asks the service about `record`, the stored plant the request's key found. A reply to choices
-// no longer on screen is superseded whatever it carries, and is not even read.
+// no longer on screen is superseded whatever it carries: its transfer is cancelled as the
+// choices change, and what came of it is not read.
 template <class Item>
 core::Task<Outcome<std::vector<Item>>> askAbout(const RecordRequest& request,
                                                 const records::StoredRecord& record) {
     // Made outside the co_await: a lambda made inside one trips the compiler.
     const std::function<bool()> wanted = [&request] { return request.isCurrent(); };
-    auto reply = co_await query<Item>(request.addressFor(record), wanted);
+    auto reply = co_await query<Item>(request.addressFor(record), wanted, request.superseded());
     if (!request.isCurrent()) {
         co_return core::Failed{Failure{Failure::Kind::Superseded, {}}};
     }

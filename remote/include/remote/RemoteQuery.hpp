@@ -1,6 +1,7 @@
 #pragma once
 // The one remote query every flow uses: one GET under the service's base address, its address
 // glued from fixed texts and escaped values, its reply a JSON array decoded into small records.
+#include <core/CancelSignal.hpp>
 #include <core/Flow.hpp>
 #include <core/OffLoop.hpp>
 #include <core/Property.hpp>
@@ -89,7 +90,8 @@ Failure requestFailure(const std::string& detail);
 
 namespace detail {
 // Creates the client, builds the address and sends; never fails.
-core::Task<Outcome<net::HttpResponse>> fetch(std::vector<AddressPart> parts);
+core::Task<Outcome<net::HttpResponse>> fetch(std::vector<AddressPart> parts,
+                                             core::CancelSignal cancel);
 
 // Takes the response's body as text and decodes it; runs off the UI thread.
 template <core::Described Item> Reply<Item> read(const net::HttpResponse& response) {
@@ -118,16 +120,18 @@ template <core::Described Item> core::Wait<Reply<Item>> readOffLoop(net::HttpRes
 
 // Creates a new client for serviceBaseAddress(), builds the relative address from the parts,
 // sends one GET, takes the body as text and decodes it. Never throws: every failure is
-// classified where it happens. The reading happens off the UI thread; a reply no longer `wanted`
-// when it arrives is not read at all (superseded).
+// classified where it happens. The reading happens off the UI thread. A reply no longer `wanted`
+// when it arrives is not read at all (superseded); raising `cancel` takes the transfer off the
+// network at once, and the query ends as superseded when it is no longer wanted.
 template <core::Described Item>
-core::Task<Reply<Item>> query(std::vector<AddressPart> parts, std::function<bool()> wanted = {}) {
-    auto fetched = co_await detail::fetch(std::move(parts));
-    if (!fetched) {
-        co_return core::Failed{std::move(fetched).error()};
-    }
+core::Task<Reply<Item>> query(std::vector<AddressPart> parts, std::function<bool()> wanted = {},
+                              core::CancelSignal cancel = {}) {
+    auto fetched = co_await detail::fetch(std::move(parts), std::move(cancel));
     if (wanted && !wanted()) {
         co_return core::Failed{Failure{Failure::Kind::Superseded, {}}};
+    }
+    if (!fetched) {
+        co_return core::Failed{std::move(fetched).error()};
     }
     co_return co_await detail::readOffLoop<Item>(std::move(fetched).value());
 }
