@@ -137,13 +137,14 @@ TEST_F(SubmitFlowTest, AnAcceptedPlantIsStoredListedAndTheFormEmptiedButForItsFa
     seed(plant("LILY-1", "Stargazer", std::string(Lilies)));
     auto& screen = openRegister();
     auto reply = support::ScriptedReply::json(acceptedReply());
-    reply.delay = 200ms;
+    reply.gate = std::make_shared<support::Gate>();
     server.on("", reply);
     fillForm("ROSE-7", "Climber by the gate", Roses);
 
     ASSERT_TRUE(app.find<toolkit::Button>("submitButton").tap());
     EXPECT_TRUE(busy()) << "busy while the service decides";
     EXPECT_EQ(app.alert(), nullptr);
+    reply.gate->open();
     app.runUntilIdle();
 
     ASSERT_NE(app.alert(), nullptr);
