@@ -17,8 +17,9 @@ namespace {
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::setUnhandledErrorHandler(
-            [this](std::exception_ptr error) { errors.push_back(core::errorMessage(error)); });
+        core::setUnhandledErrorHandler([this](const std::exception_ptr& error) {
+            errors.push_back(core::errorMessage(error));
+        });
     }
     void TearDown() override {
         core::UiLoop::reset();

@@ -78,9 +78,10 @@ public:
     ~DrillDownFlowTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
 
     // Stores plants in the application's sandbox, before the screen lists them.
-    void store(std::vector<std::pair<Text, Text>> plants) {
+    void store(const std::vector<std::pair<Text, Text>>& plants) {
         std::vector<records::StoredRecord> records;
-        for (auto& [key, family] : plants) {
+        records.reserve(plants.size());
+        for (const auto& [key, family] : plants) {
             records.push_back(support::plant(key, "Gloria", family));
         }
         support::storePlants(std::move(records));
@@ -528,7 +529,7 @@ TEST_F(DrillDownFlowTest, AFailedPictureLookupKeepsThePictureAndItsName) {
 // the busy indicator off. A topic without its text is refused because this screen asks for it.
 TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsAfterIt) {
     struct Case {
-        const char* name;
+        const char* name = "";
         ScriptedReply reply;
     };
     const Case cases[] = {

@@ -151,7 +151,7 @@ TEST_F(ScreenRequestsTest, ACurrentReplyGivesThePlantAndItsItemsWithTheBusyState
 // goes off again.
 TEST_F(ScreenRequestsTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
     const struct {
-        const char* what;
+        const char* what = "";
         ScriptedReply reply;
     } cases[] = {
         {"items", ScriptedReply::json(listReply<SecondLevelItem>({"Pruning"}))},
@@ -220,11 +220,11 @@ TEST_F(ScreenRequestsTest, AReplyCountsOnlyWhileEveryTurnItWasAskedInIsStillNow)
 // indicator on and the button off, whether its reply is used, dropped or ends in an alert.
 TEST_F(ScreenRequestsTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
     const struct {
-        const char* what;
+        const char* what = "";
         ScriptedReply olderReply;
-        bool sameTurn; // the newer load makes the older one stale
-        bool olderGivesItems;
-        bool olderAlerts;
+        bool sameTurn = false; // the newer load makes the older one stale
+        bool olderGivesItems = false;
+        bool olderAlerts = false;
     } cases[] = {
         {"the older reply is used", ScriptedReply::json(listReply<SecondLevelItem>({"Old"})), false,
          true, false},
