@@ -134,7 +134,9 @@ support::TestServer& slowServer() {
 
 core::Flow queryOnce(std::vector<remote::AddressPart> parts, std::size_t* items) {
     auto reply = co_await remote::query<Offer>(std::move(parts));
-    *items += reply.items.size();
+    if (reply) {
+        *items += reply->items.size();
+    }
 }
 
 void GetOurs(benchmark::State& state) {

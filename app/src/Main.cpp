@@ -22,25 +22,20 @@ const launcher::LaunchSettings LaunchSettings{
     .debuggerSupport = false,
 };
 
-bool isStoreError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const orm::Error&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Whatever escapes a flow or a handler ends in one problem alert; the application goes on. The
 // device's database failing (when a screen lists the plants) has its own words.
 void showUnhandledError(const std::exception_ptr& error) {
-    toolkit::AlertCenter::show(
-        std::string(res::ProblemTitleText),
-        isStoreError(error)
-            ? remote::requestErrorText(error)
-            : fmt::format(fmt::runtime(res::UnexpectedErrorFormat), core::errorMessage(error)),
-        {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}}, [](std::size_t) {});
+    std::string message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const orm::Error& e) {
+        message = remote::storeFailure(e).words;
+    } catch (...) {
+        message = fmt::format(fmt::runtime(res::UnexpectedErrorFormat), core::errorMessage(error));
+    }
+    toolkit::AlertCenter::show(std::string(res::ProblemTitleText), std::move(message),
+                               {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}},
+                               [](std::size_t) {});
 }
 
 } // namespace

@@ -1,32 +1,25 @@
 #include "remote/RecordLookup.hpp"
 
-#include "remote/RemoteQuery.hpp"
-
 #include <records/LocalStore.hpp>
 #include <resources/Resources.hpp>
-#include <toolkit/Alerts.hpp>
 
 namespace remote {
 
-FoundRecord lookUpRecord(const core::Text& key) {
-    FoundRecord found;
+Outcome<records::StoredRecord> lookUpRecord(const core::Text& key) {
+    std::optional<records::StoredRecord> found;
     try {
         records::LocalStore store;
-        found.record = store.findRecord(key);
-    } catch (...) {
-        found.error = std::current_exception();
+        found = store.findRecord(key);
+    } catch (const orm::Error& e) {
+        return core::Failed{storeFailure(e)};
+    } catch (const std::exception& e) {
+        return core::Failed{requestFailure(e.what())};
     }
-    return found;
-}
-
-core::Task<std::optional<records::StoredRecord>> recordForRequest(core::Text key) {
-    auto found = lookUpRecord(key);
-    if (found.error) {
-        co_await alertRequestError(found.error);
-    } else if (!found.record) {
-        co_await toolkit::alert(res::ProblemTitleText, res::RecordMissingText, res::DismissText);
+    if (!found) {
+        return core::Failed{
+            Failure{Failure::Kind::MissingRecord, std::string(res::RecordMissingText)}};
     }
-    co_return std::move(found.record);
+    return std::move(*found);
 }
 
 } // namespace remote

@@ -1,11 +1,9 @@
 #include "remote/RemoteQuery.hpp"
 
-#include <core/Errors.hpp>
 #include <net/HttpClient.hpp>
 #include <net/Uri.hpp>
 #include <records/StoreErrors.hpp>
 #include <resources/Resources.hpp>
-#include <toolkit/Alerts.hpp>
 
 #include <fmt/format.h>
 
@@ -48,22 +46,8 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
     baseAddressForTesting() = std::move(address);
 }
 
-namespace detail {
-core::Task<Fetched> fetch(std::vector<AddressPart> parts) {
-    Fetched fetched;
-    try {
-        const net::HttpClient client(serviceBaseAddress());
-        const auto address = buildAddress(parts);
-        fetched.response = co_await client.get(address);
-    } catch (...) {
-        fetched.error = std::current_exception();
-    }
-    co_return std::move(fetched); // the body may be large: moved, never copied
-}
-} // namespace detail
-
-core::Wait<void> alertEmptyReply() {
-    return toolkit::alert(res::ProblemTitleText, res::EmptyReplyText, res::DismissText);
+std::string_view emptyReplyText() {
+    return res::EmptyReplyText;
 }
 
 namespace {
@@ -72,56 +56,79 @@ template <class... Args> std::string format(std::string_view text, const Args&..
     return fmt::format(fmt::runtime(text), args...);
 }
 
-// A reply that came but cannot be read; a status that is no success is named ("404 Not Found").
-std::string unreadable(int status, const std::string& statusText, const char* detail) {
-    if (status == 0 || (status >= 200 && status < 300)) {
-        return format(res::UnreadableReplyFormat, detail);
-    }
-    const auto answered =
-        statusText.empty() ? std::to_string(status) : std::to_string(status) + " " + statusText;
-    return format(res::UnreadableStatusFormat, answered, detail);
+Failure failure(std::string words) {
+    return Failure{Failure::Kind::Request, std::move(words)};
 }
 
 } // namespace
 
-std::string requestErrorText(const std::exception_ptr& error) {
-    using Failure = net::HttpError::Failure;
-    try {
-        std::rethrow_exception(error);
-    } catch (const net::HttpError& e) {
-        switch (e.failure()) {
-        case Failure::NoConnection:
-            return format(res::NoConnectionFormat, e.what());
-        case Failure::TookTooLong:
-            return format(res::TookTooLongFormat, e.what());
-        case Failure::NotTrusted:
-            return format(res::NotTrustedFormat, e.what());
-        case Failure::NotSecure:
-            return format(res::NotSecureFormat, e.what());
-        case Failure::TooManyRedirects:
-            return format(res::TooManyRedirectsFormat, e.what());
-        case Failure::BrokenReply:
-            return unreadable(e.status(), e.statusText(), e.what());
-        case Failure::Other:
-            break;
-        }
-        return format(res::RequestErrorFormat, e.what());
-    } catch (const UnreadableReplyError& e) {
-        return unreadable(e.status(), e.statusText(), e.what());
-    } catch (const MissingValueError& e) {
-        return format(res::IncompleteRecordFormat, e.what());
-    } catch (const orm::Error& e) {
-        // The device's own storage: the service is not to blame.
-        return format(res::DatabaseErrorFormat, res::DatabaseFileName,
-                      records::storeErrorDetail(e));
-    } catch (...) {
-        return format(res::RequestErrorFormat, core::errorMessage(error));
+Failure unreadableReply(int status, const std::string& statusText, const std::string& detail) {
+    if (status == 0 || (status >= 200 && status < 300)) {
+        return failure(format(res::UnreadableReplyFormat, detail));
     }
+    const auto answered =
+        statusText.empty() ? std::to_string(status) : std::to_string(status) + " " + statusText;
+    return failure(format(res::UnreadableStatusFormat, answered, detail));
 }
 
-core::Wait<void> alertRequestError(const std::exception_ptr& error) {
-    return toolkit::alert(res::ProblemTitleText, requestErrorText(error), res::DismissText);
+Failure exchangeFailure(const net::HttpError& error) {
+    using Kind = net::HttpError::Failure;
+    switch (error.failure()) {
+    case Kind::NoConnection:
+        return failure(format(res::NoConnectionFormat, error.what()));
+    case Kind::TookTooLong:
+        return failure(format(res::TookTooLongFormat, error.what()));
+    case Kind::NotTrusted:
+        return failure(format(res::NotTrustedFormat, error.what()));
+    case Kind::NotSecure:
+        return failure(format(res::NotSecureFormat, error.what()));
+    case Kind::TooManyRedirects:
+        return failure(format(res::TooManyRedirectsFormat, error.what()));
+    case Kind::BrokenReply:
+        return unreadableReply(error.status(), error.statusText(), error.what());
+    case Kind::Cancelled:
+    case Kind::Other:
+        break;
+    }
+    return requestFailure(error.what());
 }
+
+Failure incompleteRecord(const MissingValueError& error) {
+    return failure(format(res::IncompleteRecordFormat, error.what()));
+}
+
+Failure storeFailure(const orm::Error& error) {
+    return failure(
+        format(res::DatabaseErrorFormat, res::DatabaseFileName, records::storeErrorDetail(error)));
+}
+
+Failure requestFailure(const std::string& detail) {
+    return failure(format(res::RequestErrorFormat, detail));
+}
+
+namespace detail {
+core::Task<Outcome<net::HttpResponse>> fetch(std::vector<AddressPart> parts,
+                                             core::CancelSignal cancel) {
+    std::optional<net::HttpClient> client;
+    std::string address;
+    try {
+        client.emplace(serviceBaseAddress());
+        address = buildAddress(parts);
+    } catch (const MissingValueError& e) {
+        co_return core::Failed{incompleteRecord(e)};
+    } catch (const std::exception& e) {
+        co_return core::Failed{requestFailure(e.what())};
+    }
+    try {
+        // The body may be large: moved, never copied.
+        co_return co_await client->get(address, cancel);
+    } catch (const net::HttpError& e) {
+        co_return core::Failed{exchangeFailure(e)};
+    } catch (const std::exception& e) {
+        co_return core::Failed{requestFailure(e.what())};
+    }
+}
+} // namespace detail
 
 std::string pictureAddress(const core::Text& choiceText, const std::string& imageName) {
     if (!choiceText) {

@@ -1,11 +1,11 @@
 #include "record_drill_down/RecordDrillDownScreen.hpp"
 
 #include "markup/Markup.hpp"
+#include "requests/ScreenRequests.hpp"
 #include "start_screen/StartScreen.hpp"
 
 #include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
-#include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
 
 namespace screens {
@@ -21,7 +21,7 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
     secondButton = &child<toolkit::Button>("homeButton");
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     fourthLevelPicker = &child<toolkit::Picker>("offerPicker");
-    busy = remote::BusyState(*busyIndicator, firstButton);
+    busy = BusyState(*busyIndicator, firstButton);
 
     // Filled before its handler is attached, so that building the screen starts no load.
     fillFirstLevel();
@@ -110,7 +110,7 @@ void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap
 
 core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
     const auto asked = pictureTurn.next();
-    auto picture = co_await remote::askForPicture(std::move(firstLevelText), pictureTurn, asked);
+    auto picture = co_await askForPicture(std::move(firstLevelText), pictureTurn, asked);
     if (!picture) {
         co_return;
     }
@@ -122,11 +122,11 @@ core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
 }
 
 core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {
-    auto reply = co_await remote::askAboutRecord<records::SecondLevelItem>(
+    auto reply = co_await askShowing<records::SecondLevelItem>(
         remote::RecordRequest(res::SecondLevelHead, std::move(firstLevelText))
             .askedIn(secondLevelTurn, secondLevelTurn.next())
-            .showingBusy(busy)
-            .needingFirstFields());
+            .needingFirstFields(),
+        &busy);
     if (!reply) {
         co_return;
     }
@@ -139,12 +139,12 @@ core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {
 
 core::Flow RecordDrillDownScreen::loadThirdLevel(core::Text secondLevelText,
                                                  core::Text firstLevelText) {
-    auto reply = co_await remote::askAboutRecord<records::ThirdLevelItem>(
+    auto reply = co_await askShowing<records::ThirdLevelItem>(
         remote::RecordRequest(res::ThirdLevelHead, std::move(firstLevelText))
             .then(res::SecondLevelLink, std::move(secondLevelText))
             .askedIn(thirdLevelTurn, thirdLevelTurn.next())
-            .showingBusy(busy)
-            .needingFirstFields());
+            .needingFirstFields(),
+        &busy);
     if (!reply) {
         co_return;
     }
@@ -160,12 +160,12 @@ core::Flow RecordDrillDownScreen::loadFourthLevel(core::Text secondLevelText,
                                                   core::Text firstLevelText) {
     // An offer without its first field still lists, as the empty text before its price.
     const auto asked = fourthLevelTurn.next();
-    auto reply = co_await remote::askAboutRecord<records::FourthLevelItem>(
+    auto reply = co_await askShowing<records::FourthLevelItem>(
         remote::RecordRequest(res::FourthLevelHead, std::move(firstLevelText))
             .then(res::SecondLevelLink, std::move(secondLevelText))
             .then(res::ThirdLevelLink, std::move(thirdLevelText))
-            .askedIn(fourthLevelTurn, asked)
-            .showingBusy(busy));
+            .askedIn(fourthLevelTurn, asked),
+        &busy);
     if (!reply) {
         co_return;
     }

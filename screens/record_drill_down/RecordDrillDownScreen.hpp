@@ -1,4 +1,6 @@
 #pragma once
+#include "requests/ScreenRequests.hpp"
+
 #include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
 #include <remote/RecordRequest.hpp>
@@ -54,7 +56,7 @@ private:
     remote::Turn thirdLevelTurn;
     remote::Turn fourthLevelTurn;
     // The indicator and the clear button, shared by the three list loads.
-    remote::BusyState busy;
+    BusyState busy;
 };
 
 } // namespace screens

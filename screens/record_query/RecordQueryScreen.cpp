@@ -1,11 +1,11 @@
 #include "record_query/RecordQueryScreen.hpp"
 
 #include "markup/Markup.hpp"
+#include "requests/ScreenRequests.hpp"
 #include "start_screen/StartScreen.hpp"
 
 #include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
-#include <remote/RecordRequest.hpp>
 #include <resources/Resources.hpp>
 
 namespace screens {
@@ -20,7 +20,7 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
     secondButton = &child<toolkit::Button>("homeButton");
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     resultPicker = &child<toolkit::Picker>("resultPicker");
-    busy = remote::BusyState(*busyIndicator);
+    busy = BusyState(*busyIndicator);
 
     fillRecordPicker();
 
@@ -83,7 +83,7 @@ void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
 
 core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
     // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
-    auto picture = co_await remote::askForPicture(std::move(key), recordTurn, recordTurn.now());
+    auto picture = co_await askForPicture(std::move(key), recordTurn, recordTurn.now());
     if (!picture) {
         co_return;
     }
@@ -97,13 +97,13 @@ core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
 core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,
                                        core::Text secondChoice) {
     // Results are listed only under the choices they were asked for.
-    auto reply = co_await remote::askAboutRecord<records::QueryResultItem>(
+    auto reply = co_await askShowing<records::QueryResultItem>(
         remote::RecordRequest(res::QueryAddressHead, std::move(key))
             .then(res::QueryFirstChoiceLink, std::move(firstChoice))
             .then(res::QuerySecondChoiceLink, std::move(secondChoice))
             .askedIn(recordTurn, recordTurn.now())
-            .askedIn(choiceTurn, choiceTurn.now())
-            .showingBusy(busy));
+            .askedIn(choiceTurn, choiceTurn.now()),
+        &busy);
     if (!reply) {
         co_return;
     }

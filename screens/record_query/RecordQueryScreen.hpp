@@ -1,4 +1,6 @@
 #pragma once
+#include "requests/ScreenRequests.hpp"
+
 #include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
 #include <remote/RecordRequest.hpp>
@@ -43,7 +45,7 @@ private:
     // choices it was asked for are still the ones on screen.
     remote::Turn recordTurn;
     remote::Turn choiceTurn;
-    remote::BusyState busy;
+    BusyState busy;
 };
 
 } // namespace screens

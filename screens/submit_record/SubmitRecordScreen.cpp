@@ -2,6 +2,7 @@
 
 #include "markup/Markup.hpp"
 #include "record_detail/RecordDetailScreen.hpp"
+#include "requests/ScreenRequests.hpp"
 #include "row_cell/RecordRowCell.hpp"
 #include "start_screen/StartScreen.hpp"
 
@@ -13,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace screens {
@@ -31,32 +34,32 @@ std::vector<remote::AddressPart> submitAddress(const core::Text& key, const core
 // A reply is usable only when every item carries a status; anything else is not the service's
 // answer to a registration.
 void needStatuses(remote::Reply<records::SubmitReplyItem>& reply) {
-    for (const auto& item : reply.items) {
-        if (!item.status) {
-            reply.refuse("the reply has an item without a status");
-            return;
-        }
+    const auto& items = reply->items;
+    if (!std::all_of(items.begin(), items.end(), [](const auto& item) { return item.status; })) {
+        reply = core::Failed{remote::refused(*reply, "the reply has an item without a status")};
     }
 }
 
 // Opens the store and makes sure it could take this plant now (folder, file, table and its row
 // with the room it needs), so that the service is not asked to register a plant this device
 // cannot keep.
-std::exception_ptr storeNotReady(const records::StoredRecord& record) {
+std::optional<remote::Failure> storeNotReady(const records::StoredRecord& record) {
     try {
         records::LocalStore store;
         store.checkInsert(record);
-    } catch (...) {
-        return std::current_exception();
+    } catch (const orm::Error& e) {
+        return remote::storeFailure(e);
+    } catch (const std::exception& e) {
+        return remote::requestFailure(e.what());
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-// How storing a confirmed plant ended: whether the plant is in the store now, and what failed
-// (saving it, or, once it is saved, showing the list).
+// How storing a confirmed plant ended: whether the plant is in the store now, and the store's
+// words for what failed (saving it, or, once it is saved, showing the list).
 struct Storing {
     bool saved = false;
-    std::exception_ptr failure;
+    std::optional<std::string> problem;
 };
 
 // Stores the confirmed record, unless the store already holds it as one row (a second tap on
@@ -75,8 +78,10 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
         }
         outcome.saved = true;
         list.setItemSource(records::recordItems(store.listShared()));
-    } catch (...) {
-        outcome.failure = std::current_exception();
+    } catch (const orm::Error& e) {
+        outcome.problem = records::storeErrorDetail(e);
+    } catch (const std::exception& e) {
+        outcome.problem = e.what();
     }
     return outcome;
 }
@@ -135,57 +140,66 @@ core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Ta
 
     // Nothing is sent for a plant that could not be kept once confirmed.
     if (auto failure = storeNotReady(record)) {
-        co_await remote::alertRequestError(failure);
+        co_await alertFailure(*failure);
         co_return;
     }
 
+    // A second tap may send another registration before this one is answered: the indicator
+    // runs until the last of them is.
+    ++registrationsOut;
     busyIndicator->setBusy(true);
 
     // Note the order: tag, family, nickname.
     auto reply = co_await remote::query<records::SubmitReplyItem>(
         submitAddress(record.keyText, record.choiceText, record.secondText));
     const auto outcome = settle(std::move(reply), std::move(record));
-    busyIndicator->setBusy(false);
+    --registrationsOut;
+    busyIndicator->setBusy(registrationsOut > 0);
     co_await showAlert(outcome.title, outcome.message, res::DismissText);
 }
 
 SubmitRecordScreen::Outcome
 SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
                            records::StoredRecord record) {
-    if (!reply.error && !reply.empty) {
+    if (reply) {
         needStatuses(reply);
     }
-    if (reply.error) {
-        return {res::ProblemTitleText, remote::requestErrorText(reply.error)};
-    }
-    if (reply.empty) {
-        return {res::ProblemTitleText, std::string(res::EmptyReplyText)};
+    if (!reply) {
+        return {res::ProblemTitleText, std::move(reply).error().words};
     }
 
-    replyItems = std::move(reply.items);
+    replyItems = std::move(reply->items);
     for (const auto& item : *replyItems) {
         statusText = *item.status;
     }
     // An empty list keeps the earlier status, but only this reply can confirm this plant.
     const bool accepted = !replyItems->empty() && statusText == res::AcceptedStatusValue;
     if (!accepted) {
+        // The service's own words, when it gives them, say why after the generic text.
+        const auto& why = replyItems->empty() ? core::Text() : replyItems->back().message;
+        if (why && !why->empty()) {
+            return {res::ProblemTitleText, std::string(res::SubmitRejectedText) + " " + *why};
+        }
         return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }
     const auto storing = storeRecord(record, *recordList);
     if (!storing.saved) {
         // The service has the plant now; the entries stay for a second try, which it accepts
         // again.
-        return {res::ProblemTitleText,
-                fmt::format(fmt::runtime(res::RegisteredNotSavedFormat), res::DatabaseFileName,
-                            records::storeErrorDetail(storing.failure))};
+        return {res::ProblemTitleText, fmt::format(fmt::runtime(res::RegisteredNotSavedFormat),
+                                                   res::DatabaseFileName, *storing.problem)};
     }
-    // Saved: the entries are done with, whatever happened to the list after.
-    firstEntry->setText("");
-    secondEntry->setText("");
-    if (storing.failure) {
-        return {res::ProblemTitleText,
-                fmt::format(fmt::runtime(res::SavedNotListedFormat), res::DatabaseFileName,
-                            records::storeErrorDetail(storing.failure))};
+    // Saved: the entries are done with, whatever happened to the list after; but an entry that
+    // was changed while the service decided holds the next plant, which is kept.
+    for (auto [entry, sent] :
+         {std::pair{firstEntry, &record.keyText}, std::pair{secondEntry, &record.secondText}}) {
+        if (entry->text() == *sent) {
+            entry->setText("");
+        }
+    }
+    if (storing.problem) {
+        return {res::ProblemTitleText, fmt::format(fmt::runtime(res::SavedNotListedFormat),
+                                                   res::DatabaseFileName, *storing.problem)};
     }
     return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};
 }

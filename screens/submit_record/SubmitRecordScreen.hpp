@@ -35,10 +35,12 @@ private:
         std::string message;
     };
     // Applies the service's reply without waiting: keeps its status, stores a confirmed plant and
-    // empties the entries, and says which alert closes the submission.
+    // empties the entries that still hold what was sent, and says which alert closes the
+    // submission.
     Outcome settle(remote::Reply<records::SubmitReplyItem> reply, records::StoredRecord record);
 
     std::string statusText;
+    int registrationsOut = 0; // sent and not yet answered
     std::optional<std::vector<records::SubmitReplyItem>> replyItems;
     toolkit::Entry* firstEntry = nullptr;
     toolkit::Entry* secondEntry = nullptr;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,6 @@ using Strings = std::vector<std::string>;
 
 const std::string Rosaceae(res::ChoiceItemTexts[17]);
 const std::string Lamiaceae(res::ChoiceItemTexts[12]);
-constexpr auto Late = 400ms;
 
 using Offer = std::array<Text, 4>;
 
@@ -71,8 +71,9 @@ std::string address(std::string_view head, std::string_view key, std::string_vie
     return relative;
 }
 
+// Its helpers are public: the late-reply cases below drive it from outside.
 class DrillDownFlowTest : public ::testing::Test {
-protected:
+public:
     DrillDownFlowTest() { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
     ~DrillDownFlowTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
 
@@ -91,30 +92,31 @@ protected:
         return app.top<RecordDrillDownScreen>();
     }
 
-    // The service's answers for a plant and the choices below it.
+    // The service's answers for a plant and the choices below it; a reply with a gate waits
+    // for it to open.
+    using GatePtr = std::shared_ptr<support::Gate>;
     void servePicture(std::string_view key, std::string_view family, std::string body,
-                      std::chrono::milliseconds delay = 0ms) {
-        serve(address(res::ImageLookupHead, key, family), std::move(body), delay);
+                      const GatePtr& gate = nullptr) {
+        serve(address(res::ImageLookupHead, key, family), std::move(body), gate);
     }
     void serveTopics(std::string_view key, std::string_view family, const Strings& topics,
-                     std::chrono::milliseconds delay = 0ms) {
+                     const GatePtr& gate = nullptr) {
         serve(address(res::SecondLevelHead, key, family),
-              listReply<records::SecondLevelItem>(topics), delay);
+              listReply<records::SecondLevelItem>(topics), gate);
     }
     void serveProducts(std::string_view key, std::string_view family, std::string_view topic,
-                       const Strings& products, std::chrono::milliseconds delay = 0ms) {
+                       const Strings& products, const GatePtr& gate = nullptr) {
         serve(address(res::ThirdLevelHead, key, family, {str(topic)}),
-              listReply<records::ThirdLevelItem>(products), delay);
+              listReply<records::ThirdLevelItem>(products), gate);
     }
     void serveOffers(std::string_view key, std::string_view family, std::string_view topic,
-                     std::string_view product, std::string body,
-                     std::chrono::milliseconds delay = 0ms) {
+                     std::string_view product, std::string body, const GatePtr& gate = nullptr) {
         serve(address(res::FourthLevelHead, key, family, {str(topic), str(product)}),
-              std::move(body), delay);
+              std::move(body), gate);
     }
-    void serve(std::string prefix, std::string body, std::chrono::milliseconds delay) {
+    void serve(std::string prefix, std::string body, const GatePtr& gate = nullptr) {
         auto reply = ScriptedReply::json(std::move(body));
-        reply.delay = delay;
+        reply.gate = gate;
         server.on(std::move(prefix), reply);
     }
 
@@ -138,6 +140,13 @@ protected:
     }
 
     toolkit::Picker& picker(std::string_view name) { return app.find<toolkit::Picker>(name); }
+    // Chooses without waiting for the loop, once the service has received the `requests` the
+    // choice sends: a later choice then supersedes a request under way, not one never sent.
+    void chooseSent(std::string_view name, int index, std::size_t requests) {
+        const auto before = server.requestCount();
+        picker(name).choose(index);
+        ASSERT_TRUE(server.waitForRequests(before + requests));
+    }
     Strings itemsOf(std::string_view name) {
         Strings texts;
         for (const auto& item : picker(name).items()) {
@@ -230,8 +239,9 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
     EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
 
     server.clear();
-    servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}), Late);
-    serveTopics("lavender", Lamiaceae, {"Harvest"}, Late);
+    const auto held = std::make_shared<support::Gate>();
+    servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}), held);
+    serveTopics("lavender", Lamiaceae, {"Harvest"}, held);
     picker("plantPicker").choose(1);
     // Before any reply: the lower pickers are empty, the picture is the old one, and so is its
     // name.
@@ -242,6 +252,7 @@ TEST_F(DrillDownFlowTest, PlantChoiceAsksPictureAndTopicsWithItsTextAndEmptiesLo
     EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
     EXPECT_TRUE(busy());
 
+    held->open();
     app.runUntilIdle();
     auto targets = server.targets();
     std::sort(targets.begin(), targets.end());
@@ -259,13 +270,15 @@ TEST_F(DrillDownFlowTest, TopicChoiceEmptiesProductsAndOffersButKeepsPlantAndPic
     openScreen();
     walkDown();
     server.clear();
-    serveProducts("rose", Rosaceae, "Feeding", {"Rose food"}, Late);
+    const auto held = std::make_shared<support::Gate>();
+    serveProducts("rose", Rosaceae, "Feeding", {"Rose food"}, held);
 
     picker("topicPicker").choose(1);
     EXPECT_TRUE(itemsOf("productPicker").empty());
     EXPECT_TRUE(itemsOf("offerPicker").empty());
     EXPECT_EQ(itemsOf("topicPicker"), (Strings{"Pruning", "Feeding"}));
     EXPECT_EQ(picker("plantPicker").selectedIndex(), 0);
+    held->open();
     app.runUntilIdle();
 
     EXPECT_EQ(itemsOf("productPicker"), Strings{"Rose food"});
@@ -571,18 +584,22 @@ TEST_F(DrillDownFlowTest, StoreFailureEndsInTheRequestErrorWithoutARequest) {
 
 TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
     store({{"rose", Rosaceae}});
-    servePicture("rose", Rosaceae, "[]", Late);
-    serveTopics("rose", Rosaceae, {"Pruning"}, Late);
+    const auto picture = std::make_shared<support::Gate>();
+    const auto topics = std::make_shared<support::Gate>();
+    servePicture("rose", Rosaceae, "[]", picture);
+    serveTopics("rose", Rosaceae, {"Pruning"}, topics);
     auto& screen = openScreen();
 
     screen.loadRecordImage("rose");
     EXPECT_FALSE(busy());
     EXPECT_TRUE(firstButtonEnabled());
+    picture->open();
     app.runUntilIdle();
 
     picker("plantPicker").choose(0);
     EXPECT_TRUE(busy());
     EXPECT_FALSE(app.find<toolkit::Button>("actionButton").tap());
+    topics->open();
     app.runUntilIdle();
     EXPECT_FALSE(busy());
     EXPECT_TRUE(firstButtonEnabled());
@@ -592,228 +609,257 @@ TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
 
 // A reply to a choice no longer on screen is dropped whatever it holds, without an alert, and
 // leaves the busy indicator and the clear button to the newer load. Each case makes its first
-// choices, then two more one after the other without waiting; the earlier one's reply comes
-// late, after the newer load ended, or while a newer load is held out.
-TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsShown) {
-    const auto sep = str(res::FourthLevelSeparator);
-    struct Case {
-        std::string what;
-        std::function<void()> setUp;         // serves, opens the screen and makes the first choices
-        std::function<void()> race;          // the earlier and the newer choice, without waiting
-        std::shared_ptr<support::Gate> held; // holds the newer load's reply when set
-        Strings alerts;
-        Strings topics, products, offers;
-        std::string picture;
-        std::string_view head; // the requests with this head, and how many were sent
-        std::size_t sent;
-    };
-    const auto choosePlantTwice = [this] {
-        picker("plantPicker").choose(0);
-        picker("plantPicker").choose(1);
-    };
-    // The earlier plant's picture and topics come late, holding `picture` and `topics`.
-    const auto earlierPlant = [this](const std::string& pictureBody,
-                                     const std::string& topicsBody) {
-        return [this, pictureBody, topicsBody] {
-            servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
-            serveTopics("lavender", Lamiaceae, {"Harvest"});
-            servePicture("rose", Rosaceae, pictureBody, Late);
-            serve(address(res::SecondLevelHead, "rose", Rosaceae), topicsBody, Late);
-            openScreen();
-        };
-    };
-    // Products for "Pruning" fail at once, while those for "Feeding" are held.
-    const auto staleProducts = [this](const ScriptedReply& failure,
-                                      const std::shared_ptr<support::Gate>& gate) {
-        return [this, failure, gate] {
-            serveRose();
-            server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Pruning"}), failure);
-            auto food = ScriptedReply::json(listReply<records::ThirdLevelItem>({"Rose food"}));
-            food.gate = gate;
-            server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Feeding"}), food);
-            openScreen();
-            app.choose("plantPicker", 0);
-        };
-    };
-    const auto chooseTopicTwice = [this] {
-        picker("topicPicker").choose(0);
-        picker("topicPicker").choose(1);
-    };
-    // Offers for "Shears" come late.
-    const auto lateShears = [this] {
-        serveRose();
-        serveOffers("rose", Rosaceae, "Pruning", "Shears",
-                    offerReply({{"Bypass shears", "Garden Co", "M", "19.90"}}), Late);
-        openScreen();
-        app.choose("plantPicker", 0);
-        app.choose("topicPicker", 0);
-    };
-    const auto roseTopics = Strings{"Pruning", "Feeding"};
-    const auto rosePicture = picture(Rosaceae, "rose.jpg");
-    const auto gates =
-        std::array{std::make_shared<support::Gate>(), std::make_shared<support::Gate>(),
-                   std::make_shared<support::Gate>()};
+// choices, then two more one after the other without waiting, the first received by the service
+// before the second: the earlier one's reply is held (its transfer is cancelled and it never
+// comes) or comes before the newer load's, which may itself be held for a while.
+struct LateCase {
+    const char* name;
+    // Serves, opens the screen and makes the first choices; `held` holds replies that never come
+    // and `newer` the newer load's until the case opens it.
+    std::function<void(DrillDownFlowTest&, const DrillDownFlowTest::GatePtr& held,
+                       const DrillDownFlowTest::GatePtr& newer)>
+        setUp;
+    // The earlier and the newer choice.
+    std::function<void(DrillDownFlowTest&)> race = {};
+    bool newerHeld = false;
+    // What the screen shows in the end.
+    Strings alerts = {};
+    Strings topics = {};
+    Strings products = {};
+    Strings offers = {};
+    std::optional<std::pair<std::string, std::string>> picture = {}; // family and name
+    // The requests with this head, and how many the service received.
+    std::string_view head = {};
+    std::size_t sent = 0;
+};
 
-    const Case cases[] = {
-        {"an earlier plant's picture and topics",
-         earlierPlant(listReply<records::ImageLookupItem>({"rose.jpg"}),
-                      listReply<records::SecondLevelItem>({"Pruning"})),
-         choosePlantTwice,
-         nullptr,
-         {},
-         {"Harvest"},
-         {},
-         {},
-         picture(Lamiaceae, "lav.jpg"),
-         res::SecondLevelHead,
-         2},
-        {"an earlier plant's failed picture and topics",
-         earlierPlant("", "<html>Service down</html>"),
-         choosePlantTwice,
-         nullptr,
-         {},
-         {"Harvest"},
-         {},
-         {},
-         picture(Lamiaceae, "lav.jpg"),
-         res::SecondLevelHead,
-         2},
-        {"the older of two topic loads for the same plant",
-         [this] {
-             auto asked = std::make_shared<std::atomic<int>>(0);
-             server.on(address(res::SecondLevelHead, "rose", Rosaceae), [asked](
-                                                                            const std::string&) {
-                 if (++*asked == 1) {
-                     auto reply = ScriptedReply::json(listReply<records::SecondLevelItem>({"Old"}));
-                     reply.delay = Late;
-                     return reply;
-                 }
-                 return ScriptedReply::json(listReply<records::SecondLevelItem>({"New"}));
-             });
-             openScreen();
-         },
-         [this] {
-             auto& screen = app.top<RecordDrillDownScreen>();
-             screen.loadSecondLevel("rose");
-             screen.loadSecondLevel("rose");
-         },
-         nullptr,
-         {},
-         {"New"},
-         {},
-         {},
-         "",
-         res::SecondLevelHead,
-         2},
-        {"products, once the plant changed",
-         [this] {
-             serveRose();
-             serveProducts("rose", Rosaceae, "Pruning", {"Shears"}, Late);
-             servePicture("lavender", Lamiaceae, "[]");
-             serveTopics("lavender", Lamiaceae, {"Harvest"});
-             openScreen();
-             app.choose("plantPicker", 0);
-         },
-         [this] {
-             picker("topicPicker").choose(0);
-             picker("plantPicker").choose(1);
-         },
-         nullptr,
-         {},
-         {"Harvest"},
-         {},
-         {},
-         picture(Lamiaceae, ""),
-         res::ThirdLevelHead,
-         1},
-        {"offers, with their alert, once another product was chosen",
-         lateShears,
-         [this] {
-             picker("productPicker").choose(0);
-             picker("productPicker").choose(1);
-         },
-         nullptr,
-         {str(res::FourthLevelLoadedText)},
-         roseTopics,
-         {"Shears", "Gloves"},
-         {"Leather gloves" + sep + "12.50"},
-         rosePicture,
-         res::FourthLevelHead,
-         2},
-        {"offers, once another topic was chosen",
-         lateShears,
-         [this] {
-             picker("productPicker").choose(0);
-             picker("topicPicker").choose(1);
-         },
-         nullptr,
-         {},
-         roseTopics,
-         {"Rose food"},
-         {},
-         rosePicture,
-         res::FourthLevelHead,
-         1},
-        {"an error page for products, while newer ones are out",
-         staleProducts(ScriptedReply::page(502, "<html>Bad Gateway</html>"), gates[0]),
-         chooseTopicTwice,
-         gates[0],
-         {},
-         roseTopics,
-         {"Rose food"},
-         {},
-         rosePicture,
-         res::ThirdLevelHead,
-         2},
-        {"an empty body for products, while newer ones are out",
-         staleProducts(ScriptedReply::json(""), gates[1]),
-         chooseTopicTwice,
-         gates[1],
-         {},
-         roseTopics,
-         {"Rose food"},
-         {},
-         rosePicture,
-         res::ThirdLevelHead,
-         2},
-        {"a product without its name, while newer ones are out",
-         staleProducts(ScriptedReply::json(R"([{"other":"x"}])"), gates[2]),
-         chooseTopicTwice,
-         gates[2],
-         {},
-         roseTopics,
-         {"Rose food"},
-         {},
-         rosePicture,
-         res::ThirdLevelHead,
-         2},
-    };
-    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        server.clear();
-        c.setUp();
-        c.race();
-        if (c.held) {
-            app.runUntilInFlight(1);
-            EXPECT_EQ(app.alert(), nullptr);
-            EXPECT_TRUE(busy()) << "the newer load is still out";
-            EXPECT_FALSE(firstButtonEnabled());
-            EXPECT_TRUE(itemsOf("productPicker").empty());
-            c.held->open();
-        }
-        app.runUntilIdle();
-        EXPECT_EQ(answerAll(), c.alerts);
-        EXPECT_EQ(itemsOf("topicPicker"), c.topics);
-        EXPECT_EQ(itemsOf("productPicker"), c.products);
-        EXPECT_EQ(itemsOf("offerPicker"), c.offers);
-        EXPECT_EQ(pictureShown(), c.picture);
-        EXPECT_FALSE(busy());
-        EXPECT_TRUE(firstButtonEnabled());
-        EXPECT_EQ(sent(c.head).size(), c.sent);
-        app.tap("homeButton");
-    }
+// Named in test output by its name alone.
+void PrintTo(const LateCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class LateReplyTest : public DrillDownFlowTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateReplyTest, IsDroppedAndTheNewerLoadIsShown) {
+    const auto& c = GetParam();
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
+    const auto held = std::make_shared<support::Gate>();
+    const auto newer = std::make_shared<support::Gate>();
+    c.setUp(*this, held, newer);
+    c.race(*this);
+    if (c.newerHeld) {
+        app.runUntilInFlight(1);
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_TRUE(busy()) << "the newer load is still out";
+        EXPECT_FALSE(firstButtonEnabled());
+        EXPECT_TRUE(itemsOf("productPicker").empty());
+        newer->open();
+    }
+    app.runUntilIdle();
+    EXPECT_EQ(answerAll(), c.alerts);
+    EXPECT_EQ(itemsOf("topicPicker"), c.topics);
+    EXPECT_EQ(itemsOf("productPicker"), c.products);
+    EXPECT_EQ(itemsOf("offerPicker"), c.offers);
+    EXPECT_EQ(pictureShown(), c.picture ? picture(c.picture->first, c.picture->second) : "");
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(firstButtonEnabled());
+    EXPECT_EQ(sent(c.head).size(), c.sent);
+}
+
+// The earlier plant's picture and topics are held; the second plant's come at once.
+void earlierPlant(DrillDownFlowTest& t, const DrillDownFlowTest::GatePtr& held,
+                  std::string pictureBody, std::string topicsBody) {
+    t.servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
+    t.serveTopics("lavender", Lamiaceae, {"Harvest"});
+    t.servePicture("rose", Rosaceae, std::move(pictureBody), held);
+    t.serve(address(res::SecondLevelHead, "rose", Rosaceae), std::move(topicsBody), held);
+    t.openScreen();
+}
+
+void choosePlantTwice(DrillDownFlowTest& t) {
+    t.chooseSent("plantPicker", 0, 2);
+    t.picker("plantPicker").choose(1);
+}
+
+// Products for "Pruning" end at once with `failure`, while those for "Feeding" wait for `newer`.
+void staleProducts(DrillDownFlowTest& t, const ScriptedReply& failure,
+                   const DrillDownFlowTest::GatePtr& newer) {
+    t.serveRose();
+    t.server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Pruning"}), failure);
+    auto food = ScriptedReply::json(listReply<records::ThirdLevelItem>({"Rose food"}));
+    food.gate = newer;
+    t.server.on(address(res::ThirdLevelHead, "rose", Rosaceae, {"Feeding"}), food);
+    t.openScreen();
+    t.app.choose("plantPicker", 0);
+}
+
+void chooseTopicTwice(DrillDownFlowTest& t) {
+    t.chooseSent("topicPicker", 0, 1);
+    t.picker("topicPicker").choose(1);
+}
+
+// Offers for "Shears" are held.
+void heldShears(DrillDownFlowTest& t, const DrillDownFlowTest::GatePtr& held) {
+    t.serveRose();
+    t.serveOffers("rose", Rosaceae, "Pruning", "Shears",
+                  offerReply({{"Bypass shears", "Garden Co", "M", "19.90"}}), held);
+    t.openScreen();
+    t.app.choose("plantPicker", 0);
+    t.app.choose("topicPicker", 0);
+}
+
+const Strings RoseTopics{"Pruning", "Feeding"};
+const std::pair<std::string, std::string> RosePicture{Rosaceae, "rose.jpg"};
+const auto Sep = str(res::FourthLevelSeparator);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateReplyTest,
+    ::testing::Values(
+        LateCase{
+            .name = "AnEarlierPlantsPictureAndTopics",
+            .setUp =
+                [](auto& t, const auto& held, const auto&) {
+                    earlierPlant(t, held, listReply<records::ImageLookupItem>({"rose.jpg"}),
+                                 listReply<records::SecondLevelItem>({"Pruning"}));
+                },
+            .race = choosePlantTwice,
+            .topics = {"Harvest"},
+            .picture = std::pair<std::string, std::string>{Lamiaceae, "lav.jpg"},
+            .head = res::SecondLevelHead,
+            .sent = 2,
+        },
+        LateCase{
+            .name = "AnEarlierPlantsFailedPictureAndTopics",
+            .setUp = [](auto& t, const auto& held,
+                        const auto&) { earlierPlant(t, held, "", "<html>Service down</html>"); },
+            .race = choosePlantTwice,
+            .topics = {"Harvest"},
+            .picture = std::pair<std::string, std::string>{Lamiaceae, "lav.jpg"},
+            .head = res::SecondLevelHead,
+            .sent = 2,
+        },
+        LateCase{
+            .name = "TheOlderOfTwoTopicLoadsForTheSamePlant",
+            .setUp =
+                [](auto& t, const auto& held, const auto&) {
+                    auto asked = std::make_shared<std::atomic<int>>(0);
+                    t.server.on(address(res::SecondLevelHead, "rose", Rosaceae),
+                                [asked, held](const std::string&) {
+                                    const bool first = ++*asked == 1;
+                                    auto reply =
+                                        ScriptedReply::json(listReply<records::SecondLevelItem>(
+                                            {first ? "Old" : "New"}));
+                                    if (first) {
+                                        reply.gate = held;
+                                    }
+                                    return reply;
+                                });
+                    t.openScreen();
+                },
+            .race =
+                [](DrillDownFlowTest& t) {
+                    auto& screen = t.app.top<RecordDrillDownScreen>();
+                    const auto before = t.server.requestCount();
+                    screen.loadSecondLevel("rose");
+                    ASSERT_TRUE(t.server.waitForRequests(before + 1));
+                    screen.loadSecondLevel("rose");
+                },
+            .topics = {"New"},
+            .head = res::SecondLevelHead,
+            .sent = 2,
+        },
+        LateCase{
+            .name = "ProductsOnceThePlantChanged",
+            .setUp =
+                [](auto& t, const auto& held, const auto&) {
+                    t.serveRose();
+                    t.serveProducts("rose", Rosaceae, "Pruning", {"Shears"}, held);
+                    t.servePicture("lavender", Lamiaceae, "[]");
+                    t.serveTopics("lavender", Lamiaceae, {"Harvest"});
+                    t.openScreen();
+                    t.app.choose("plantPicker", 0);
+                },
+            .race =
+                [](DrillDownFlowTest& t) {
+                    t.chooseSent("topicPicker", 0, 1);
+                    t.picker("plantPicker").choose(1);
+                },
+            .topics = {"Harvest"},
+            .picture = std::pair<std::string, std::string>{Lamiaceae, ""},
+            .head = res::ThirdLevelHead,
+            .sent = 1,
+        },
+        LateCase{
+            .name = "OffersWithTheirAlertOnceAnotherProductWasChosen",
+            .setUp = [](auto& t, const auto& held, const auto&) { heldShears(t, held); },
+            .race =
+                [](DrillDownFlowTest& t) {
+                    t.chooseSent("productPicker", 0, 1);
+                    t.picker("productPicker").choose(1);
+                },
+            .alerts = {str(res::FourthLevelLoadedText)},
+            .topics = RoseTopics,
+            .products = {"Shears", "Gloves"},
+            .offers = {"Leather gloves" + Sep + "12.50"},
+            .picture = RosePicture,
+            .head = res::FourthLevelHead,
+            .sent = 2,
+        },
+        LateCase{
+            .name = "OffersOnceAnotherTopicWasChosen",
+            .setUp = [](auto& t, const auto& held, const auto&) { heldShears(t, held); },
+            .race =
+                [](DrillDownFlowTest& t) {
+                    t.chooseSent("productPicker", 0, 1);
+                    t.picker("topicPicker").choose(1);
+                },
+            .topics = RoseTopics,
+            .products = {"Rose food"},
+            .picture = RosePicture,
+            .head = res::FourthLevelHead,
+            .sent = 1,
+        },
+        LateCase{
+            .name = "AnErrorPageForProductsWhileNewerOnesAreOut",
+            .setUp =
+                [](auto& t, const auto&, const auto& newer) {
+                    staleProducts(t, ScriptedReply::page(502, "<html>Bad Gateway</html>"), newer);
+                },
+            .race = chooseTopicTwice,
+            .newerHeld = true,
+            .topics = RoseTopics,
+            .products = {"Rose food"},
+            .picture = RosePicture,
+            .head = res::ThirdLevelHead,
+            .sent = 2,
+        },
+        LateCase{
+            .name = "AnEmptyBodyForProductsWhileNewerOnesAreOut",
+            .setUp = [](auto& t, const auto&,
+                        const auto& newer) { staleProducts(t, ScriptedReply::json(""), newer); },
+            .race = chooseTopicTwice,
+            .newerHeld = true,
+            .topics = RoseTopics,
+            .products = {"Rose food"},
+            .picture = RosePicture,
+            .head = res::ThirdLevelHead,
+            .sent = 2,
+        },
+        LateCase{
+            .name = "AProductWithoutItsNameWhileNewerOnesAreOut",
+            .setUp =
+                [](auto& t, const auto&, const auto& newer) {
+                    staleProducts(t, ScriptedReply::json(R"([{"other":"x"}])"), newer);
+                },
+            .race = chooseTopicTwice,
+            .newerHeld = true,
+            .topics = RoseTopics,
+            .products = {"Rose food"},
+            .picture = RosePicture,
+            .head = res::ThirdLevelHead,
+            .sent = 2,
+        }),
+    [](const ::testing::TestParamInfo<LateCase>& info) { return std::string(info.param.name); });
 
 // ---- The clear button ----
 

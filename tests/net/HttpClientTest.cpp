@@ -40,10 +40,11 @@ struct Outcome {
     }
 };
 
-core::Flow getInto(std::string base, std::string relative, Outcome* into) {
+core::Flow getInto(std::string base, std::string relative, Outcome* into,
+                   core::CancelSignal cancel = {}) {
     try {
         const net::HttpClient client(std::move(base));
-        into->response = co_await client.get(relative);
+        into->response = co_await client.get(relative, cancel);
     } catch (...) {
         into->error = std::current_exception();
     }
@@ -269,6 +270,36 @@ TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
 // Every code an HTTP or HTTPS transfer can end with is one of the kinds a person is told of;
 // only faults of the device's own request (and codes of other protocols) are left to the general
 // words.
+// A cancelled transfer is taken off the network thread: the server sees its connection closed
+// while the reply is held, the wait fails at once as cancelled, and the client goes on.
+TEST_F(HttpClientTest, ACancelledTransferIsAbandonedAndItsWaitFailsAsCancelled) {
+    TestServer server;
+    auto held = ScriptedReply::json("[]");
+    held.gate = std::make_shared<support::Gate>();
+    server.on("held", held);
+    server.on("fast", ScriptedReply::json("[1]"));
+    core::CancelSignal cancel;
+    Outcome outcome;
+    getInto(server.baseAddress(), "held", &outcome, cancel);
+    ASSERT_TRUE(server.waitForRequests(1));
+    cancel.raise();
+    ASSERT_TRUE(server.waitForAbandoned(1));
+    EXPECT_TRUE(core::UiLoop::runUntilIdle(20s));
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.failure().failure(), Failure::Cancelled);
+    EXPECT_EQ(server.abandoned(), std::vector<std::string>{"/held"});
+
+    // Cancelling one that has ended changes nothing.
+    core::CancelSignal late;
+    Outcome next;
+    getInto(server.baseAddress(), "fast", &next, late);
+    EXPECT_TRUE(core::UiLoop::runUntilIdle(20s));
+    late.raise();
+    ASSERT_TRUE(next.response) << (next.error ? next.failure().what() : "");
+    EXPECT_EQ(next.response->body, "[1]");
+}
+
 TEST(TransferFailureTest, EveryCodeATransferCanEndWithHasItsKind) {
     const struct {
         Failure failure;

@@ -410,8 +410,11 @@ TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDroppedWhateverItHolds) {
             chooseAll();
             const auto queries = sent(res::QueryAddressHead).size();
 
+            const auto requests = server.requestCount();
             app.find<toolkit::Button>("queryButton").tap();
             EXPECT_TRUE(busy());
+            // Received, so that what the change drops is the reply, not the request.
+            ASSERT_TRUE(server.waitForRequests(requests + 1));
             picker(c.picker).choose(c.index);
             app.runUntilIdle();
 
@@ -447,7 +450,9 @@ TEST_F(QueryScreenTest, AStaleFailureLeavesTheBusyIndicatorToTheNewerQuery) {
         server.on(std::string(res::QueryAddressHead),
                   [=](const std::string&) { return ++*queries == 1 ? failure : newer; });
 
+        const auto requests = server.requestCount();
         app.find<toolkit::Button>("queryButton").tap();
+        ASSERT_TRUE(server.waitForRequests(requests + 1));
         picker("monthPicker").choose(++month);
         app.find<toolkit::Button>("queryButton").tap();
         app.runUntilInFlight(1);
@@ -530,7 +535,10 @@ TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
         c.serve();
         openScreen();
         for (int index : c.choices) {
+            // Each lookup is received before the next choice supersedes it.
+            const auto requests = server.requestCount();
             picker("recordPicker").choose(index);
+            ASSERT_TRUE(server.waitForRequests(requests + 1));
         }
         app.runUntilIdle();
         EXPECT_EQ(sent(res::ImageLookupHead).size(), c.lookups);

@@ -8,7 +8,6 @@
 #include <net/Uri.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
-#include <toolkit/Alerts.hpp>
 
 #include <utility>
 
@@ -45,40 +44,44 @@ core::Flow queryInto(std::vector<AddressPart> parts, std::optional<PlantReply>* 
     *into = co_await remote::query<Plant>(std::move(parts));
 }
 
-// What a flow does with a reply: one closing alert for a problem, else it counts the items.
-core::Flow queryAndAlert(std::vector<AddressPart> parts, std::size_t* itemsApplied,
-                         std::string* errorSeen = nullptr) {
-    auto reply = co_await remote::query<Plant>(std::move(parts));
-    if (reply.error) {
-        if (errorSeen) {
-            *errorSeen = core::errorMessage(reply.error);
-        }
-        co_await remote::alertRequestError(reply.error);
-        co_return;
-    }
-    if (reply.empty) {
-        co_await remote::alertEmptyReply();
-        co_return;
-    }
-    *itemsApplied = reply.items.size();
-}
+// What a test reads of a reply: a request failure with its words, an empty or superseded reply,
+// or the items with the reply's status.
+struct Seen {
+    bool error = false;
+    bool empty = false;
+    bool late = false;
+    std::string words;
+    std::vector<Plant> items;
+    int status = 0;
+};
 
-std::string messageOf(const std::exception_ptr& error) {
-    return core::errorMessage(error);
+Seen seen(PlantReply reply) {
+    using Kind = remote::Failure::Kind;
+    Seen shown;
+    if (reply) {
+        shown.items = std::move(reply->items);
+        shown.status = reply->status;
+        return shown;
+    }
+    const auto& failure = reply.error();
+    shown.error = failure.kind == Kind::Request;
+    shown.empty = failure.kind == Kind::EmptyReply;
+    shown.late = failure.kind == Kind::Superseded;
+    shown.words = failure.words;
+    return shown;
 }
 
 class RemoteQueryTest : public ::testing::Test {
 protected:
     void SetUp() override { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
     void TearDown() override {
-        toolkit::AlertCenter::clear();
         core::UiLoop::reset();
         remote::setServiceBaseAddressForTesting(std::nullopt);
         net::HttpClient::setDefaultTimeout(100s);
     }
 
-    // Runs one query to its end and checks that it has exactly one outcome.
-    PlantReply run(std::vector<AddressPart> parts) {
+    // Runs one query to its end.
+    Seen run(std::vector<AddressPart> parts) {
         std::optional<PlantReply> reply;
         queryInto(std::move(parts), &reply);
         EXPECT_TRUE(core::UiLoop::runUntilIdle(30s));
@@ -87,15 +90,9 @@ protected:
             ADD_FAILURE() << "the query never completed";
             return {};
         }
-        if (reply->error) {
-            EXPECT_FALSE(reply->empty);
-            EXPECT_TRUE(reply->items.empty());
-        } else if (reply->empty) {
-            EXPECT_TRUE(reply->items.empty());
-        }
-        return std::move(*reply);
+        return seen(std::move(*reply));
     }
-    PlantReply runPath(const std::string& path) { return run({AddressPart::fixed(path)}); }
+    Seen runPath(const std::string& path) { return run({AddressPart::fixed(path)}); }
 
     support::TestServer server;
 };
@@ -106,7 +103,7 @@ TEST_F(RemoteQueryTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
         run({AddressPart::fixed(res::SubmitAddressHead), AddressPart::value("Rose & Co?#/{x} y%+é"),
              AddressPart::fixed(res::AddressJoinText), AddressPart::value("Rosaceae"),
              AddressPart::fixed(res::SubmitAddressLink), AddressPart::value("")});
-    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_FALSE(reply.error) << reply.words;
     ASSERT_EQ(reply.items.size(), 1u);
     EXPECT_EQ(reply.items[0].name, "Rose");
     EXPECT_EQ(reply.items[0].family, "Rosaceae");
@@ -120,7 +117,7 @@ TEST_F(RemoteQueryTest, AnErrorStatusWithABodyIsDecodedLikeAnyReply) {
     for (int status : {200, 404, 500, 503}) {
         server.on("plants", ScriptedReply::json(R"([{"name":"Fern"},{"name":"Moss"}])", status));
         auto reply = runPath("plants");
-        ASSERT_FALSE(reply.error) << status << ": " << messageOf(reply.error);
+        ASSERT_FALSE(reply.error) << status << ": " << reply.words;
         EXPECT_EQ(reply.status, status);
         ASSERT_EQ(reply.items.size(), 2u);
         EXPECT_EQ(reply.items[1].name, "Moss");
@@ -138,7 +135,7 @@ TEST_F(RemoteQueryTest, AnEmptyBodyIsAnEmptyReplyWhateverItsStatusOrCharset) {
         scripted.charset = c.charset;
         server.on("nothing", scripted);
         auto reply = runPath("nothing");
-        EXPECT_FALSE(reply.error) << messageOf(reply.error);
+        EXPECT_FALSE(reply.error) << reply.words;
         EXPECT_TRUE(reply.empty) << c.status << " " << c.charset;
     }
 }
@@ -161,29 +158,24 @@ TEST_F(RemoteQueryTest, ABodyThatIsNotAnArrayOfObjectsIsAnError) {
         server.on("odd", ScriptedReply::json(c.body));
         auto reply = runPath("odd");
         ASSERT_TRUE(reply.error) << c.body;
-        EXPECT_NE(messageOf(reply.error).find(c.message), std::string::npos)
-            << c.body << " gave: " << messageOf(reply.error);
+        EXPECT_NE(reply.words.find(c.message), std::string::npos)
+            << c.body << " gave: " << reply.words;
     }
 }
 
-TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) {
+TEST_F(RemoteQueryTest, NoConnectionIsSaidInPlainWordsWithThePlatformsMessage) {
     const auto port = std::to_string(support::closedPort());
     remote::setServiceBaseAddressForTesting("http://127.0.0.1:" + port + "/");
-    std::size_t applied = 99;
-    std::string message;
-    queryAndAlert({AddressPart::fixed("topics?tag=x")}, &applied, &message);
-    core::UiLoop::runUntilIdle(30s);
+    const auto reply = runPath("topics?tag=x");
+    ASSERT_TRUE(reply.error);
     // The transfer layer's own words, naming the address it could not reach.
-    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
-    EXPECT_NE(message.find(port), std::string::npos) << message;
-    const auto* alert = toolkit::AlertCenter::current();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title, res::ProblemTitleText);
-    EXPECT_EQ(alert->message, fmt::format(fmt::runtime(res::NoConnectionFormat), message));
-    ASSERT_EQ(alert->buttons.size(), 1u);
-    EXPECT_EQ(alert->buttons[0].text, res::DismissText);
-    EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);
-    EXPECT_EQ(applied, 99u);
+    const auto plainWords = std::string_view(res::NoConnectionFormat)
+                                .substr(0, std::string_view(res::NoConnectionFormat).find('{'));
+    ASSERT_TRUE(reply.words.starts_with(plainWords)) << reply.words;
+    const auto detail = reply.words.substr(plainWords.size());
+    EXPECT_NE(detail.find("127.0.0.1"), std::string::npos) << detail;
+    EXPECT_NE(detail.find(port), std::string::npos) << detail;
+    EXPECT_EQ(reply.words, fmt::format(fmt::runtime(res::NoConnectionFormat), detail));
 }
 
 // Plain words first, for what a person can tell apart: the service was not reached, was slow,
@@ -292,7 +284,7 @@ TEST_F(RemoteQueryTest, EachKindOfFailureGetsItsOwnPlainWords) {
         net::HttpClient::setDefaultTimeout(c.format == res::TookTooLongFormat ? 300ms : 100s);
         auto reply = run(c.parts);
         ASSERT_TRUE(reply.error);
-        const auto message = remote::requestErrorText(reply.error);
+        const auto message = reply.words;
         EXPECT_TRUE(support::matchesFormat(c.format, message)) << message;
         const auto plainWords = c.format.substr(0, c.format.find('{'));
         EXPECT_TRUE(message.starts_with(plainWords)) << message;
@@ -304,17 +296,12 @@ TEST_F(RemoteQueryTest, EachKindOfFailureGetsItsOwnPlainWords) {
     }
 }
 
-TEST_F(RemoteQueryTest, AnEmptyReplyEndsInTheEmptyReplyAlert) {
+TEST_F(RemoteQueryTest, AnEmptyReplyIsSaidInItsOwnWords) {
     server.on("", ScriptedReply::json(""));
-    std::size_t applied = 99;
-    queryAndAlert({AddressPart::fixed("topics?tag="), AddressPart::value("x")}, &applied);
-    core::UiLoop::runUntilIdle(30s);
-    const auto* alert = toolkit::AlertCenter::current();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->title, res::ProblemTitleText);
-    EXPECT_EQ(alert->message, res::EmptyReplyText);
-    EXPECT_EQ(alert->buttons.at(0).text, res::DismissText);
-    EXPECT_EQ(applied, 99u);
+    const auto reply = run({AddressPart::fixed("topics?tag="), AddressPart::value("x")});
+    EXPECT_TRUE(reply.empty);
+    EXPECT_EQ(reply.words, res::EmptyReplyText);
+    EXPECT_TRUE(reply.items.empty());
 }
 
 TEST_F(RemoteQueryTest, AConnectionResetInTheMiddleOfTheBodyIsAnError) {
@@ -340,7 +327,7 @@ TEST_F(RemoteQueryTest, ABodyOverTheCapIsAnErrorAndOneAtTheCapIsRead) {
         atCap.chunkSize = chunk;
         server.on("big", atCap);
         auto reply = runPath("big");
-        EXPECT_FALSE(reply.error) << messageOf(reply.error);
+        EXPECT_FALSE(reply.error) << reply.words;
         EXPECT_TRUE(reply.items.empty());
 
         auto overCap = ScriptedReply::json("[" + std::string(cap - 1, ' ') + "]");
@@ -348,8 +335,7 @@ TEST_F(RemoteQueryTest, ABodyOverTheCapIsAnErrorAndOneAtTheCapIsRead) {
         server.on("big", overCap);
         reply = runPath("big");
         ASSERT_TRUE(reply.error) << "chunk size " << chunk;
-        EXPECT_NE(messageOf(reply.error).find("larger than 16777216 bytes"), std::string::npos)
-            << messageOf(reply.error);
+        EXPECT_NE(reply.words.find("larger than 16777216 bytes"), std::string::npos) << reply.words;
     }
 }
 
@@ -358,7 +344,7 @@ TEST_F(RemoteQueryTest, TheBodyIsReadInTheDeclaredCharset) {
     latin1.charset = "ISO-8859-1";
     server.on("latin", latin1);
     auto reply = runPath("latin");
-    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_FALSE(reply.error) << reply.words;
     ASSERT_EQ(reply.items.size(), 1u);
     EXPECT_EQ(reply.items[0].name, "Café");
     EXPECT_EQ(reply.items[0].family, "Æther");
@@ -368,7 +354,7 @@ TEST_F(RemoteQueryTest, TheBodyIsReadInTheDeclaredCharset) {
     server.on("unknown", unknown);
     reply = runPath("unknown");
     ASSERT_TRUE(reply.error);
-    EXPECT_NE(messageOf(reply.error).find("\"klingon\" is not supported"), std::string::npos);
+    EXPECT_NE(reply.words.find("\"klingon\" is not supported"), std::string::npos);
 }
 
 TEST_F(RemoteQueryTest, AChunkedBodyIsReadWhole) {
@@ -376,7 +362,7 @@ TEST_F(RemoteQueryTest, AChunkedBodyIsReadWhole) {
     chunked.chunkSize = 5;
     server.on("herbs", chunked);
     auto reply = runPath("herbs");
-    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_FALSE(reply.error) << reply.words;
     ASSERT_EQ(reply.items.size(), 3u);
     EXPECT_EQ(reply.items[2].name, "Mint");
 }
@@ -385,7 +371,7 @@ TEST_F(RemoteQueryTest, RedirectsAreFollowedUpToABound) {
     server.on("old", ScriptedReply::redirect("/new?from=old"));
     server.on("new", ScriptedReply::json(R"([{"name":"Moved"}])"));
     auto reply = runPath("old");
-    ASSERT_FALSE(reply.error) << messageOf(reply.error);
+    ASSERT_FALSE(reply.error) << reply.words;
     ASSERT_EQ(reply.items.size(), 1u);
     EXPECT_EQ(reply.items[0].name, "Moved");
     EXPECT_EQ(server.targets(), (std::vector<std::string>{"/old", "/new?from=old"}));
@@ -393,8 +379,7 @@ TEST_F(RemoteQueryTest, RedirectsAreFollowedUpToABound) {
     server.on("loop", ScriptedReply::redirect("/loop"));
     reply = runPath("loop");
     ASSERT_TRUE(reply.error);
-    EXPECT_NE(messageOf(reply.error).find("redirects"), std::string::npos)
-        << messageOf(reply.error);
+    EXPECT_NE(reply.words.find("redirects"), std::string::npos) << reply.words;
 }
 
 TEST_F(RemoteQueryTest, AnAbsentValueFailsBeforeAnythingIsSent) {
@@ -403,7 +388,7 @@ TEST_F(RemoteQueryTest, AnAbsentValueFailsBeforeAnythingIsSent) {
                       AddressPart::fixed(res::ConstantLinkText),
                       AddressPart::fixed(res::RequestConstantText)});
     ASSERT_TRUE(reply.error);
-    EXPECT_THROW(std::rethrow_exception(reply.error), remote::MissingValueError);
+    EXPECT_TRUE(support::matchesFormat(res::IncompleteRecordFormat, reply.words)) << reply.words;
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
@@ -411,7 +396,7 @@ TEST_F(RemoteQueryTest, ABaseAddressThatIsNotAbsoluteIsAnError) {
     remote::setServiceBaseAddressForTesting("plant service");
     auto reply = runPath("topics");
     ASSERT_TRUE(reply.error);
-    EXPECT_NE(messageOf(reply.error).find("not an absolute address"), std::string::npos);
+    EXPECT_NE(reply.words.find("not an absolute address"), std::string::npos);
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
@@ -438,9 +423,10 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
     EXPECT_TRUE(core::UiLoop::runUntilIdle(60s));
     for (int n = 0; n < count; ++n) {
         ASSERT_TRUE(replies[n].has_value()) << n;
-        ASSERT_FALSE(replies[n]->error) << messageOf(replies[n]->error);
-        ASSERT_EQ(replies[n]->items.size(), 1u);
-        EXPECT_EQ(replies[n]->items[0].name, std::to_string(n));
+        const auto reply = seen(std::move(*replies[n]));
+        ASSERT_FALSE(reply.error) << reply.words;
+        ASSERT_EQ(reply.items.size(), 1u);
+        EXPECT_EQ(reply.items[0].name, std::to_string(n));
         EXPECT_EQ(resumedOn[n], std::this_thread::get_id());
     }
     EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(count));
@@ -514,9 +500,10 @@ TEST_F(RemoteQueryTest, AReplyNoLongerWantedIsNotReadAndAWantedOneIsReadOffTheUi
         wanted = c.wanted; // the choices changed while it was out
         ASSERT_TRUE(core::UiLoop::runUntilIdle(30s));
         ASSERT_TRUE(reply);
-        EXPECT_EQ(reply->late, c.late);
-        EXPECT_EQ(static_cast<bool>(reply->error), c.error);
-        EXPECT_EQ(reply->items.size(), c.items);
+        const auto shown = seen(std::move(*reply));
+        EXPECT_EQ(shown.late, c.late);
+        EXPECT_EQ(shown.error, c.error);
+        EXPECT_EQ(shown.items.size(), c.items);
         EXPECT_EQ(resumedOn, std::this_thread::get_id()) << "the flow goes on on the UI thread";
     }
 }

@@ -482,11 +482,12 @@ TEST_F(ServiceServerTest, TheRemoteQueryReadsItsReplies) {
     remote::setServiceBaseAddressForTesting(std::nullopt);
     core::UiLoop::reset();
     ASSERT_TRUE(reply.has_value());
-    ASSERT_FALSE(reply->error) << core::errorMessage(reply->error);
-    ASSERT_FALSE(reply->items.empty());
-    EXPECT_EQ(reply->items[0].task, "Pest control");
-    EXPECT_EQ(reply->items[0].month, "July");
-    EXPECT_NE(reply->items[0].advice->find("blight"), std::string::npos);
+    ASSERT_TRUE(reply->ok()) << reply->error().words;
+    const auto& items = reply->value().items;
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].task, "Pest control");
+    EXPECT_EQ(items[0].month, "July");
+    EXPECT_NE(items[0].advice->find("blight"), std::string::npos);
 }
 
 // The built executable, started as scripts/run starts it but on a free port.

@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -135,13 +137,14 @@ TEST_F(SubmitFlowTest, AnAcceptedPlantIsStoredListedAndTheFormEmptiedButForItsFa
     seed(plant("LILY-1", "Stargazer", std::string(Lilies)));
     auto& screen = openRegister();
     auto reply = support::ScriptedReply::json(acceptedReply());
-    reply.delay = 200ms;
+    reply.gate = std::make_shared<support::Gate>();
     server.on("", reply);
     fillForm("ROSE-7", "Climber by the gate", Roses);
 
     ASSERT_TRUE(app.find<toolkit::Button>("submitButton").tap());
     EXPECT_TRUE(busy()) << "busy while the service decides";
     EXPECT_EQ(app.alert(), nullptr);
+    reply.gate->open();
     app.runUntilIdle();
 
     ASSERT_NE(app.alert(), nullptr);
@@ -194,6 +197,128 @@ TEST_F(SubmitFlowTest, TheLastItemsStatusDecidesAndARejectedPlantIsNotStored) {
         app.tap("homeButton");
     }
     EXPECT_TRUE(stored().empty());
+}
+
+// The service may say in words why it refused: the alert gives them after its own text. Only the
+// deciding item's words count.
+TEST_F(SubmitFlowTest, ARefusalShowsTheServicesMessageAfterTheGenericText) {
+    const std::string status(res::SubmitReplyItemKeys[0]);
+    const std::string message(res::SubmitReplyItemKeys[1]);
+    const std::string generic(res::SubmitRejectedText);
+    const struct {
+        const char* what;
+        nlohmann::json items;
+        std::string shown;
+    } cases[] = {
+        {"no message", {{{status, "duplicate tag"}}}, generic},
+        {"a message",
+         {{{status, "duplicate tag"}, {message, "ROSE-1 is registered already."}}},
+         generic + " ROSE-1 is registered already."},
+        {"an empty message", {{{status, "duplicate tag"}, {message, ""}}}, generic},
+        {"a null message", {{{status, "duplicate tag"}, {message, nullptr}}}, generic},
+        {"a message on an earlier item only",
+         {{{status, "on hold"}, {message, "Wait."}}, {{status, "duplicate tag"}}},
+         generic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openRegister();
+        serviceAnswers(c.items.dump());
+        fillForm("ROSE-1", "Gloria", Roses);
+        app.tap("submitButton");
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        app.dismissAlert(c.shown);
+        EXPECT_EQ(entryText("keyEntry"), "ROSE-1");
+        app.tap("homeButton");
+    }
+    EXPECT_TRUE(stored().empty());
+}
+
+// A person may tap Register again, or type the next plant, before the service has answered.
+// The indicator runs while any registration is out; a reply empties only the entries that still
+// hold what it sent. While a reply is held, the person's actions do not wait for the loop.
+class HeldRegistrationTest : public SubmitFlowTest {
+protected:
+    void typeNow(std::string_view entry, std::string text) {
+        auto& view = app.find<toolkit::Entry>(entry);
+        view.focus();
+        view.typeText(std::move(text));
+    }
+    void dismissNow(std::string_view message) {
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->message, message);
+        toolkit::AlertCenter::answer(0);
+    }
+};
+
+TEST_F(HeldRegistrationTest, TwoQuickTapsKeepTheIndicatorOnUntilTheSlowerReplyComes) {
+    auto held = std::make_shared<support::Gate>();
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    server.on("", [held, asked](const std::string&) {
+        auto reply = support::ScriptedReply::json(acceptedReply());
+        if (++*asked == 2) {
+            reply.gate = held;
+        }
+        return reply;
+    });
+    openRegister();
+    fillForm("ROSE-1", "Gloria", Roses);
+    auto& submit = app.find<toolkit::Button>("submitButton");
+    ASSERT_TRUE(submit.tap());
+    ASSERT_TRUE(submit.tap());
+
+    app.runUntilInFlight(1);
+    EXPECT_TRUE(busy()) << "the second registration is still out";
+    dismissNow(res::SubmitAcceptedText);
+    EXPECT_EQ(entryText("keyEntry"), "");
+    typeNow("keyEntry", "IRIS-2");
+    typeNow("secondTextEntry", "Blue flag");
+    EXPECT_TRUE(busy());
+
+    held->open();
+    app.runUntilIdle();
+    EXPECT_FALSE(busy());
+    app.dismissAlert(res::SubmitAcceptedText);
+    EXPECT_EQ(entryText("keyEntry"), "IRIS-2") << "the next plant is not lost";
+    EXPECT_EQ(entryText("secondTextEntry"), "Blue flag");
+    EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(HeldRegistrationTest, AnAcceptedPlantEmptiesOnlyTheEntriesThatStillHoldWhatWasSent) {
+    const struct {
+        const char* what;
+        std::string key, nickname; // typed while the service decides; empty: left as sent
+        std::string keyAfter, nicknameAfter;
+    } cases[] = {
+        {"nothing typed", "", "", "", ""},
+        {"a new nickname", "", "Rambler", "", "Rambler"},
+        {"a new tag", "ROSE-2", "", "ROSE-2", ""},
+        {"a new tag and nickname", "ROSE-3", "Rambler", "ROSE-3", "Rambler"},
+        {"the same tag typed again", "ROSE-1", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto held = std::make_shared<support::Gate>();
+        auto reply = support::ScriptedReply::json(acceptedReply());
+        reply.gate = held;
+        server.on("", reply);
+        openRegister();
+        fillForm("ROSE-1", "Gloria", Roses);
+        ASSERT_TRUE(app.find<toolkit::Button>("submitButton").tap());
+        if (!c.key.empty()) {
+            typeNow("keyEntry", c.key);
+        }
+        if (!c.nickname.empty()) {
+            typeNow("secondTextEntry", c.nickname);
+        }
+        held->open();
+        app.runUntilIdle();
+        app.dismissAlert(res::SubmitAcceptedText);
+        EXPECT_EQ(entryText("keyEntry"), c.keyAfter);
+        EXPECT_EQ(entryText("secondTextEntry"), c.nicknameAfter);
+        app.tap("homeButton");
+    }
 }
 
 TEST_F(SubmitFlowTest, AnEmptyArrayConfirmsNothingEvenAfterAnAcceptedPlant) {

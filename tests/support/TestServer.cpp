@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -82,8 +84,10 @@ struct TestServerState {
     std::size_t connections = 0; // server thread only
 
     mutable std::mutex mutex;
+    mutable std::condition_variable received; // a request came, or one was abandoned
     std::vector<std::pair<std::string, TestServer::Responder>> rules;
     std::vector<ReceivedRequest> requests;
+    std::vector<std::string> abandoned;
 
     ScriptedReply replyTo(ReceivedRequest request) {
         TestServer::Responder responder;
@@ -91,6 +95,7 @@ struct TestServerState {
         {
             std::lock_guard lock(mutex);
             requests.push_back(std::move(request));
+            received.notify_all();
             std::string_view path = target;
             if (path.starts_with('/')) {
                 path.remove_prefix(1);
@@ -187,6 +192,14 @@ tcp::socket& socketOf(asio::ssl::stream<tcp::socket>& stream) {
     return stream.next_layer();
 }
 
+// Whether the client has closed a plain connection (its end read as such); a TLS stream's
+// closing bytes are not told apart from data.
+bool closedByClient(tcp::socket& socket) {
+    char byte = 0;
+    const auto got = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 // Answers the requests of one connection in turn until the client closes it, asks to close it,
 // or a reply is scripted to break it.
 template <class Stream>
@@ -211,6 +224,12 @@ asio::awaitable<void> serveRequests(Stream& stream, std::size_t connection,
             co_await timer.async_wait(asio::use_awaitable);
         }
         while (reply.gate && !reply.gate->isOpen()) {
+            if (closedByClient(socketOf(stream))) {
+                std::lock_guard lock(state.mutex);
+                state.abandoned.push_back(request.target);
+                state.received.notify_all();
+                co_return;
+            }
             asio::steady_timer timer(stream.get_executor(), std::chrono::milliseconds(5));
             co_await timer.async_wait(asio::use_awaitable);
         }
@@ -325,6 +344,22 @@ std::vector<ReceivedRequest> TestServer::requests() const {
     return state_->requests;
 }
 
+bool TestServer::waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->received.wait_for(lock, limit, [&] { return state_->requests.size() >= count; });
+}
+
+bool TestServer::waitForAbandoned(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->received.wait_for(lock, limit,
+                                     [&] { return state_->abandoned.size() >= count; });
+}
+
+std::vector<std::string> TestServer::abandoned() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->abandoned;
+}
+
 std::size_t TestServer::requestCount() const {
     std::lock_guard lock(state_->mutex);
     return state_->requests.size();
@@ -334,6 +369,7 @@ void TestServer::clear() {
     std::lock_guard lock(state_->mutex);
     state_->rules.clear();
     state_->requests.clear();
+    state_->abandoned.clear();
 }
 
 unsigned short closedPort() {

@@ -89,6 +89,16 @@ public:
     std::vector<std::string> targets() const;
     std::vector<ReceivedRequest> requests() const;
     std::size_t requestCount() const;
+    // Waits (on the calling thread, not the loop) until `count` requests have been received;
+    // false when `limit` passes first.
+    bool waitForRequests(std::size_t count,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
+    // The targets of the requests whose client closed the connection while their reply was
+    // held by its gate (plain connections only), in order.
+    std::vector<std::string> abandoned() const;
+    // Waits until `count` requests have been abandoned; false when `limit` passes first.
+    bool waitForAbandoned(std::size_t count,
+                          std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Forgets the replies and the requests.
     void clear();
 

@@ -71,7 +71,8 @@ void HttpClient::setSharedConnections(bool shared) {
     defaults().sharedConnections = shared;
 }
 
-core::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) const {
+core::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress,
+                                         const core::CancelSignal& cancel) const {
     core::Completer<HttpResponse> completer;
     auto wait = completer.wait();
     try {
@@ -85,7 +86,7 @@ core::Wait<HttpResponse> HttpClient::get(std::string_view relativeAddress) const
         job->acceptLanguage = deviceAcceptLanguage();
         job->trustedCertificates = settings.trustedCertificates;
         job->sharedConnections = settings.sharedConnections;
-        detail::startTransfer(std::move(job), std::move(completer));
+        detail::startTransfer(std::move(job), std::move(completer), cancel);
     } catch (...) {
         completer.fail(std::current_exception());
     }

@@ -4,8 +4,10 @@
 #include "ResponseHeaders.hpp"
 #include "TransferFailure.hpp"
 
+#include <core/Result.hpp>
 #include <core/UiLoop.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -45,11 +47,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return bytes;
 }
 
-struct Outcome {
-    HttpResponse response;
-    std::string error; // empty when the exchange succeeded
-    HttpError::Failure failure = HttpError::Failure::Other;
-};
+// What the network thread hands back: the whole reply, or the failure classified where it is
+// known.
+using Outcome = core::Result<HttpResponse, HttpError>;
 
 // The waiting side of a request, on the UI thread. It keeps the loop from being idle until the
 // outcome has been delivered.
@@ -71,17 +71,40 @@ public:
         return engine;
     }
 
-    // UI thread.
-    void start(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer) {
-        job->id = ++lastId_;
-        pending_.try_emplace(job->id).first->second.completer = std::move(completer);
+    // UI thread. Gives the transfer's id.
+    std::uint64_t start(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer) {
+        const auto id = job->id = ++lastId_;
+        pending_.try_emplace(id).first->second.completer = std::move(completer);
         std::lock_guard lock(mutex_);
         if (!failure_.empty()) {
-            post(job->id, {{}, failure_});
-            return;
+            post(id, core::Failed{HttpError(failure_)});
+            return id;
         }
         job->generation = generation_;
         incoming_.push_back(std::move(job));
+        wakeUp();
+        return id;
+    }
+
+    // UI thread: the transfer is no longer wanted. Its wait fails at once; the network thread
+    // takes it off (closing its connection when it was under way), and whatever it received is
+    // never read. One already done is left as it is.
+    void cancel(std::uint64_t id) {
+        auto found = pending_.find(id);
+        if (found == pending_.end()) {
+            return;
+        }
+        found->second.completer.fail(std::make_exception_ptr(
+            HttpError("the request was cancelled", HttpError::Failure::Cancelled)));
+        pending_.erase(found);
+        std::lock_guard lock(mutex_);
+        const auto waiting = std::find_if(incoming_.begin(), incoming_.end(),
+                                          [id](const auto& job) { return job->id == id; });
+        if (waiting != incoming_.end()) {
+            incoming_.erase(waiting); // never sent
+            return;
+        }
+        cancelled_.push_back(id);
         wakeUp();
     }
 
@@ -136,12 +159,10 @@ private:
             return;
         }
         // Completing only posts the resumption; the wait ends after it.
-        if (outcome.error.empty()) {
-            found->second.completer.complete(std::move(outcome.response));
+        if (outcome) {
+            found->second.completer.complete(std::move(outcome).value());
         } else {
-            found->second.completer.fail(std::make_exception_ptr(
-                HttpError(outcome.error, outcome.failure, outcome.response.status,
-                          std::move(outcome.response.statusText))));
+            found->second.completer.fail(std::make_exception_ptr(std::move(outcome).error()));
         }
         pending_.erase(found);
     }
@@ -178,7 +199,7 @@ private:
             failure_ = e.what();
             for (auto& job : incoming_) {
                 if (job->generation == generation_) {
-                    post(job->id, {{}, failure_});
+                    post(job->id, core::Failed{HttpError(failure_)});
                 }
             }
             incoming_.clear();
@@ -200,6 +221,7 @@ private:
         std::unordered_map<CURL*, std::unique_ptr<Job>> running;
         for (;;) {
             std::vector<std::unique_ptr<Job>> starting;
+            std::vector<std::uint64_t> cancelled;
             bool abort = false;
             {
                 std::lock_guard lock(mutex_);
@@ -207,6 +229,7 @@ private:
                     break;
                 }
                 starting.swap(incoming_);
+                cancelled.swap(cancelled_);
                 abort = std::exchange(abortRunning_, false);
             }
             if (abort) {
@@ -221,6 +244,15 @@ private:
                     running.emplace(easy, std::move(job));
                 } else {
                     finish(*job, CURLE_FAILED_INIT);
+                }
+            }
+            for (const auto id : cancelled) {
+                const auto found =
+                    std::find_if(running.begin(), running.end(),
+                                 [id](const auto& entry) { return entry.second->id == id; });
+                if (found != running.end()) {
+                    curl.multi_remove_handle(multi, found->first);
+                    running.erase(found);
                 }
             }
             int active = 0;
@@ -305,8 +337,16 @@ private:
 
     // Network thread: hands the outcome to the UI loop, unless its loop has gone.
     void finish(Job& job, CURLcode result) {
+        auto outcome = outcomeOf(job, result);
+        std::lock_guard lock(mutex_);
+        if (job.generation == generation_) {
+            post(job.id, std::move(outcome));
+        }
+    }
+
+    // Network thread: the reply, or the failure in a person's terms with libcurl's words.
+    static Outcome outcomeOf(Job& job, CURLcode result) {
         const auto& curl = CurlLibrary::get();
-        Outcome outcome;
         long status = 0;
         if (job.easy) {
             curl.easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -314,40 +354,38 @@ private:
         if (result == CURLE_OK) {
             char* address = nullptr;
             curl.easy_getinfo(job.easy, CURLINFO_EFFECTIVE_URL, &address);
-            outcome.response = std::move(job.response);
-            outcome.response.address = address ? address : "";
+            HttpResponse response = std::move(job.response);
+            response.address = address ? address : "";
+            response.status = static_cast<int>(status);
+            return response;
+        }
+        std::string error;
+        if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            error = "the reply is larger than " + std::to_string(job.maxBodySize) + " bytes";
+        } else if (result == CURLE_OUT_OF_MEMORY ||
+                   static_cast<int>(result) == detail::ValueTooLarge) {
+            // libcurl's own words name memory, but what it refused was the reply's head.
+            error = "a header of the reply is too large to read";
+        } else if (job.errorText[0] != '\0') {
+            error = job.errorText;
         } else {
-            // What had arrived of the reply's head tells a person that the service answered.
-            outcome.response.statusText = std::move(job.response.statusText);
-            outcome.failure = job.tooLarge ? HttpError::Failure::BrokenReply : failureOf(result);
-            if (job.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-                outcome.error =
-                    "the reply is larger than " + std::to_string(job.maxBodySize) + " bytes";
-            } else if (result == CURLE_OUT_OF_MEMORY ||
-                       static_cast<int>(result) == detail::ValueTooLarge) {
-                // libcurl's own words name memory, but what it refused was the reply's head.
-                outcome.error = "a header of the reply is too large to read";
-            } else if (job.errorText[0] != '\0') {
-                outcome.error = job.errorText;
-            } else {
-                outcome.error = curl.easy_strerror(result);
-            }
+            error = curl.easy_strerror(result);
         }
-        outcome.response.status = static_cast<int>(status);
-        std::lock_guard lock(mutex_);
-        if (job.generation == generation_) {
-            post(job.id, std::move(outcome));
-        }
+        // What had arrived of the reply's head tells a person that the service answered.
+        return core::Failed{
+            HttpError(error, job.tooLarge ? HttpError::Failure::BrokenReply : failureOf(result),
+                      static_cast<int>(status), std::move(job.response.statusText))};
     }
 
     std::thread thread_;
 
     CURLSH* share_ = nullptr; // network thread only
 
-    std::mutex mutex_; // guards what the two threads share: the six below
+    std::mutex mutex_; // guards what the two threads share: the seven below
     CURLM* multi_ = nullptr;
     std::string failure_; // why there is no multi handle, once the thread has given up
     std::vector<std::unique_ptr<Job>> incoming_;
+    std::vector<std::uint64_t> cancelled_; // under way when cancelled: to be taken off
     std::uint64_t generation_ = 0;
     bool abortRunning_ = false;
     bool stopping_ = false;
@@ -359,8 +397,10 @@ private:
 
 } // namespace
 
-void startTransfer(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer) {
-    Engine::instance().start(std::move(job), std::move(completer));
+void startTransfer(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer,
+                   const core::CancelSignal& cancel) {
+    const auto id = Engine::instance().start(std::move(job), std::move(completer));
+    cancel.onRaise([id] { Engine::instance().cancel(id); });
 }
 
 } // namespace net::detail

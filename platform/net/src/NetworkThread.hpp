@@ -38,7 +38,8 @@ struct Job {
 };
 
 // UI thread: hands the transfer to the network thread; its outcome completes `completer` on the
-// UI loop.
-void startTransfer(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer);
+// UI loop. Raising `cancel` stops it.
+void startTransfer(std::unique_ptr<Job> job, core::Completer<HttpResponse> completer,
+                   const core::CancelSignal& cancel);
 
 } // namespace net::detail

@@ -8,10 +8,12 @@
 
 namespace records {
 
-// An item of the reply to a submission; the last item's status says whether it was accepted.
+// An item of the reply to a submission; the last item's status says whether it was accepted, and
+// its message, when the service sends one, says in words why it was not.
 struct SubmitReplyItem {
     core::Text status;
-    static const std::array<core::Property<SubmitReplyItem>, 1>& properties();
+    core::Text message;
+    static const std::array<core::Property<SubmitReplyItem>, 2>& properties();
 };
 
 using ImageLookupItem = OneValueRecord;

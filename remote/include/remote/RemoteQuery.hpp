@@ -1,13 +1,15 @@
 #pragma once
 // The one remote query every flow uses: one GET under the service's base address, its address
 // glued from fixed texts and escaped values, its reply a JSON array decoded into small records.
+#include <core/CancelSignal.hpp>
 #include <core/Flow.hpp>
 #include <core/OffLoop.hpp>
 #include <core/Property.hpp>
+#include <core/Result.hpp>
 #include <net/HttpClient.hpp>
 #include <net/Json.hpp>
+#include <orm/Error.hpp>
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -37,76 +39,75 @@ public:
 // The relative request address: the parts in order, values escaped. Throws MissingValueError.
 std::string buildAddress(const std::vector<AddressPart>& parts);
 
-// A reply that came but cannot be used: not text in a known charset, not JSON, not an array of
-// objects, or without what the flow needs. It keeps the reply's status, so that a person can be
-// told what the server answered.
-class UnreadableReplyError : public std::runtime_error {
-public:
-    UnreadableReplyError(const std::string& detail, int status, std::string statusText)
-        : std::runtime_error(detail), status_(status), statusText_(std::move(statusText)) {}
-    int status() const noexcept { return status_; }
-    const std::string& statusText() const noexcept { return statusText_; }
-
-private:
-    int status_;
-    std::string statusText_;
-};
+// The words of a reply with nothing in it.
+std::string_view emptyReplyText();
 
 // ServiceBaseAddress, unless a test has put its own server in its place.
 std::string serviceBaseAddress();
 void setServiceBaseAddressForTesting(std::optional<std::string> address);
 
-// The outcome of one remote query: exactly one of error, empty, items.
-template <core::Described Item> struct Reply {
-    std::exception_ptr
-        error;          // creating the client, building the address, sending, reading, decoding
-    bool empty = false; // the body was absent or empty
-    std::vector<Item> items; // the decoded JSON array, in order
-    int status = 0;          // not examined by the flows, but named when the reply is unusable
-    std::string statusText;
-    bool late = false; // no longer wanted when it came: not read
-
-    // Refuses the decoded reply: it came, but the flow cannot use it.
-    void refuse(const std::string& why) {
-        error = std::make_exception_ptr(UnreadableReplyError(why, status, statusText));
-        items.clear();
-    }
+// Why a request gave no items, classified once, where it happened, in the words a person is
+// told.
+struct Failure {
+    enum class Kind {
+        MissingRecord, // no stored plant has the key: nothing was asked
+        Request,       // the store, the address, the exchange or the reply failed
+        EmptyReply,    // the service answered with nothing
+        Superseded,    // what it was asked for is no longer on screen: it ends without a word
+    };
+    Kind kind = Kind::Request;
+    std::string words; // the message of the alert that ends the request; empty when superseded
 };
+
+template <class T> using Outcome = core::Result<T, Failure>;
+
+// A reply's decoded JSON array, in order, with the reply's status (not examined by the flows,
+// but named when the reply is refused).
+template <core::Described Item> struct Answer {
+    std::vector<Item> items;
+    int status = 0;
+    std::string statusText;
+};
+
+// The outcome of one remote query: its answer, or why there is none.
+template <core::Described Item> using Reply = Outcome<Answer<Item>>;
+
+// A reply that came but cannot be used (not text in a known charset, not JSON, not an array of
+// objects, or without what the flow needs); a status that is no success is named.
+Failure unreadableReply(int status, const std::string& statusText, const std::string& detail);
+template <core::Described Item>
+Failure refused(const Answer<Item>& answer, const std::string& why) {
+    return unreadableReply(answer.status, answer.statusText, why);
+}
+// The failed exchange, in plain words for what happened, then the transfer layer's detail.
+Failure exchangeFailure(const net::HttpError& error);
+// A value the request address needs is missing from the plant's record.
+Failure incompleteRecord(const MissingValueError& error);
+// The device's own store failed: the service is not to blame.
+Failure storeFailure(const orm::Error& error);
+// Any other failure of a request, with its message.
+Failure requestFailure(const std::string& detail);
 
 namespace detail {
-// What came back of a request: its response, or the error of getting it.
-struct Fetched {
-    std::exception_ptr error;
-    std::optional<net::HttpResponse> response;
-};
 // Creates the client, builds the address and sends; never fails.
-core::Task<Fetched> fetch(std::vector<AddressPart> parts);
+core::Task<Outcome<net::HttpResponse>> fetch(std::vector<AddressPart> parts,
+                                             core::CancelSignal cancel);
 
 // Takes the response's body as text and decodes it; runs off the UI thread.
 template <core::Described Item> Reply<Item> read(const net::HttpResponse& response) {
-    Reply<Item> reply;
-    reply.status = response.status;
-    reply.statusText = response.statusText;
-    std::string text;
+    Answer<Item> answer;
+    answer.status = response.status;
+    answer.statusText = response.statusText;
     try {
-        if (!response.body.empty()) {
-            text = response.text();
+        const auto text = response.body.empty() ? std::string() : response.text();
+        if (text.empty()) {
+            return core::Failed{Failure{Failure::Kind::EmptyReply, std::string(emptyReplyText())}};
         }
+        answer.items = net::decodeJsonArray<Item>(text);
     } catch (const std::exception& e) {
-        reply.error =
-            std::make_exception_ptr(UnreadableReplyError(e.what(), reply.status, reply.statusText));
-        return reply;
+        return core::Failed{refused(answer, e.what())};
     }
-    if (text.empty()) {
-        reply.empty = true;
-        return reply;
-    }
-    try {
-        reply.items = net::decodeJsonArray<Item>(text);
-    } catch (const std::exception& e) {
-        reply.refuse(e.what());
-    }
-    return reply;
+    return answer;
 }
 
 // The same on the worker thread; a plain function, since a lambda made inside a coroutine's
@@ -118,35 +119,22 @@ template <core::Described Item> core::Wait<Reply<Item>> readOffLoop(net::HttpRes
 } // namespace detail
 
 // Creates a new client for serviceBaseAddress(), builds the relative address from the parts,
-// sends one GET, takes the body as text and decodes it. Never throws: every error lands in
-// Reply::error. The reading happens off the UI thread; a reply no longer `wanted` when it
-// arrives is not read at all (Reply::late).
+// sends one GET, takes the body as text and decodes it. Never throws: every failure is
+// classified where it happens. The reading happens off the UI thread. A reply no longer `wanted`
+// when it arrives is not read at all (superseded); raising `cancel` takes the transfer off the
+// network at once, and the query ends as superseded when it is no longer wanted.
 template <core::Described Item>
-core::Task<Reply<Item>> query(std::vector<AddressPart> parts, std::function<bool()> wanted = {}) {
-    auto fetched = co_await detail::fetch(std::move(parts));
-    if (fetched.error) {
-        Reply<Item> reply;
-        reply.error = fetched.error;
-        co_return reply;
-    }
+core::Task<Reply<Item>> query(std::vector<AddressPart> parts, std::function<bool()> wanted = {},
+                              core::CancelSignal cancel = {}) {
+    auto fetched = co_await detail::fetch(std::move(parts), std::move(cancel));
     if (wanted && !wanted()) {
-        Reply<Item> reply;
-        reply.late = true;
-        reply.status = fetched.response->status;
-        co_return reply;
+        co_return core::Failed{Failure{Failure::Kind::Superseded, {}}};
     }
-    co_return co_await detail::readOffLoop<Item>(std::move(*fetched.response));
+    if (!fetched) {
+        co_return core::Failed{std::move(fetched).error()};
+    }
+    co_return co_await detail::readOffLoop<Item>(std::move(fetched).value());
 }
-
-// The message of the shared request-error alert: plain words for what happened (no connection,
-// no answer in time, a connection that is not secure, too many redirects, a reply that cannot be
-// read with its status when it was not a success, a plant record without a value the request
-// needs, the device's own database), then the detail of the layer that failed.
-std::string requestErrorText(const std::exception_ptr& error);
-
-// The two shared closing alerts; each waits until dismissed.
-core::Wait<void> alertEmptyReply();
-core::Wait<void> alertRequestError(const std::exception_ptr& error);
 
 // The picture address: the base address, the escaped family text, ImageAddressLink and the
 // escaped picture name, each a path segment that stays a name even when it is "." or "..".

@@ -3,6 +3,7 @@
 // in the order it was given, and its result comes back on the UI loop. The loop counts it as
 // outstanding until then; a loop reset drops what has not come back.
 #include "core/Flow.hpp"
+#include "core/Result.hpp"
 
 #include <exception>
 #include <functional>
@@ -19,26 +20,24 @@ void runOffLoop(std::function<void()> work, std::function<void()> done);
 
 // The value of `work`, run on the worker; its error is the wait's error.
 template <class T> Wait<T> offLoop(std::function<T()> work) {
-    struct Outcome {
-        std::optional<T> value;
-        std::exception_ptr error;
-    };
-    auto outcome = std::make_shared<Outcome>();
+    // Filled on the worker, read on the UI loop once the worker is done with it.
+    auto outcome = std::make_shared<std::optional<Result<T, std::exception_ptr>>>();
     auto completer = std::make_shared<Completer<T>>();
     auto wait = completer->wait();
     detail::runOffLoop(
         [outcome, work = std::move(work)] {
             try {
-                outcome->value.emplace(work());
+                outcome->emplace(work());
             } catch (...) {
-                outcome->error = std::current_exception();
+                outcome->emplace(Failed{std::current_exception()});
             }
         },
         [outcome, completer] {
-            if (outcome->error) {
-                completer->fail(outcome->error);
+            auto& done = **outcome;
+            if (done) {
+                completer->complete(std::move(done).value());
             } else {
-                completer->complete(std::move(*outcome->value));
+                completer->fail(done.error());
             }
         });
     return wait;

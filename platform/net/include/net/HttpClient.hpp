@@ -1,5 +1,6 @@
 #pragma once
 // The HTTP client of the platform: GET requests that resume on the UI loop.
+#include <core/CancelSignal.hpp>
 #include <core/Flow.hpp>
 
 #include <chrono>
@@ -25,6 +26,7 @@ public:
         NotSecure,        // no secure connection could be made
         TooManyRedirects, // the redirects went on past the bound
         BrokenReply,      // the reply broke off, was too large or could not be decoded
+        Cancelled,        // what it was for went away: the transfer was stopped
         Other,
     };
 
@@ -87,7 +89,10 @@ public:
 
     // GET of `relativeAddress` resolved against the base address; completes once the whole body
     // has been read, whatever the status, and fails with HttpError when the exchange fails.
-    core::Wait<HttpResponse> get(std::string_view relativeAddress) const;
+    // Raising `cancel` takes the transfer off the network thread, whatever it had received, and
+    // fails the wait as Cancelled; nothing of its reply is read.
+    core::Wait<HttpResponse> get(std::string_view relativeAddress,
+                                 const core::CancelSignal& cancel = {}) const;
 
     // The overall time-out new clients start with (100 seconds unless changed).
     static std::chrono::milliseconds defaultTimeout();

@@ -1,7 +1,6 @@
 #include <core/Flow.hpp>
 #include <core/OffLoop.hpp>
 #include <core/UiLoop.hpp>
-#include <toolkit/Alerts.hpp>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,7 @@
 
 namespace {
 
-// Each test gets a fresh loop and alert queue, and collects unhandled errors.
+// Each test gets a fresh loop, and collects unhandled errors.
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,7 +22,6 @@ protected:
         });
     }
     void TearDown() override {
-        toolkit::AlertCenter::clear();
         core::UiLoop::reset();
         core::setUnhandledErrorHandler(nullptr);
     }
@@ -138,61 +136,6 @@ TEST_F(FlowTest, AnErrorLeavingAFlowReachesTheHandlerAndTheLoopGoesOn) {
     EXPECT_TRUE(laterWorkRan);
 }
 
-TEST_F(FlowTest, WithoutAnInstalledHandlerAnErrorBecomesOneAlert) {
-    core::setUnhandledErrorHandler(nullptr);
-    auto failing = []() -> core::Flow {
-        throw std::runtime_error("boom");
-        co_return;
-    };
-    failing();
-    ASSERT_NE(toolkit::AlertCenter::current(), nullptr);
-    EXPECT_EQ(toolkit::AlertCenter::current()->message, "boom");
-    EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);
-}
-
-TEST_F(FlowTest, ASecondAlertWaitsForTheFirst) {
-    auto flow = [&](std::string name) -> core::Flow {
-        co_await toolkit::alert("Title", name, "OK");
-        steps.push_back(name + " dismissed");
-    };
-    flow("first");
-    flow("second");
-    ASSERT_NE(toolkit::AlertCenter::current(), nullptr);
-    EXPECT_EQ(toolkit::AlertCenter::current()->message, "first");
-    EXPECT_EQ(toolkit::AlertCenter::queued(), 2u);
-
-    ASSERT_TRUE(toolkit::AlertCenter::answer(0));
-    core::UiLoop::runUntilIdle();
-    EXPECT_EQ(steps, (std::vector<std::string>{"first dismissed"}));
-    ASSERT_NE(toolkit::AlertCenter::current(), nullptr);
-    EXPECT_EQ(toolkit::AlertCenter::current()->message, "second");
-
-    EXPECT_FALSE(toolkit::AlertCenter::answer(1)) << "a one-button alert has no second button";
-    ASSERT_TRUE(toolkit::AlertCenter::answer(0));
-    core::UiLoop::runUntilIdle();
-    EXPECT_EQ(steps.back(), "second dismissed");
-    EXPECT_EQ(toolkit::AlertCenter::current(), nullptr);
-}
-
-TEST_F(FlowTest, ConfirmationGivesTheChosenButton) {
-    std::vector<bool> answers;
-    auto flow = [&]() -> core::Flow {
-        answers.push_back(co_await toolkit::confirm("Remove", "Sure?", "Remove", "Keep"));
-    };
-    for (auto [button, expected] : {std::pair{"Remove", true}, std::pair{"Keep", false}}) {
-        flow();
-        const auto* shown = toolkit::AlertCenter::current();
-        ASSERT_NE(shown, nullptr);
-        for (std::size_t i = 0; i < shown->buttons.size(); ++i) {
-            if (shown->buttons[i].text == button) {
-                toolkit::AlertCenter::answer(i);
-            }
-        }
-        core::UiLoop::runUntilIdle();
-        EXPECT_EQ(answers.back(), expected) << button;
-    }
-}
-
 TEST_F(FlowTest, IdleWaitsForCountedWorkButNotForThePerson) {
     auto count = std::make_shared<core::UiLoop::WaitCount>(core::UiLoop::WaitKind::Work);
     std::thread worker([count = std::move(count)]() mutable {
@@ -203,22 +146,9 @@ TEST_F(FlowTest, IdleWaitsForCountedWorkButNotForThePerson) {
     EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 0);
     worker.join();
 
-    auto waitingOnPerson = []() -> core::Flow { co_await toolkit::alert("T", "M", "OK"); };
-    waitingOnPerson();
+    // What waits on the person, as an alert does.
+    const core::UiLoop::WaitCount person(core::UiLoop::WaitKind::User);
     EXPECT_TRUE(core::UiLoop::runUntilIdle(std::chrono::milliseconds(200)));
-}
-
-TEST_F(FlowTest, DroppingAnUnansweredAlertEndsItsFlowWithoutResumingIt) {
-    bool resumed = false;
-    auto flow = [&]() -> core::Flow {
-        co_await toolkit::alert("T", "M", "OK");
-        resumed = true;
-    };
-    flow();
-    toolkit::AlertCenter::clear();
-    core::UiLoop::runUntilIdle();
-    EXPECT_FALSE(resumed);
-    EXPECT_TRUE(errors.empty());
 }
 
 // ---- Steps that give back a value ----

@@ -1,6 +1,6 @@
-// The request about a stored plant on its own: the plant looked up in a real store, the service
-// asked on a loopback server, and what the request promises about turns, the busy state and its
-// one closing alert.
+// A screen's request about a stored plant on its own: the plant looked up in a real store, the
+// service asked on a loopback server, and what the request promises about turns, and what the
+// screen shows of it: the busy state and the one closing alert.
 #include "support/AppDriver.hpp"
 #include "support/Plants.hpp"
 #include "support/Replies.hpp"
@@ -11,6 +11,7 @@
 #include <records/LocalStore.hpp>
 #include <records/ReplyItems.hpp>
 #include <remote/RecordRequest.hpp>
+#include <requests/ScreenRequests.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Views.hpp>
@@ -57,11 +58,11 @@ ScriptedReply gated(ScriptedReply reply, const std::shared_ptr<support::Gate>& g
 // What a request gave once it ended.
 struct Outcome {
     bool ended = false;
-    std::optional<remote::RecordReply<SecondLevelItem>> reply;
+    std::optional<screens::RecordReply<SecondLevelItem>> reply;
 };
 
-core::Flow ask(RecordRequest request, std::shared_ptr<Outcome> into) {
-    into->reply = co_await remote::askAboutRecord<SecondLevelItem>(std::move(request));
+core::Flow ask(RecordRequest request, screens::BusyState* busy, std::shared_ptr<Outcome> into) {
+    into->reply = co_await screens::askShowing<SecondLevelItem>(std::move(request), busy);
     into->ended = true;
 }
 
@@ -72,24 +73,24 @@ struct PictureOutcome {
 
 core::Flow askPicture(core::Text key, const Turn* turn, Turn::Ticket asked,
                       std::shared_ptr<PictureOutcome> into) {
-    into->picture = co_await remote::askForPicture(std::move(key), *turn, asked);
+    into->picture = co_await screens::askForPicture(std::move(key), *turn, asked);
     into->ended = true;
 }
 
-class RecordRequestTest : public ::testing::Test {
+class ScreenRequestsTest : public ::testing::Test {
 protected:
-    RecordRequestTest() { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
-    ~RecordRequestTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
+    ScreenRequestsTest() { remote::setServiceBaseAddressForTesting(server.baseAddress()); }
+    ~ScreenRequestsTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
 
     // Starts the request; it runs up to its first wait.
     std::shared_ptr<Outcome> start(RecordRequest request) {
         auto outcome = std::make_shared<Outcome>();
-        ask(std::move(request), outcome);
+        ask(std::move(request), &busy, outcome);
         return outcome;
     }
-    // A topics request for the plant, showing the busy state.
+    // A topics request for the plant; each is started showing the busy state.
     RecordRequest topics(core::Text key) {
-        return RecordRequest(res::SecondLevelHead, std::move(key)).showingBusy(busy);
+        return RecordRequest(res::SecondLevelHead, std::move(key));
     }
 
     bool indicatorOn() const { return indicator.busy(); }
@@ -111,10 +112,10 @@ protected:
     support::AppDriver app;
     toolkit::BusyIndicator indicator;
     toolkit::Button button;
-    remote::BusyState busy{indicator, &button};
+    screens::BusyState busy{indicator, &button};
 };
 
-TEST_F(RecordRequestTest, ACurrentReplyGivesThePlantAndItsItemsWithTheBusyStateShownMeanwhile) {
+TEST_F(ScreenRequestsTest, ACurrentReplyGivesThePlantAndItsItemsWithTheBusyStateShownMeanwhile) {
     const auto stored = support::storePlants({support::plant("rose & co", "Gloria", "Rosa/wild")});
     auto gate = std::make_shared<support::Gate>();
     server.on("",
@@ -145,9 +146,10 @@ TEST_F(RecordRequestTest, ACurrentReplyGivesThePlantAndItsItemsWithTheBusyStateS
               Strings{"/" + topicsAddress("rose & co", "Rosa/wild", "Feed & water")});
 }
 
-// A reply asked in an earlier turn is dropped whatever it carries: no alert, nothing given, and
-// with no newer load out the busy state it showed goes off again.
-TEST_F(RecordRequestTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
+// A reply asked in an earlier turn is dropped whatever it carries: its transfer is cancelled as
+// the turn passes, no alert, nothing given, and with no newer load out the busy state it showed
+// goes off again.
+TEST_F(ScreenRequestsTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
     const struct {
         const char* what = "";
         ScriptedReply reply;
@@ -171,9 +173,13 @@ TEST_F(RecordRequestTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
             auto gate = std::make_shared<support::Gate>();
             server.on("", gated(c.reply, gate));
             Turn turn;
+            const auto requests = server.requestCount();
+            const auto abandoned = server.abandoned().size();
             auto outcome = start(topics("rose").askedIn(turn, turn.next()).needingFirstFields());
-            app.runUntilInFlight(1);
+            ASSERT_TRUE(server.waitForRequests(requests + 1));
             change.change(turn);
+            // The transfer is taken off at once: the service sees it abandoned.
+            EXPECT_TRUE(server.waitForAbandoned(abandoned + 1));
             gate->open();
             app.runUntilIdle();
 
@@ -186,7 +192,7 @@ TEST_F(RecordRequestTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
     }
 }
 
-TEST_F(RecordRequestTest, AReplyCountsOnlyWhileEveryTurnItWasAskedInIsStillNow) {
+TEST_F(ScreenRequestsTest, AReplyCountsOnlyWhileEveryTurnItWasAskedInIsStillNow) {
     support::storePlants({support::plant("rose")});
     for (bool passSecond : {false, true}) {
         SCOPED_TRACE(passSecond ? "the second turn passed" : "both turns still now");
@@ -212,7 +218,7 @@ TEST_F(RecordRequestTest, AReplyCountsOnlyWhileEveryTurnItWasAskedInIsStillNow) 
 
 // Loads that share a busy state: one that ends while a newer one is still out leaves the
 // indicator on and the button off, whether its reply is used, dropped or ends in an alert.
-TEST_F(RecordRequestTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
+TEST_F(ScreenRequestsTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
     const struct {
         const char* what = "";
         ScriptedReply olderReply;
@@ -272,7 +278,7 @@ TEST_F(RecordRequestTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
 
 // A failed reply ends in the request error, with the indicator already off; the button comes
 // back only once the alert is read.
-TEST_F(RecordRequestTest, AFailedReplyEndsInTheRequestErrorAndTheButtonReturnsOnceItIsRead) {
+TEST_F(ScreenRequestsTest, AFailedReplyEndsInTheRequestErrorAndTheButtonReturnsOnceItIsRead) {
     support::storePlants({support::plant("rose")});
     server.on("", ScriptedReply::page(502, "<html>Bad Gateway</html>"));
     auto outcome = start(topics("rose"));
@@ -289,7 +295,7 @@ TEST_F(RecordRequestTest, AFailedReplyEndsInTheRequestErrorAndTheButtonReturnsOn
     EXPECT_EQ(app.alert(), nullptr);
 }
 
-TEST_F(RecordRequestTest, AnItemWithoutItsFirstFieldIsRefusedOnlyWhenTheRequestNeedsIt) {
+TEST_F(ScreenRequestsTest, AnItemWithoutItsFirstFieldIsRefusedOnlyWhenTheRequestNeedsIt) {
     support::storePlants({support::plant("rose")});
     server.on("", ScriptedReply::json(R"([{"topic":"Pruning"},{"other":"x"}])"));
 
@@ -312,7 +318,7 @@ TEST_F(RecordRequestTest, AnItemWithoutItsFirstFieldIsRefusedOnlyWhenTheRequestN
     EXPECT_TRUE(buttonOn());
 }
 
-TEST_F(RecordRequestTest, AnEmptyReplyEndsInItsAlertWithTheBusyStateAlreadyCleared) {
+TEST_F(ScreenRequestsTest, AnEmptyReplyEndsInItsAlertWithTheBusyStateAlreadyCleared) {
     support::storePlants({support::plant("rose")});
     server.on("", ScriptedReply::json(""));
     auto outcome = start(topics("rose"));
@@ -329,7 +335,7 @@ TEST_F(RecordRequestTest, AnEmptyReplyEndsInItsAlertWithTheBusyStateAlreadyClear
 
 // Without a plant to ask with nothing is sent: one alert ends the request. The busy state shows
 // only once the plant is found, so for a removed plant or a failed store it never comes on.
-TEST_F(RecordRequestTest, WithoutAPlantToAskWithNothingIsSentAndOneAlertEndsTheRequest) {
+TEST_F(ScreenRequestsTest, WithoutAPlantToAskWithNothingIsSentAndOneAlertEndsTheRequest) {
     struct Case {
         const char* what;
         const char* key;
@@ -385,7 +391,7 @@ TEST_F(RecordRequestTest, WithoutAPlantToAskWithNothingIsSentAndOneAlertEndsTheR
 // The picture of a plant is named by the last item of its lookup; a lookup without a name names
 // none, and one asked in an earlier turn gives nothing. It never touches a busy state. It is
 // described as the picture of the plant it was looked up for.
-TEST_F(RecordRequestTest, APictureIsNamedByTheLastItemOfItsLookup) {
+TEST_F(ScreenRequestsTest, APictureIsNamedByTheLastItemOfItsLookup) {
     const struct {
         const char* what;
         std::string body;
