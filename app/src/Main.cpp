@@ -39,7 +39,7 @@ void showUnhandledError(const std::exception_ptr& error) {
         std::string(res::ProblemTitleText),
         isStoreError(error)
             ? remote::requestErrorText(error)
-            : fmt::format(fmt::runtime(res::UnexpectedErrorFormat), core::errorMessage(error)),
+            : fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)), core::errorMessage(error)),
         {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}}, [](std::size_t) {});
 }
 

@@ -73,8 +73,12 @@ core::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&
         co_await showAlert(res::ProblemTitleText, res::SecondChoiceNotChosenText, res::DismissText);
         co_return;
     }
-    runQuery(recordPicker->selectedItem(), firstChoicePicker->selectedItem(),
-             secondChoicePicker->selectedItem());
+    // The pickers show the device's language; the service knows the canonical task and month.
+    const auto task = static_cast<std::size_t>(firstChoicePicker->selectedIndex());
+    const auto month = static_cast<std::size_t>(secondChoicePicker->selectedIndex());
+    runQuery(recordPicker->selectedItem(),
+             core::Text(std::string(res::FirstChoiceItemTexts.canonical().at(task))),
+             core::Text(std::string(res::SecondChoiceItemTexts.canonical().at(month))));
 }
 
 void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {

@@ -173,7 +173,7 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         // The service has the plant now; the entries stay for a second try, which it accepts
         // again.
         return {res::ProblemTitleText,
-                fmt::format(fmt::runtime(res::RegisteredNotSavedFormat), res::DatabaseFileName,
+                fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)), res::DatabaseFileName,
                             records::storeErrorDetail(storing.failure))};
     }
     // Saved: the entries are done with, whatever happened to the list after.
@@ -181,7 +181,7 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
     secondEntry->setText("");
     if (storing.failure) {
         return {res::ProblemTitleText,
-                fmt::format(fmt::runtime(res::SavedNotListedFormat), res::DatabaseFileName,
+                fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)), res::DatabaseFileName,
                             records::storeErrorDetail(storing.failure))};
     }
     return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};

@@ -257,7 +257,7 @@ const Family* findFamily(std::string_view name) {
 
 std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_view task,
                                              int month) {
-    const auto& tasks = res::FirstChoiceItemTexts;
+    const auto& tasks = res::FirstChoiceItemTexts.canonical();
     const auto index = std::find(tasks.begin(), tasks.end(), task) - tasks.begin();
     const auto season = seasonOf(month);
     std::vector<Advice> advice;

@@ -213,7 +213,7 @@ Answer advice(const Query& query) {
     const auto& family = checkRecordRequest(query);
     const auto& task = query.required(names().task);
     const auto& month = query.required(names().month);
-    const auto& months = res::SecondChoiceItemTexts;
+    const auto& months = res::SecondChoiceItemTexts.canonical();
     const auto monthIndex = std::find(months.begin(), months.end(), month) - months.begin();
     if (monthIndex == static_cast<std::ptrdiff_t>(months.size())) {
         throw Refusal{400, "the month is not known"};
