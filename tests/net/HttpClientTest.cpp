@@ -3,6 +3,7 @@
 
 #include <core/Flow.hpp>
 #include <core/UiLoop.hpp>
+#include <net/AcceptLanguage.hpp>
 #include <net/HttpClient.hpp>
 
 #include "TransferFailure.hpp"

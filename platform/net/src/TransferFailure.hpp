@@ -6,6 +6,10 @@
 
 namespace net::detail {
 
+// libcurl 8.6 and later end a transfer whose header line is too long with this code; the
+// headers we build with may not name it.
+constexpr int ValueTooLarge = 100;
+
 HttpError::Failure failureOf(CURLcode result);
 
 } // namespace net::detail

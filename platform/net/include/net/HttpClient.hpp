@@ -114,10 +114,4 @@ private:
     std::size_t maxBodySize_ = defaultMaxBodySize;
 };
 
-// The Accept-Language that a POSIX locale name asks for: "de_DE.UTF-8" gives "de-DE,de;q=0.9",
-// "fr" gives "fr"; a name without a language ("", "C", "POSIX", or not a locale name) gives "en".
-std::string acceptLanguageFor(std::string_view locale);
-// The same for this device: the first of LC_ALL, LC_MESSAGES and LANG that is set.
-std::string deviceAcceptLanguage();
-
 } // namespace net
