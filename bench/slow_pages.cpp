@@ -43,7 +43,7 @@ struct Cost {
 Cost slowPages(support::AppDriver& app, toolkit::Label& changing, int pages) {
     display::DeviceScreen screen(
         {.address = "127.0.0.1", .port = 0},
-        {.enterBackground = [] {}, .enterForeground = [] {}, .isForeground = [] { return true; }});
+        {.enterBackground = [] {}, .enterForeground = [] {}, .isForeground = [] { return true; }, .changeLanguage = [](const std::string&) {}});
     const auto host = "127.0.0.1:" + std::to_string(screen.port());
     app.runUntilIdle();
 

@@ -180,8 +180,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     }
     case ViewKind::Picker: {
         const auto& picker = static_cast<const Picker&>(view);
-        if (has(what, Change::Look)) {
-            w.key("title").value(picker.title());
+        // While it holds items and has no choice the closed picker says how many.
+        if (has(what, Change::Look) || has(what, Change::Items) || has(what, Change::Selection)) {
+            w.key("title").value(picker.shownTitle());
         }
         const bool asList = picker.drawnAsList();
         if (has(what, Change::Items)) {
