@@ -40,7 +40,8 @@ void showUnhandledError(const std::exception_ptr& error) {
         std::string(res::ProblemTitleText),
         isStoreError(error)
             ? remote::requestErrorText(error)
-            : fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)), core::errorMessage(error)),
+            : fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)),
+                          core::errorMessage(error)),
         {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}}, [](std::size_t) {});
 }
 

@@ -173,16 +173,16 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         // The service has the plant now; the entries stay for a second try, which it accepts
         // again.
         return {res::ProblemTitleText,
-                fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)), res::DatabaseFileName,
-                            records::storeErrorDetail(storing.failure))};
+                fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)),
+                            res::DatabaseFileName, records::storeErrorDetail(storing.failure))};
     }
     // Saved: the entries are done with, whatever happened to the list after.
     firstEntry->setText("");
     secondEntry->setText("");
     if (storing.failure) {
         return {res::ProblemTitleText,
-                fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)), res::DatabaseFileName,
-                            records::storeErrorDetail(storing.failure))};
+                fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)),
+                            res::DatabaseFileName, records::storeErrorDetail(storing.failure))};
     }
     return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};
 }

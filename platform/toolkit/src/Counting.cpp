@@ -25,16 +25,16 @@ icu::Locale localeOf(std::string_view locale) {
 }
 
 std::string readable(UErrorCode status, std::string_view format) {
-    return std::string("a count message ICU cannot read (") + u_errorName(status) + "): " +
-           std::string(format);
+    return std::string("a count message ICU cannot read (") + u_errorName(status) +
+           "): " + std::string(format);
 }
 
 } // namespace
 
 std::string formatCount(std::string_view format, std::int64_t count, std::string_view locale) {
     UErrorCode status = U_ZERO_ERROR;
-    const auto pattern =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(format.data(), static_cast<int32_t>(format.size())));
+    const auto pattern = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(format.data(), static_cast<int32_t>(format.size())));
     icu::MessageFormat message(pattern, localeOf(locale), status);
     if (U_FAILURE(status)) {
         throw std::invalid_argument(readable(status, format));

@@ -23,8 +23,8 @@ constexpr std::string_view tagOf(Language language) {
 // none for a language the texts are not written in.
 constexpr std::optional<Language> languageOf(std::string_view name) {
     std::size_t end = 0;
-    while (end < name.size() && ((name[end] >= 'a' && name[end] <= 'z') ||
-                                 (name[end] >= 'A' && name[end] <= 'Z'))) {
+    while (end < name.size() &&
+           ((name[end] >= 'a' && name[end] <= 'z') || (name[end] >= 'A' && name[end] <= 'Z'))) {
         ++end;
     }
     if (end < name.size() && name[end] != '-' && name[end] != '_' && name[end] != '.' &&
