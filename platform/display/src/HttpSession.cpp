@@ -1,0 +1,146 @@
+#include "HttpSession.hpp"
+
+#include "SocketSession.hpp"
+#include "TurnedAway.hpp"
+
+#include <chrono>
+#include <string>
+#include <utility>
+
+namespace display::detail {
+namespace {
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = boost::asio::ip::tcp;
+using namespace std::chrono_literals;
+
+// How long a connection that showed the token may take over its next request (a browser keeps
+// one open between its requests); one that has not gets the screen's short deadline.
+constexpr auto TrustedRequestTimeout = 30s;
+
+std::string_view pathOf(std::string_view target) {
+    return target.substr(0, target.find('?'));
+}
+
+void addCommonHeaders(http::response<http::string_body>& response) {
+    response.set(http::field::server, "device-screen");
+    response.set(http::field::cache_control, "no-store");
+    // The token is in the page's address: no referrer leaves with the pictures it loads.
+    response.set("Referrer-Policy", "no-referrer");
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("X-Frame-Options", "DENY");
+}
+
+} // namespace
+
+HttpSession::HttpSession(std::shared_ptr<Server> server, tcp::socket socket)
+    : server_(std::move(server)), stream_(std::move(socket)) {
+    server_->add(*this);
+}
+
+HttpSession::~HttpSession() {
+    server_->remove(*this);
+}
+
+void HttpSession::read() {
+    parser_.emplace();
+    parser_->header_limit(MaxHeaderBytes);
+    parser_->body_limit(0);
+    stream_.expires_after(trusted ? std::chrono::milliseconds(TrustedRequestTimeout)
+                                  : server_->requestDeadline());
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
+}
+
+void HttpSession::shutdown() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+}
+
+bool HttpSession::arriving() const {
+    beast::error_code ignored;
+    return stream_.socket().available(ignored) > 0;
+}
+
+void HttpSession::onRead(beast::error_code error) {
+    if (error) {
+        return; // closed, timed out or malformed: the connection ends with the session
+    }
+    const auto& request = parser_->get();
+    keepAlive_ = request.keep_alive();
+    const std::string_view target(request.target().data(), request.target().size());
+    // A second Host or Origin could be read differently by whatever stands in between.
+    if (request.count(http::field::host) > 1 || request.count(http::field::origin) > 1) {
+        keepAlive_ = false;
+        respond(http::status::bad_request, "text/plain; charset=utf-8", "Bad request\n");
+        return;
+    }
+    const auto host = request[http::field::host];
+    if (!server_->hostAllowed(std::string_view(host.data(), host.size())) ||
+        !server_->tokenAllowed(target)) {
+        respond(http::status::forbidden, "text/html; charset=utf-8", std::string(RefusedPage));
+        return;
+    }
+    trusted = true;
+    const auto path = pathOf(target);
+    if (websocket::is_upgrade(request)) {
+        upgrade(path);
+        return;
+    }
+    if (request.method() != http::verb::get) {
+        respond(http::status::method_not_allowed, "text/plain; charset=utf-8",
+                "Method not allowed\n");
+    } else if (const auto* file = server_->webFile(path)) {
+        respond(http::status::ok, file->type, file->text);
+    } else {
+        respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
+    }
+}
+
+void HttpSession::upgrade(std::string_view path) {
+    const auto origin = parser_->get()[http::field::origin];
+    if (!server_->originAllowed(std::string_view(origin.data(), origin.size()))) {
+        respond(http::status::forbidden, "text/plain; charset=utf-8", "Forbidden\n");
+    } else if (path != "/socket") {
+        respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
+    } else if (server_->socketsFull()) {
+        stream_.expires_never();
+        std::make_shared<TurnedAwaySession>(server_, stream_.release_socket())
+            ->accept(parser_->release());
+    } else {
+        stream_.expires_never();
+        auto session = std::make_shared<SocketSession>(server_, stream_.release_socket());
+        session->accept(parser_->release());
+    }
+}
+
+void HttpSession::respond(http::status status, std::string_view type, std::string body) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+    addCommonHeaders(*response);
+    response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
+    if (type.starts_with("text/html")) {
+        response->set("Content-Security-Policy",
+                      "default-src 'none'; script-src 'self'; style-src 'self'; "
+                      "img-src http: https: data:; connect-src 'self'; base-uri 'none'; "
+                      "form-action 'none'; frame-ancestors 'none'");
+    }
+    response->body() = std::move(body);
+    response->keep_alive(keepAlive_);
+    response->prepare_payload();
+    http::async_write(stream_, *response,
+                      [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+                          if (error) {
+                              return;
+                          }
+                          if (self->keepAlive_) {
+                              self->read();
+                          } else {
+                              beast::error_code ignored;
+                              self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                          }
+                      });
+}
+
+} // namespace display::detail

@@ -1,0 +1,60 @@
+// The application follows the pages: shown when one is visible, in the background when none is,
+// and at the text size the device's pages chose.
+#include "Server.hpp"
+#include "SocketSession.hpp"
+
+#include <core/Errors.hpp>
+
+#include <exception>
+
+namespace display::detail {
+
+bool Server::foreground() const {
+    return lifecycle_.isForeground ? lifecycle_.isForeground() : true;
+}
+
+void Server::left(SocketSession&) {
+    visibilityChanged();
+}
+
+void Server::chooseTextSize(const std::string& size) {
+    if (!isTextSize(size) || size == textSize_) {
+        return;
+    }
+    textSize_ = size;
+    send([this] { return WindowChanges::textSizeOnly(textSize_); });
+}
+
+void Server::visibilityChanged() {
+    if (closed_ || !lifecycle_.isForeground) {
+        return;
+    }
+    // Only pages that said whether they are shown count; with none, nobody is looking in either
+    // way and the application stays as it is.
+    bool anyTold = false;
+    bool anyVisible = false;
+    for (auto* session : sockets_) {
+        if (auto visible = session->visibility(); visible && session->isOpen()) {
+            anyTold = true;
+            anyVisible = anyVisible || *visible;
+        }
+    }
+    if (!anyTold) {
+        return;
+    }
+    try {
+        const bool foreground = lifecycle_.isForeground();
+        if (anyVisible && !foreground && lifecycle_.enterForeground) {
+            lifecycle_.enterForeground();
+        } else if (!anyVisible && foreground && lifecycle_.enterBackground) {
+            lifecycle_.enterBackground();
+        } else {
+            return;
+        }
+    } catch (...) {
+        core::reportUnhandledError(std::current_exception());
+    }
+    send([this] { return WindowChanges::foregroundOnly(foreground()); });
+}
+
+} // namespace display::detail

@@ -1,0 +1,112 @@
+#pragma once
+// A page's WebSocket: the window's state goes out on it and the page's touches come in. What waits
+// to go out is queued per page, in order; a page too slow to read its changes gets one snapshot.
+#include "Server.hpp"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace display::detail {
+
+class SocketSession : public Connection, public std::enable_shared_from_this<SocketSession> {
+public:
+    SocketSession(std::shared_ptr<Server> server, boost::asio::ip::tcp::socket socket);
+    ~SocketSession() override;
+
+    void accept(boost::beast::http::request<boost::beast::http::empty_body> request);
+
+    bool isOpen() const { return open_; }
+    // Whether the page is shown; none until the page has said.
+    std::optional<bool> visibility() const { return visible_; }
+
+    // The whole window: the changes still waiting to go out are in it (replies stay).
+    void sendSnapshot(std::shared_ptr<const std::string> body);
+
+    // One loop turn's changes. They go out in order, none dropped; a reader so slow that they pile
+    // up gets one whole snapshot instead.
+    void sendChanges(std::shared_ptr<const std::string> body);
+
+    void shutdown() override;
+
+    // Bytes of messages waiting for this page, the one being written included.
+    std::size_t backlog() const {
+        return queuedBytes_ + (writing_ && out_.body.held() ? out_.body->size() : 0);
+    }
+
+private:
+    // A message in a page's queue, counted by the server for as long as it is there.
+    class Held {
+    public:
+        Held() = default;
+        Held(Server& server, std::shared_ptr<const std::string> body)
+            : server_(&server), body_(std::move(body)) {
+            server_->hold(*body_);
+        }
+        Held(Held&& other) noexcept
+            : server_(std::exchange(other.server_, nullptr)), body_(std::move(other.body_)) {}
+        Held& operator=(Held&& other) noexcept {
+            if (this != &other) {
+                reset();
+                server_ = std::exchange(other.server_, nullptr);
+                body_ = std::move(other.body_);
+            }
+            return *this;
+        }
+        ~Held() { reset(); }
+        void reset() {
+            if (server_ && body_) {
+                server_->release(*body_);
+            }
+            server_ = nullptr;
+            body_.reset();
+        }
+        bool held() const { return body_ != nullptr; }
+        const std::string& operator*() const { return *body_; }
+        const std::string* operator->() const { return body_.get(); }
+
+    private:
+        Server* server_ = nullptr;
+        std::shared_ptr<const std::string> body_;
+    };
+
+    struct Outgoing {
+        enum Kind { Snapshot, Changes, Reply } kind;
+        Held body;
+        std::uint64_t ack = 0; // the page's newest message handled when this was queued
+    };
+
+    void onAccepted(boost::beast::error_code error);
+    void read();
+    void onRead(boost::beast::error_code error);
+    void handle(const std::string& text);
+    void reply(std::string text);
+    void queue(Outgoing outgoing);
+    void write();
+    void leave();
+
+    std::shared_ptr<Server> server_;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::beast::http::request<boost::beast::http::empty_body> request_;
+    boost::beast::flat_buffer buffer_;
+    bool open_ = false;
+    bool left_ = false;
+    std::optional<bool> visible_;
+    std::uint64_t ack_ = 0;
+    bool writing_ = false;
+    Outgoing out_{Outgoing::Reply, {}, 0};
+    std::string head_;
+    std::deque<Outgoing> outbox_;
+    std::size_t queuedBytes_ = 0;
+    std::size_t replies_ = 0;
+};
+
+} // namespace display::detail

@@ -1,0 +1,94 @@
+#pragma once
+// A picker of one text among its items, and the paging of a long picker's items for a drawing
+// that shows them as a list.
+#include "toolkit/BasicViews.hpp"
+#include "toolkit/Event.hpp"
+#include "toolkit/Item.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+class Picker : public FocusableView {
+public:
+    // Past this many items a drawing shows the picker as a list that asks for the items it shows.
+    static constexpr std::size_t ManyItems = 300;
+    // Items a drawing is taken to show until one says, and the most it may ask for.
+    static constexpr int DefaultSeenItems = 12;
+    static constexpr int MaxSeenItems = 500;
+
+    Picker() : FocusableView(ViewKind::Picker) {}
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    // What the closed picker says while it holds items and has no choice, in ICU's message syntax
+    // with the argument `count` ("{count, plural, one {# plant} other {# plants}}"); none: its
+    // title. Throws std::invalid_argument for a message ICU cannot read.
+    const std::string& countFormat() const { return countFormat_; }
+    void setCountFormat(std::string format);
+    // The closed picker's words: how many items it holds while it has some and no choice (in the
+    // device's language), else its title.
+    std::string shownTitle() const;
+    ItemRange<core::Text> items() const { return ItemRange<core::Text>(items_); }
+    std::size_t itemCount() const { return items_.count(); }
+    core::Text itemAt(std::size_t index) const { return items_.itemAt(index); }
+    void addItem(core::Text item);
+    // Replaces the items by those of `source`, which others may share (added items follow them):
+    // no selection is left and no selection change is reported.
+    void setItemSource(std::shared_ptr<const TextSource> source);
+    // Removes every item: no selection is left and no selection change is reported.
+    void clearItems();
+    // The items from this index on are new in this loop turn's changes (0: all of them).
+    std::size_t itemsChangedFrom() const { return itemsChangedFrom_; }
+    int selectedIndex() const { return selectedIndex_; }
+    // Reports the change when the index really changes; -1 clears the selection.
+    void setSelectedIndex(int index);
+    bool hasSelection() const { return selectedIndex_ >= 0; }
+    // The item at the selected index; none when nothing is selected or the item is missing.
+    core::Text selectedItem() const;
+    Event<Choice> choiceChanged;
+
+    // A person chose an item: ignored while disabled or out of range.
+    bool choose(int index);
+
+    // Whether a drawing shows the items as a list that asks for those it shows, rather than all
+    // at once: they come from a shared source, or there are more than ManyItems.
+    bool drawnAsList() const;
+    // A drawing of it as a list shows `count` items from item `top` on (clamped to the items); it
+    // is told those and a screenful either side (the items from shownFirst() to shownEnd()).
+    void showItems(int top, int count);
+    int topItem() const { return top_; }
+    int shownFirst() const;
+    int shownEnd() const;
+    // The first item from `from` on, going round past the end, whose text starts with `prefix`
+    // (letters of either case alike), shown on top; -1 when there is none. A drawing hears of
+    // the item found (soughtItem) with the shown items.
+    int seek(std::string_view prefix, int from);
+    int soughtItem() const { return sought_; }
+
+private:
+    // A shared source's items, then those added one by one.
+    class Items final : public TextSource {
+    public:
+        std::size_t count() const override;
+        core::Text itemAt(std::size_t index) const override;
+        std::shared_ptr<const TextSource> shared;
+        std::vector<core::Text> added;
+    };
+    void itemsChanged(std::size_t from);
+
+    std::string title_;
+    std::string countFormat_;
+    Items items_;
+    std::size_t itemsChangedFrom_ = 0;
+    int selectedIndex_ = -1;
+    int top_ = 0;
+    int seen_ = DefaultSeenItems;
+    int sought_ = -1;
+    bool drawnAsList_ = false; // as drawings were last told
+};
+
+} // namespace toolkit

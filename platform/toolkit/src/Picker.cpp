@@ -1,0 +1,132 @@
+#include "toolkit/Picker.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace toolkit {
+
+void Picker::setTitle(std::string title) {
+    if (title != title_) {
+        title_ = std::move(title);
+        changed(Change::Look);
+    }
+}
+void Picker::itemsChanged(std::size_t from) {
+    // The first change of the turn starts the count afresh; later ones can only lower it.
+    itemsChangedFrom_ = isPending(Change::Items) ? std::min(itemsChangedFrom_, from) : from;
+    changed(Change::Items);
+    // Drawn the other way from now on: a drawing takes it anew.
+    if (drawnAsList() != drawnAsList_) {
+        drawnAsList_ = !drawnAsList_;
+        changed(Change::Content);
+    }
+}
+std::size_t Picker::Items::count() const {
+    return (shared ? shared->count() : 0) + added.size();
+}
+core::Text Picker::Items::itemAt(std::size_t index) const {
+    const std::size_t first = shared ? shared->count() : 0;
+    return index < first ? shared->itemAt(index) : added.at(index - first);
+}
+void Picker::addItem(core::Text item) {
+    items_.added.push_back(std::move(item));
+    itemsChanged(items_.count() - 1);
+}
+void Picker::setItemSource(std::shared_ptr<const TextSource> source) {
+    if (selectedIndex_ != -1) {
+        selectedIndex_ = -1;
+        changed(Change::Selection);
+    }
+    items_.shared = std::move(source);
+    items_.added.clear();
+    top_ = 0;
+    sought_ = -1;
+    itemsChanged(0);
+}
+void Picker::clearItems() {
+    if (selectedIndex_ != -1) {
+        selectedIndex_ = -1;
+        changed(Change::Selection);
+    }
+    if (items_.count() != 0) {
+        items_.shared.reset();
+        items_.added.clear();
+        top_ = 0;
+        sought_ = -1;
+        itemsChanged(0);
+    }
+}
+bool Picker::drawnAsList() const {
+    return items_.shared != nullptr || items_.count() > ManyItems;
+}
+int Picker::shownFirst() const {
+    const int count = static_cast<int>(items_.count());
+    return std::clamp(top_ - seen_, 0, count);
+}
+int Picker::shownEnd() const {
+    const int count = static_cast<int>(items_.count());
+    return std::clamp(top_ + 2 * seen_, shownFirst(), count);
+}
+void Picker::showItems(int top, int count) {
+    const int seen = std::clamp(count, 0, MaxSeenItems);
+    const int last = std::max(0, static_cast<int>(items_.count()) - 1);
+    top = std::clamp(top, 0, last);
+    if (top == top_ && seen == seen_) {
+        return;
+    }
+    top_ = top;
+    seen_ = seen;
+    changed(Change::Rows);
+}
+int Picker::seek(std::string_view prefix, int from) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto starts = [&](const core::Text& text) {
+        return text && text->size() >= prefix.size() &&
+               std::equal(prefix.begin(), prefix.end(), text->begin(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    };
+    const auto count = items_.count();
+    const auto start =
+        static_cast<std::size_t>(std::clamp(from, 0, std::max(0, static_cast<int>(count) - 1)));
+    int found = -1;
+    for (std::size_t step = 0; step < count && !prefix.empty(); ++step) {
+        const auto at = (start + step) % count;
+        if (starts(items_.itemAt(at))) {
+            found = static_cast<int>(at);
+            break;
+        }
+    }
+    sought_ = found;
+    if (found >= 0) {
+        top_ = found;
+    }
+    changed(Change::Rows);
+    return found;
+}
+void Picker::setSelectedIndex(int index) {
+    if (index < -1 || index >= static_cast<int>(items_.count())) {
+        throw std::out_of_range("no picker item at index " + std::to_string(index));
+    }
+    if (index == selectedIndex_) {
+        return;
+    }
+    selectedIndex_ = index;
+    changed(Change::Selection);
+    choiceChanged.raise(*this, Choice{index});
+}
+core::Text Picker::selectedItem() const {
+    return hasSelection() ? items_.itemAt(static_cast<std::size_t>(selectedIndex_)) : std::nullopt;
+}
+bool Picker::choose(int index) {
+    if (!enabled() || index < 0 || index >= static_cast<int>(items_.count())) {
+        return false;
+    }
+    setSelectedIndex(index);
+    return true;
+}
+
+} // namespace toolkit
