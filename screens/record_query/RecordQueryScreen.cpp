@@ -116,10 +116,13 @@ core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,
     queryResultItems = reply->items;
     co_await showAlert(res::SuccessTitleText, res::QueryDoneText, res::DismissText);
     for (const auto& item : reply->items) {
-        resultPicker->addItem(core::shown(item.first) + std::string(res::ResultFieldSeparator) +
-                              core::shown(item.second) + std::string(res::ResultFieldSeparator) +
-                              core::shown(item.third) + std::string(res::FourthLevelSeparator) +
-                              core::shown(item.fourth));
+        // The reply names the task and month as the service knows them; they show translated.
+        resultPicker->addItem(
+            std::string(res::FirstChoiceItemTexts.shownFor(core::shown(item.first))) +
+            std::string(res::ResultFieldSeparator) +
+            std::string(res::SecondChoiceItemTexts.shownFor(core::shown(item.second))) +
+            std::string(res::ResultFieldSeparator) + core::shown(item.third) +
+            std::string(res::FourthLevelSeparator) + core::shown(item.fourth));
     }
 }
 

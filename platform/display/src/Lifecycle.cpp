@@ -1,8 +1,9 @@
 // The application follows the pages: shown when one is visible, in the background when none is,
-// and at the text size the device's pages chose.
+// and at the text size and in the language the device's pages chose.
 #include "Server.hpp"
 #include "SocketSession.hpp"
 
+#include <core/DeviceLanguage.hpp>
 #include <core/Errors.hpp>
 
 #include <exception>
@@ -23,6 +24,18 @@ void Server::chooseTextSize(const std::string& size) {
     }
     textSize_ = size;
     send([this] { return WindowChanges::textSizeOnly(textSize_); });
+}
+
+void Server::chooseLanguage(const std::string& language) {
+    if (!isOfferedLanguage(language) || language == deviceLanguageTag()) {
+        return;
+    }
+    if (lifecycle_.changeLanguage) {
+        lifecycle_.changeLanguage(language);
+    } else {
+        core::setDeviceLocale(language);
+    }
+    send([language] { return WindowChanges::languageOnly(language); });
 }
 
 void Server::visibilityChanged() {

@@ -93,6 +93,9 @@ public:
     void visibilityChanged();
     // A page chose the device's text size; every page follows. An unknown size is ignored.
     void chooseTextSize(const std::string& size);
+    // A page chose the device's language: the application hears of it and every page follows.
+    // A language the device does not offer is ignored.
+    void chooseLanguage(const std::string& language);
 
     // The whole window as pages draw it first.
     std::shared_ptr<const std::string> snapshot() const;
@@ -142,6 +145,7 @@ private:
     mutable std::shared_ptr<const std::string> snapshot_; // dropped when the window changes
     mutable bool snapshotForeground_ = true;
     mutable std::string snapshotTextSize_;
+    mutable std::string snapshotLanguage_;
     WindowChanges changes_;
     std::string textSize_{DefaultTextSize};
 };

@@ -146,6 +146,12 @@ void SocketSession::handle(const std::string& text) {
             if (size != message.end() && size->is_string()) {
                 server_->chooseTextSize(size->get<std::string>());
             }
+        } else if (*type == "language") {
+            // The device's setting too.
+            auto language = message.find("language");
+            if (language != message.end() && language->is_string()) {
+                server_->chooseLanguage(language->get<std::string>());
+            }
         } else {
             applyAction(message);
         }

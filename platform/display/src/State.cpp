@@ -2,6 +2,7 @@
 
 #include "JsonWriter.hpp"
 
+#include <core/DeviceLanguage.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 #include <toolkit/LookNames.hpp>
@@ -340,7 +341,28 @@ bool isTextSize(std::string_view size) {
     return std::find(Sizes.begin(), Sizes.end(), size) != Sizes.end();
 }
 
-std::string snapshotText(bool foreground, std::string_view textSize) {
+bool isOfferedLanguage(std::string_view tag) {
+    static constexpr std::array<std::string_view, 5> Languages{"en", "de", "fr", "es", "ar"};
+    return std::find(Languages.begin(), Languages.end(), tag) != Languages.end();
+}
+
+std::string deviceLanguageTag() {
+    const auto locale = core::deviceLocale();
+    std::string tag;
+    for (char c : locale) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            break;
+        }
+        tag += static_cast<char>(c | 0x20);
+    }
+    const bool named = (tag.size() == 2 || tag.size() == 3) &&
+                       (tag.size() == locale.size() || std::string_view("_-.@").find(
+                                                           locale[tag.size()]) !=
+                                                           std::string_view::npos);
+    return named ? tag : "en";
+}
+
+std::string snapshotText(bool foreground, std::string_view textSize, std::string_view language) {
     std::string out;
     JsonWriter w(out);
     std::size_t depth = 0;
@@ -357,6 +379,7 @@ std::string snapshotText(bool foreground, std::string_view textSize) {
     writeAlert(w);
     w.key("foreground").value(foreground);
     w.key("textSize").value(textSize);
+    w.key("language").value(language);
     w.endObject();
     return out;
 }
@@ -370,6 +393,15 @@ std::string WindowChanges::textSizeOnly(std::string_view textSize) {
     JsonWriter w(out);
     w.beginObject();
     w.key("textSize").value(textSize);
+    w.endObject();
+    return out;
+}
+
+std::string WindowChanges::languageOnly(std::string_view language) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("language").value(language);
     w.endObject();
     return out;
 }

@@ -8,6 +8,7 @@ import { releaseForms } from './pickers.js?token=__TOKEN__';
 import { nameViews } from './names.js?token=__TOKEN__';
 import { drawAlert } from './alerts.js?token=__TOKEN__';
 import { takeTextSize } from './text-size.js?token=__TOKEN__';
+import { takeLanguage } from './language.js?token=__TOKEN__';
 
 const deviceEl = byId('device');
 const pagesEl = byId('pages');
@@ -31,6 +32,7 @@ export function received(message) {
 function drawWindow(state) {
   setForeground(state.foreground);
   takeTextSize(state.textSize);
+  takeLanguage(state.language);
   drawPage(state.page, state.depth);
   drawAlert(state.alert);
 }
@@ -39,6 +41,7 @@ function drawWindow(state) {
 function applyChanges(message) {
   if ('foreground' in message) setForeground(message.foreground);
   if ('textSize' in message) takeTextSize(message.textSize);
+  if ('language' in message) takeLanguage(message.language);
   if ('page' in message) drawPage(message.page, message.depth);
   if ('alert' in message) drawAlert(message.alert);
   for (const change of message.views || []) {

@@ -7,6 +7,7 @@ import { forgetAskedRows, listKinds } from './lists.js?token=__TOKEN__';
 import { pickerKinds } from './pickers.js?token=__TOKEN__';
 import { chooseItem, chooseLast, pickerListKinds } from './picker-lists.js?token=__TOKEN__';
 import { forgetTextSizeChoice } from './text-size.js?token=__TOKEN__';
+import { offerLanguages } from './language.js?token=__TOKEN__';
 import { received } from './drawing.js?token=__TOKEN__';
 import { showFrame } from './frame.js?token=__TOKEN__';
 
@@ -14,6 +15,7 @@ addKinds(listKinds);
 addKinds(pickerKinds);
 addKinds(pickerListKinds);
 showFrame();
+offerLanguages();
 connect({
   // What was in flight on an earlier socket is settled by the state that follows.
   opened() {

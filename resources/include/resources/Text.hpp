@@ -84,6 +84,15 @@ public:
     // What is sent or stored, whatever the device's language.
     constexpr const Items& canonical() const { return in(Language::English); }
     const Items& shown() const { return in(currentLanguage()); }
+    // How the device's language shows a canonical value; a value of none of the items as it is.
+    std::string_view shownFor(std::string_view value) const {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (canonical()[i] == value) {
+                return shown()[i];
+            }
+        }
+        return value;
+    }
 
     constexpr std::size_t size() const { return N; }
     std::string_view operator[](std::size_t index) const { return shown()[index]; }
