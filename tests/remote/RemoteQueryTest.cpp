@@ -179,7 +179,8 @@ TEST_F(RemoteQueryTest, NoConnectionEndsInTheErrorAlertWithThePlatformsMessage) 
     const auto* alert = toolkit::AlertCenter::current();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, res::ProblemTitleText);
-    EXPECT_EQ(alert->message, fmt::format(fmt::runtime(std::string_view(res::NoConnectionFormat)), message));
+    EXPECT_EQ(alert->message,
+              fmt::format(fmt::runtime(std::string_view(res::NoConnectionFormat)), message));
     ASSERT_EQ(alert->buttons.size(), 1u);
     EXPECT_EQ(alert->buttons[0].text, res::DismissText);
     EXPECT_EQ(toolkit::AlertCenter::queued(), 1u);

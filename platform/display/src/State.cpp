@@ -355,10 +355,10 @@ std::string deviceLanguageTag() {
         }
         tag += static_cast<char>(c | 0x20);
     }
-    const bool named = (tag.size() == 2 || tag.size() == 3) &&
-                       (tag.size() == locale.size() || std::string_view("_-.@").find(
-                                                           locale[tag.size()]) !=
-                                                           std::string_view::npos);
+    const bool named =
+        (tag.size() == 2 || tag.size() == 3) &&
+        (tag.size() == locale.size() ||
+         std::string_view("_-.@").find(locale[tag.size()]) != std::string_view::npos);
     return named ? tag : "en";
 }
 
