@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -76,7 +77,8 @@ public:
         ::close(output[1]);
         if (spawned != 0) {
             ::close(output[0]);
-            throw std::runtime_error("cannot start " + program_ + ": " + std::strerror(spawned));
+            throw std::runtime_error("cannot start " + program_ + ": " +
+                                     std::generic_category().message(spawned));
         }
         std::string failure;
         try {
@@ -146,7 +148,7 @@ private:
         peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         std::string failure;
         if (::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-            failure = std::string("cannot connect: ") + std::strerror(errno);
+            failure = "cannot connect: " + std::generic_category().message(errno);
         } else {
             const std::string request = "GET " + address.target +
                                         " HTTP/1.1\r\nHost: " + address.host +
@@ -187,7 +189,7 @@ private:
             char buffer[16384];
             const auto got = ::recv(socket, buffer, sizeof buffer, 0);
             if (got < 0) {
-                return std::string("cannot read the page: ") + std::strerror(errno);
+                return "cannot read the page: " + std::generic_category().message(errno);
             }
             if (got == 0) {
                 return expected == std::string::npos && response.starts_with("HTTP/1.1 200")

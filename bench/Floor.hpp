@@ -89,9 +89,9 @@ private:
     static std::string shown(double seconds) {
         char text[32];
         if (seconds >= 1e-3) {
-            std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+            (void)std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
         } else {
-            std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+            (void)std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
         }
         return text;
     }

@@ -43,6 +43,7 @@ void BM_EmptyLoopTurn(benchmark::State& state) {
 BENCHMARK(BM_EmptyLoopTurn)->Name("LaunchInProcess/empty_loop_turn");
 
 void BM_LaunchToStartScreen(benchmark::State& state) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): set before the launch starts any thread
     ::setenv("XDG_DATA_HOME", sandbox().c_str(), 1);
     char name[] = "plant-register";
     char* argv[] = {name, nullptr};

@@ -71,10 +71,11 @@ double median(std::vector<double> times) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: bench_list_records <data-home> [runs]\n");
+        (void)std::fprintf(stderr, "usage: bench_list_records <data-home> [runs]\n");
         return 2;
     }
-    const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int runs =
+        argc == 3 ? std::max(1, static_cast<int>(std::strtol(argv[2], nullptr, 10))) : 7;
     try {
         support::useSandboxOf(argv[1]);
         const auto file =
@@ -119,7 +120,7 @@ int main(int argc, char** argv) {
                     "\"sharedAgain\":%.3f}\n",
                     listed, median(times), fastest, median(floors), median(shared));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_list_records: %s\n", error.what());
+        (void)std::fprintf(stderr, "bench_list_records: %s\n", error.what());
         return 1;
     }
     return 0;

@@ -58,7 +58,7 @@ void check(int result, sqlite3* db) {
 
 std::string key(int row) {
     char text[32];
-    std::snprintf(text, sizeof text, "tag-%05d", row);
+    (void)std::snprintf(text, sizeof text, "tag-%05d", row);
     return text;
 }
 
@@ -96,7 +96,7 @@ void fill(const std::string& path, int rows) {
 std::string prepare(int rows, bool withoutIndex = false) {
     const fs::path folder =
         home / ("plants-" + std::to_string(rows) + (withoutIndex ? "-without-index" : ""));
-    const std::string path = (folder / res::DatabaseFileName).string();
+    std::string path = (folder / res::DatabaseFileName).string();
     BenchStorage::folder = folder.string();
     if (!fs::exists(path)) {
         fs::create_directories(folder);
@@ -298,8 +298,10 @@ int main(int argc, char** argv) {
     // Lists of thousands of records are megabytes: keep them on the heap for every side, so
     // that the allocator's adaptive mmap threshold does not charge page faults to whichever
     // side happens to run first.
+    // NOLINTBEGIN(concurrency-mt-unsafe): set before any thread starts
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    // NOLINTEND(concurrency-mt-unsafe)
     std::string folder = (fs::temp_directory_path() / "store-bench-XXXXXX").string();
     if (!::mkdtemp(folder.data())) {
         std::perror("mkdtemp");

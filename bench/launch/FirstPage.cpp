@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+        (void)std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
         return 2;
     }
     try {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         std::printf("first page after %.0f us\n", taken.count() * 1e6);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        (void)std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
 }

@@ -184,7 +184,7 @@ TEST_F(DeviceScreenTest, OnlyTheServedAddressIsAcceptedAsHost) {
     const auto other = std::to_string(screen.port() == 65535 ? 1 : screen.port() + 1);
     const struct {
         std::optional<std::string> host;
-        int status;
+        int status = 0;
     } cases[] = {
         {"127.0.0.1:" + port, 200},
         {std::nullopt, 403},
@@ -237,7 +237,8 @@ TEST_F(DeviceScreenTest, MalformedRequestsEndTheirConnectionAndServingGoesOn) {
     } cases[] = {
         {"no HTTP at all",
          std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n"},
-        {"a header too long", head + "\r\nX-Filler: " + std::string(16 * 1024, 'a') + "\r\n\r\n"},
+        {"a header too long",
+         head + "\r\nX-Filler: " + std::string(std::size_t{16} * 1024, 'a') + "\r\n\r\n"},
         {"a body on a GET", head + "\r\nContent-Length: 5\r\n\r\nhello"},
         {"a broken length", head + "\r\nContent-Length: -1\r\n\r\n"},
     };
@@ -423,7 +424,8 @@ TEST_F(DeviceScreenTest, AMessageTheSocketRefusesClosesOnlyItsOwnSocket) {
         std::string message;
     } cases[] = {
         {"oversized",
-         json{{"type", "text"}, {"view", 1}, {"text", std::string(64 * 1024, 'x')}}.dump()},
+         json{{"type", "text"}, {"view", 1}, {"text", std::string(std::size_t{64} * 1024, 'x')}}
+             .dump()},
         {"invalid UTF-8", "{\"type\":\"text\",\"view\":1,\"text\":\"\xff\xfe\"}"},
     };
     PageClient calm;
@@ -774,7 +776,8 @@ TEST_F(BoardTest, BadMessagesAreDroppedAndTheApplicationGoesOn) {
         {"negative sequence", touch("tap", "button", {{"seq", -1}}).dump()},
         {"no view", R"({"type":"tap"})"},
         {"view id as text", json{{"type", "tap"}, {"view", std::to_string(id("button"))}}.dump()},
-        {"view id as fraction", json{{"type", "tap"}, {"view", id("button") + 0.5}}.dump()},
+        {"view id as fraction",
+         json{{"type", "tap"}, {"view", static_cast<double>(id("button")) + 0.5}}.dump()},
         {"negative view id", R"({"type":"tap","view":-1})"},
         {"huge view id", R"({"type":"tap","view":18446744073709551615})"},
         {"unknown view", R"({"type":"tap","view":999999999})"},
@@ -845,6 +848,7 @@ TEST_F(BoardTest, AnEscapedLoneSurrogateArrivesAsAReplacementCharacter) {
 
 TEST_F(BoardTest, RandomMessagesNeverHarmTheApplication) {
     // Messages made from the pieces of good ones, put together at random (fixed seed).
+    // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed repeats a failing sequence
     std::mt19937 random(20260106);
     const auto pick = [&](const auto& choices) {
         return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
@@ -1027,7 +1031,7 @@ TEST_F(BoardTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {
         app.runUntilIdle();
         page.statesBeforePong();
         PageClient joining;
-        const json fresh = connect(joining);
+        json fresh = connect(joining);
         json drawn = page.model();
         drawn["page"] = withDefaults(drawn["page"]);
         json joined = fresh;
@@ -1070,7 +1074,7 @@ TEST_F(BoardTest, APageFarBehindGetsOneSnapshotInsteadOfTheBacklog) {
     connect(slow);
     // Far more than the socket buffers hold: the changes for the page that does not read pile up.
     constexpr int Turns = 600;
-    const std::string filler(32 * 1024, 'x');
+    const std::string filler(std::size_t{32} * 1024, 'x');
     for (int turn = 0; turn < Turns; ++turn) {
         board->label->setText(std::to_string(turn) + filler);
         app.runUntilIdle();
@@ -1105,18 +1109,18 @@ TEST_F(BoardTest, APageFarBehindGetsOneSnapshotInsteadOfTheBacklog) {
 
 TEST_F(BoardTest, SlowPagesTogetherHoldNoMoreThanTheBudgetHoweverMany) {
     // A window of about half a megabyte, and a budget of four for every page together.
-    constexpr std::size_t Budget = 4 * 1024 * 1024;
+    constexpr std::size_t Budget = std::size_t{4} * 1024 * 1024;
     display::DeviceScreen tight({.address = "127.0.0.1", .port = 0, .queuedBytesLimit = Budget},
                                 lifecycle());
     const auto tightHost = "127.0.0.1:" + std::to_string(tight.port());
-    const std::string window(512 * 1024, 'e');
+    const std::string window(std::size_t{512} * 1024, 'e');
     board->lockedEntry->setText(window);
     app.runUntilIdle();
     // Pages on slow links that never read, joining one after another while large changes go out:
     // each falls behind at its own time.
     std::vector<std::unique_ptr<PageClient>> slow;
     std::size_t most = 0;
-    const std::string filler(16 * 1024, 'x');
+    const std::string filler(std::size_t{16} * 1024, 'x');
     for (int turn = 0; turn < 1200; ++turn) {
         if (turn % 100 == 0) {
             slow.push_back(std::make_unique<PageClient>());
@@ -1129,7 +1133,8 @@ TEST_F(BoardTest, SlowPagesTogetherHoldNoMoreThanTheBudgetHoweverMany) {
         app.runUntilIdle();
         most = std::max(most, tight.queuedBytes());
     }
-    EXPECT_LE(most, Budget + 1024 * 1024) << "twelve slow pages held " << most << " bytes";
+    EXPECT_LE(most, Budget + std::size_t{1024} * 1024)
+        << "twelve slow pages held " << most << " bytes";
     EXPECT_LT(tight.connectedPages(), slow.size()) << "the pages furthest behind were closed";
 
     // A page that connects again draws the window as it is now.

@@ -77,9 +77,10 @@ protected:
     ~DrillDownFlowTest() override { remote::setServiceBaseAddressForTesting(std::nullopt); }
 
     // Stores plants in the application's sandbox, before the screen lists them.
-    void store(std::vector<std::pair<Text, Text>> plants) {
+    void store(const std::vector<std::pair<Text, Text>>& plants) {
         std::vector<records::StoredRecord> records;
-        for (auto& [key, family] : plants) {
+        records.reserve(plants.size());
+        for (const auto& [key, family] : plants) {
             records.push_back(support::plant(key, "Gloria", family));
         }
         support::storePlants(std::move(records));
@@ -515,7 +516,7 @@ TEST_F(DrillDownFlowTest, AFailedPictureLookupKeepsThePictureAndItsName) {
 // the busy indicator off. A topic without its text is refused because this screen asks for it.
 TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsAfterIt) {
     struct Case {
-        const char* name;
+        const char* name = "";
         ScriptedReply reply;
     };
     const Case cases[] = {
@@ -611,7 +612,8 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
         picker("plantPicker").choose(1);
     };
     // The earlier plant's picture and topics come late, holding `picture` and `topics`.
-    const auto earlierPlant = [this](std::string pictureBody, std::string topicsBody) {
+    const auto earlierPlant = [this](const std::string& pictureBody,
+                                     const std::string& topicsBody) {
         return [this, pictureBody, topicsBody] {
             servePicture("lavender", Lamiaceae, listReply<records::ImageLookupItem>({"lav.jpg"}));
             serveTopics("lavender", Lamiaceae, {"Harvest"});
@@ -621,7 +623,7 @@ TEST_F(DrillDownFlowTest, ALateReplyToAnEarlierChoiceIsDroppedAndTheNewerLoadIsS
         };
     };
     // Products for "Pruning" fail at once, while those for "Feeding" are held.
-    const auto staleProducts = [this](ScriptedReply failure,
+    const auto staleProducts = [this](const ScriptedReply& failure,
                                       const std::shared_ptr<support::Gate>& gate) {
         return [this, failure, gate] {
             serveRose();

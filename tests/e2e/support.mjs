@@ -1,4 +1,5 @@
-// Starts the built application with its device screen and a Chromium that looks at it.
+// Starts the built application with its device screen and a browser that looks at it: Chromium,
+// or Firefox with E2E_BROWSER=firefox.
 import { execFileSync, spawn } from 'node:child_process';
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -8,6 +9,7 @@ import { join, resolve } from 'node:path';
 import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { launchFirefox } from './firefox.mjs';
 
 export const buildDir = resolve(process.env.E2E_BUILD_DIR || 'build/test');
 export const executable = join(buildDir, 'app', 'plant-register');
@@ -22,6 +24,7 @@ export const chromiumArgs = [
   '--disable-quic',
 ];
 export const phone = { width: 480, height: 960 };
+export const browserName = process.env.E2E_BROWSER || 'chromium';
 
 // Writes `count` plants straight into the database file of the application whose data folder is
 // `dataHome`, before it starts (tags PLANT-000001 on, nicknames "Plant n").
@@ -85,15 +88,18 @@ export async function startApplication({
   };
 }
 
-// A Chromium with a new, empty profile folder each time.
+// The browser of E2E_BROWSER with a new, empty profile folder each time.
 export async function startBrowser(viewport = phone) {
   const profile = mkdtempSync(join(tmpdir(), 'plant-e2e-profile-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: chromiumArgs,
-    viewport,
-  });
+  const context =
+    browserName === 'firefox'
+      ? await launchFirefox(profile, viewport)
+      : await chromium.launchPersistentContext(profile, {
+          executablePath: chromiumPath,
+          headless: true,
+          args: chromiumArgs,
+          viewport,
+        });
   return {
     context,
     async close() {
@@ -185,9 +191,9 @@ export const texts = resource('resources.json');
 // The same in another language ("de", "ar"): its own texts over the settings.
 export const textsIn = (language) => (language === 'en' ? texts : { ...texts, ...resource(`${language}.json`) });
 
-// The screenshot file named by an environment variable, or null.
+// The screenshot file named by an environment variable, or null. The pictures are Chromium's.
 export function screenshotPath(variable) {
-  return process.env[variable] ? resolve(process.env[variable]) : null;
+  return process.env[variable] && browserName === 'chromium' ? resolve(process.env[variable]) : null;
 }
 
 // One stand-in service, application and browser for the tests of a describe block; all are ended

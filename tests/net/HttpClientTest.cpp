@@ -53,6 +53,8 @@ core::Flow getInto(std::string base, std::string relative, Outcome* into) {
 // Sets an environment variable for the life of the object, as it was before afterwards.
 class ScopedVariable {
 public:
+    // Set and put back between transfers, while the network thread reads no variable.
+    // NOLINTBEGIN(concurrency-mt-unsafe)
     ScopedVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) {
             old_ = old;
@@ -60,6 +62,7 @@ public:
         value ? ::setenv(name, value, 1) : ::unsetenv(name);
     }
     ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+    // NOLINTEND(concurrency-mt-unsafe)
 
 private:
     const char* name_;
@@ -230,7 +233,7 @@ TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
     broken.resetAfter = 100;
     server.on("broken", broken);
     auto longHeader = ScriptedReply::json("[]");
-    longHeader.headers.emplace_back("X-Filler", std::string(200 * 1024, 'x'));
+    longHeader.headers.emplace_back("X-Filler", std::string(std::size_t{200} * 1024, 'x'));
     server.on("long-header", longHeader);
     auto headless = ScriptedReply::json("[]");
     headless.headless = true;

@@ -394,7 +394,7 @@ TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDroppedWhateverItHolds) {
     };
     const Case cases[] = {{"recordPicker", 1}, {"taskPicker", 3}, {"monthPicker", 0}};
     const struct {
-        const char* what;
+        const char* what = "";
         ScriptedReply reply;
     } replies[] = {
         {"advice", ScriptedReply::json(adviceReply(TwoAdvices))},

@@ -149,7 +149,7 @@ TEST_F(RecordRequestTest, ACurrentReplyGivesThePlantAndItsItemsWithTheBusyStateS
 // with no newer load out the busy state it showed goes off again.
 TEST_F(RecordRequestTest, AReplyForAnEarlierTurnIsDroppedWhateverItCarries) {
     const struct {
-        const char* what;
+        const char* what = "";
         ScriptedReply reply;
     } cases[] = {
         {"items", ScriptedReply::json(listReply<SecondLevelItem>({"Pruning"}))},
@@ -214,11 +214,11 @@ TEST_F(RecordRequestTest, AReplyCountsOnlyWhileEveryTurnItWasAskedInIsStillNow) 
 // indicator on and the button off, whether its reply is used, dropped or ends in an alert.
 TEST_F(RecordRequestTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
     const struct {
-        const char* what;
+        const char* what = "";
         ScriptedReply olderReply;
-        bool sameTurn; // the newer load makes the older one stale
-        bool olderGivesItems;
-        bool olderAlerts;
+        bool sameTurn = false; // the newer load makes the older one stale
+        bool olderGivesItems = false;
+        bool olderAlerts = false;
     } cases[] = {
         {"the older reply is used", ScriptedReply::json(listReply<SecondLevelItem>({"Old"})), false,
          true, false},

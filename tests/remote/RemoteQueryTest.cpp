@@ -482,7 +482,8 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
 
 core::Flow queryWhile(std::vector<AddressPart> parts, const bool* wanted,
                       std::optional<PlantReply>* into, std::thread::id* readOn = nullptr) {
-    auto reply = co_await remote::query<Plant>(std::move(parts), [wanted] { return *wanted; });
+    std::function<bool()> stillWanted = [wanted] { return *wanted; };
+    auto reply = co_await remote::query<Plant>(std::move(parts), std::move(stillWanted));
     if (readOn) {
         *readOn = std::this_thread::get_id();
     }

@@ -39,7 +39,7 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 // The targets the application sends, built as it builds them.
-std::string target(std::vector<AddressPart> parts) {
+std::string target(const std::vector<AddressPart>& parts) {
     return std::string("/").append(remote::buildAddress(parts));
 }
 std::vector<AddressPart> recordParts(std::string_view head, std::string tag, std::string family) {
@@ -385,7 +385,7 @@ TEST_F(ServiceServerTest, SurvivesOddAndOversizedRequests) {
     } cases[] = {
         {"GET /" + std::string(100000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 431},
         {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(20000, 'b') + "\r\n\r\n", 431},
-        {std::string("\x00\x01\x02 nonsense\r\n\r\n", 17), 400},
+        {std::string("\x00\x01\x02 nonsense\r\n\r\n", 16), 400},
         {"GET /topics HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 400},
         {"DELETE /topics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 405},
         {"GET /%%%%%% HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 404},
@@ -401,6 +401,7 @@ TEST_F(ServiceServerTest, SurvivesOddAndOversizedRequests) {
         }
     }
     // Random targets: every one gets an answer, and the service stays up.
+    // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed repeats a failing sequence
     std::mt19937 random(7);
     const std::string alphabet = "abc/?&=%#+ ~._-0123456789ABCDEFxyz\x7f\x80\xC3\xA9";
     for (int i = 0; i < 300; ++i) {
@@ -570,6 +571,7 @@ public:
         posix_spawn_file_actions_addclose(&actions, pipe[0]);
         arguments.insert(arguments.begin(), PLANT_SERVICE_PATH);
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (auto& argument : arguments) {
             argv.push_back(argument.data());
         }
@@ -590,7 +592,7 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        std::fclose(output_);
+        (void)std::fclose(output_);
     }
     std::string firstLine() {
         char line[256] = {};

@@ -87,7 +87,7 @@ TEST_F(LocalStoreTest, TextsComeBackAsTheyWereStored) {
     extras.extraText1 = "one";
     extras.extraText4 = "";
     const struct {
-        const char* name;
+        const char* name = "";
         StoredRecord record;
     } cases[] = {
         {"blanks only", plant("   ", " \t ", " ")},
@@ -120,7 +120,7 @@ TEST_F(LocalStoreTest, FindRecordComparesKeysExactlyAndCaseSensitively) {
         {plant("Rose-01"), plant("rose-02"), plant(""), plant(std::nullopt), plant("Rosé")});
     const struct {
         core::Text key;
-        int expectedIndex; // into `inserted`, -1 for none
+        int expectedIndex = -1; // into `inserted`, -1 for none
     } cases[] = {
         {"Rose-01", 0},   {"rose-01", -1},   {"ROSE-01", -1},      {"Rose-01 ", -1},
         {" Rose-01", -1}, {"Rose-0", -1},    {"rose-02", 1},       {"Rose-02", -1},
@@ -160,7 +160,7 @@ TEST_F(LocalStoreTest, TheSameRecordHasTheSameTagNicknameAndFamilyWhateverItsId)
     }
     const struct {
         StoredRecord asked;
-        bool held;
+        bool held = false;
     } cases[] = {
         {plant("Rose-01", "Climber", "Rosaceae"), true},
         {plant("Rose-01", "climber", "Rosaceae"), false},

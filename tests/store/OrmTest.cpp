@@ -114,6 +114,7 @@ TEST_F(OrmTest, WhereKeepsTheRowsHoldingEveryGivenValueAndFirstReadsOneOfThem) {
     }
     auto ids = [](const std::vector<Seedling>& list) {
         std::vector<std::int32_t> ids;
+        ids.reserve(list.size());
         for (const auto& s : list) {
             ids.push_back(s.id);
         }

@@ -26,6 +26,7 @@ TEST_F(StorageServiceTest, TheFolderIsComputedOnceAndKept) {
     const std::string first = service.databaseFolder();
     // A second request that asked the platform again would land in this other data home.
     support::TempFolder otherHome;
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): no other thread reads the environment here
     ::setenv("XDG_DATA_HOME", otherHome.path().c_str(), 1);
     EXPECT_EQ(service.databaseFolder(), first);
     EXPECT_TRUE(std::filesystem::is_empty(otherHome.path()));

@@ -162,6 +162,7 @@ TEST_F(StoreFaultsTest, AFolderThatCannotBeWrittenIsReportedAndTheRowsStay) {
     // Write permission means nothing to root: the child gives up root first.
     ChildProcess child([&](const ChildProcess::Say& say) {
         if (::geteuid() == 0) {
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the forked child has one thread
             const passwd* nobody = ::getpwnam("nobody");
             const uid_t uid = nobody ? nobody->pw_uid : 65534;
             const gid_t gid = nobody ? nobody->pw_gid : 65534;

@@ -21,6 +21,7 @@ namespace storetest {
 class StoreSandbox : public ::testing::Test {
 protected:
     void SetUp() override {
+        // NOLINTNEXTLINE(concurrency-mt-unsafe): set before the test starts any thread
         ::setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
         app::registerPlatformServices();
     }

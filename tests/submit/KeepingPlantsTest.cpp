@@ -81,7 +81,7 @@ protected:
             breakage = std::make_unique<ReadOnlyFile>();
             break;
         case Fault::Full:
-            files.emplace(fs::path(support::databaseFolder()), 256 * 1024);
+            files.emplace(fs::path(support::databaseFolder()), std::size_t{256} * 1024);
             if (!files->mounted()) {
                 GTEST_SKIP() << "a small file system cannot be mounted here: " << files->whyNot();
             }
@@ -170,15 +170,15 @@ TEST_P(KeepingPlantsTest, APlantConfirmedButNotSavedIsSavedWhenRegisteredAgain) 
 class NearlyFullDiskTest : public submittest::SubmitFixture {};
 
 TEST_F(NearlyFullDiskTest, ARowThatDoesNotFitStopsTheRegistrationBeforeAnythingIsSent) {
-    support::SmallFileSystem files(fs::path(support::databaseFolder()), 256 * 1024);
+    support::SmallFileSystem files(fs::path(support::databaseFolder()), std::size_t{256} * 1024);
     if (!files.mounted()) {
         GTEST_SKIP() << "a small file system cannot be mounted here: " << files.whyNot();
     }
     openRegister();
     serviceAnswers(submittest::acceptedReply());
-    const std::string nickname(40 * 1024, 'n');
+    const std::string nickname(std::size_t{40} * 1024, 'n');
     fillForm("ROSE-7", nickname, Roses);
-    files.fill(20 * 1024);
+    files.fill(std::size_t{20} * 1024);
 
     app.tap("submitButton");
     ASSERT_NE(app.alert(), nullptr);

@@ -83,7 +83,7 @@ protected:
 
     // Every request is answered by the stand-in service's own logic (which accepts a plant it
     // has registered before); `before` runs first, on the server's thread.
-    void serveLikeTheStandIn(std::function<void()> before = {}) {
+    void serveLikeTheStandIn(const std::function<void()>& before = {}) {
         server.on("", [this, before](const std::string& target) {
             if (before) {
                 before();

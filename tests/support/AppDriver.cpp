@@ -25,6 +25,7 @@ TempFolder::~TempFolder() {
 }
 
 AppDriver::AppDriver(ios::NSDictionary launchOptions) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): set before the application starts any thread
     ::setenv("XDG_DATA_HOME", sandbox_.path().c_str(), 1);
     ios::LaunchControl::setDeferMainLoop(true);
     ios::LaunchControl::setLaunchOptions(std::move(launchOptions));

@@ -74,7 +74,7 @@ int fetch(std::uint16_t port, const std::string& target, const std::optional<std
         stream.close();
         runUntil([&] { return done; });
     }
-    return failure ? 0 : response.result_int();
+    return failure ? 0 : static_cast<int>(response.result_int());
 }
 
 std::optional<std::string> replyTo(std::uint16_t port, const std::string& bytes) {
@@ -211,7 +211,7 @@ int KeptAlive::get(const std::string& target, const std::string& host) {
         stream_.close();
         runUntil([&] { return done; });
     }
-    return failure ? 0 : response_.result_int();
+    return failure ? 0 : static_cast<int>(response_.result_int());
 }
 
 // ---- PageClient ----
@@ -248,7 +248,7 @@ int PageClient::open(std::uint16_t port, const std::string& target, const std::s
         });
     });
     wait(done);
-    return failure ? response.result_int() : 101;
+    return failure ? static_cast<int>(response.result_int()) : 101;
 }
 
 void PageClient::send(const std::string& text) {

@@ -19,6 +19,7 @@ std::string fillTag(int number) {
 }
 
 void useSandboxOf(const std::filesystem::path& dataHome) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): set before the store is opened, on the only thread
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     // The sandbox is named after the application's executable, not this program's.
     ios::setApplicationIdentifier("plant-register");

@@ -157,7 +157,7 @@ std::string wireOf(ScriptedReply reply, const ReceivedRequest& request, bool kee
         head += "\r\n";
     }
     for (const auto& [name, value] : reply.headers) {
-        head += name + ": " + value + "\r\n";
+        head.append(name).append(": ").append(value).append("\r\n");
     }
     std::string body;
     if (reply.chunkSize > 0) {
@@ -165,7 +165,7 @@ std::string wireOf(ScriptedReply reply, const ReceivedRequest& request, bool kee
         for (std::size_t at = 0; at < reply.body.size(); at += reply.chunkSize) {
             auto piece = std::string_view(reply.body).substr(at, reply.chunkSize);
             char size[32];
-            std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            (void)std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
             body.append(size).append(piece).append("\r\n");
         }
         body += "0\r\n\r\n";

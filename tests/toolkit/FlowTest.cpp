@@ -18,8 +18,9 @@ namespace {
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core::setUnhandledErrorHandler(
-            [this](std::exception_ptr error) { errors.push_back(core::errorMessage(error)); });
+        core::setUnhandledErrorHandler([this](const std::exception_ptr& error) {
+            errors.push_back(core::errorMessage(error));
+        });
     }
     void TearDown() override {
         toolkit::AlertCenter::clear();

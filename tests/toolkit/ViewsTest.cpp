@@ -82,7 +82,7 @@ TEST(ViewsTest, DisabledViewsIgnoreThePerson) {
 TEST(ViewsTest, AFailingHandlerDoesNotStopTheOthers) {
     std::vector<std::string> errors;
     core::setUnhandledErrorHandler(
-        [&](std::exception_ptr error) { errors.push_back(core::errorMessage(error)); });
+        [&](const std::exception_ptr& error) { errors.push_back(core::errorMessage(error)); });
     toolkit::Button button;
     bool secondRan = false;
     button.tapped.connect(
@@ -296,6 +296,7 @@ TEST_F(ChangesTest, PagesAndAlertsAreHeardAsChangesOfTheWindow) {
 // A list of `count` plants tagged "tag-<index>", with rows of one bound label.
 std::vector<Plant> plants(int count) {
     std::vector<Plant> list;
+    list.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         list.push_back({i, "tag-" + std::to_string(i), "Rosaceae"});
     }

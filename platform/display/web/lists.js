@@ -138,6 +138,8 @@ export function measureRowsAgain() {
 function createList() {
   const list = el('div', 'list');
   list.setAttribute('role', 'listbox');
+  // Its rows take the focus; Firefox would make the scrolling list a stop of its own before them.
+  list.tabIndex = -1;
   // Gives the list the height of all its rows, so that it scrolls as if all were there.
   list.extent = el('div', 'list-extent');
   list.extent.setAttribute('aria-hidden', 'true');

@@ -120,8 +120,8 @@ core::Task<std::optional<RecordReply<Item>>> askAboutRecord(RecordRequest reques
     }
     request.showBusy();
     // A reply to choices no longer on screen is not even read.
-    auto reply = co_await query<Item>(request.addressFor(*record),
-                                      [&request] { return request.isCurrent(); });
+    std::function<bool()> wanted = [&request] { return request.isCurrent(); };
+    auto reply = co_await query<Item>(request.addressFor(*record), std::move(wanted));
     if (!request.isCurrent()) {
         request.stopIndicator();
         request.enableButton();
