@@ -75,7 +75,7 @@ TEST(ResourcesTest, TextsFollowTheCurrentLanguageWhileValuesSentStayCanonical) {
 TEST(ResourcesTest, ALocaleOrTagNamesItsLanguage) {
     using enum res::Language;
     const struct {
-        const char* name;
+        const char* name = nullptr;
         std::optional<res::Language> language;
     } cases[] = {
         {"de_DE.UTF-8", German},
