@@ -41,9 +41,11 @@ struct Cost {
 
 // One screen with `pages` slow pages joining while the label changes.
 Cost slowPages(support::AppDriver& app, toolkit::Label& changing, int pages) {
-    display::DeviceScreen screen(
-        {.address = "127.0.0.1", .port = 0},
-        {.enterBackground = [] {}, .enterForeground = [] {}, .isForeground = [] { return true; }});
+    display::DeviceScreen screen({.address = "127.0.0.1", .port = 0},
+                                 {.enterBackground = [] {},
+                                  .enterForeground = [] {},
+                                  .isForeground = [] { return true; },
+                                  .changeLanguage = [](const std::string&) {}});
     const auto host = "127.0.0.1:" + std::to_string(screen.port());
     app.runUntilIdle();
 

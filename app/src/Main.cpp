@@ -10,6 +10,7 @@
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Alerts.hpp>
+#include <toolkit/Page.hpp>
 
 #include <fmt/format.h>
 
@@ -31,7 +32,7 @@ void showUnhandledError(const std::exception_ptr& error) {
     } catch (const orm::Error& e) {
         message = remote::storeFailure(e).words;
     } catch (...) {
-        message = fmt::format(fmt::runtime(res::UnexpectedErrorFormat), core::errorMessage(error));
+        message = fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)), core::errorMessage(error));
     }
     toolkit::AlertCenter::show(std::string(res::ProblemTitleText), std::move(message),
                                {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}},
@@ -47,6 +48,13 @@ void registerClasses() {
 
 int entry(const std::vector<std::string>& args) {
     core::setUnhandledErrorHandler(showUnhandledError);
+    // Markup names its texts; they are read in the device's language.
+    toolkit::setNamedTexts([](std::string_view name) -> std::optional<std::string> {
+        if (auto text = res::textNamed(name)) {
+            return std::string(*text);
+        }
+        return std::nullopt;
+    });
     // What the bundle says of the application: the requests name it.
     net::HttpClient::setApplication(std::string(res::ApplicationName),
                                     std::string(res::ApplicationVersion));

@@ -25,7 +25,7 @@ std::string StoredRecord::toText() const {
     auto shown = [](const core::Text& text) {
         return text ? std::string_view(*text) : std::string_view();
     };
-    return fmt::format(fmt::runtime(res::RecordTextFormat), id, shown(keyText), shown(secondText),
+    return fmt::format(fmt::runtime(std::string_view(res::RecordTextFormat)), id, shown(keyText), shown(secondText),
                        shown(choiceText));
 }
 

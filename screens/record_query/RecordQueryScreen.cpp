@@ -73,8 +73,12 @@ core::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&
         co_await showAlert(res::ProblemTitleText, res::SecondChoiceNotChosenText, res::DismissText);
         co_return;
     }
-    runQuery(recordPicker->selectedItem(), firstChoicePicker->selectedItem(),
-             secondChoicePicker->selectedItem());
+    // The pickers show the device's language; the service knows the canonical task and month.
+    const auto task = static_cast<std::size_t>(firstChoicePicker->selectedIndex());
+    const auto month = static_cast<std::size_t>(secondChoicePicker->selectedIndex());
+    runQuery(recordPicker->selectedItem(),
+             core::Text(std::string(res::FirstChoiceItemTexts.canonical().at(task))),
+             core::Text(std::string(res::SecondChoiceItemTexts.canonical().at(month))));
 }
 
 void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
@@ -112,10 +116,13 @@ core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,
     queryResultItems = reply->items;
     co_await showAlert(res::SuccessTitleText, res::QueryDoneText, res::DismissText);
     for (const auto& item : reply->items) {
-        resultPicker->addItem(core::shown(item.first) + std::string(res::ResultFieldSeparator) +
-                              core::shown(item.second) + std::string(res::ResultFieldSeparator) +
-                              core::shown(item.third) + std::string(res::FourthLevelSeparator) +
-                              core::shown(item.fourth));
+        // The reply names the task and month as the service knows them; they show translated.
+        resultPicker->addItem(
+            std::string(res::FirstChoiceItemTexts.shownFor(core::shown(item.first))) +
+            std::string(res::ResultFieldSeparator) +
+            std::string(res::SecondChoiceItemTexts.shownFor(core::shown(item.second))) +
+            std::string(res::ResultFieldSeparator) + core::shown(item.third) +
+            std::string(res::FourthLevelSeparator) + core::shown(item.fourth));
     }
 }
 

@@ -118,34 +118,93 @@ std::string capitalised(std::string_view text) {
     return result;
 }
 
-std::vector<Advice> watering(const Family& family, Season season) {
-    static constexpr std::array<std::array<std::string_view, 4>, 3> byNeed{{
-        {"Keep almost dry: a little water once a month at most.",
-         "Water when the compost has dried out completely.",
-         "Water thoroughly every week or two, then let it dry out.",
-         "Water less and less as growth slows."},
-        {"Water sparingly; plants in the ground need none.",
-         "Water when the top few centimetres of soil are dry.",
-         "Water deeply once or twice a week rather than a little every day.",
-         "Water only in dry spells."},
-        {"Keep the roots just moist, never waterlogged.", "Keep the soil evenly moist.",
-         "Water daily in hot weather, ideally in the morning.", "Keep moist until growth stops."},
+std::vector<Advice> watering(const Family& family, Season season, res::Language language) {
+    static constexpr std::array<std::array<Words, 4>, 3> byNeed{{
+        {{{"Keep almost dry: a little water once a month at most.",
+           "Fast trocken halten: höchstens einmal im Monat ein wenig gießen.",
+           "Garder presque au sec : un peu d’eau une fois par mois au plus.",
+           "Mantener casi seco: un poco de agua una vez al mes como mucho.",
+           "أبقِها شبه جافة: قليل من الماء مرة في الشهر على الأكثر."},
+          {"Water when the compost has dried out completely.",
+           "Gießen, wenn die Erde ganz ausgetrocknet ist.",
+           "Arroser quand le terreau a complètement séché.",
+           "Regar cuando el sustrato se haya secado del todo.", "اسقِها حين تجف التربة تمامًا."},
+          {"Water thoroughly every week or two, then let it dry out.",
+           "Alle ein bis zwei Wochen durchdringend gießen, dann abtrocknen lassen.",
+           "Arroser abondamment toutes les une à deux semaines, puis laisser sécher.",
+           "Regar a fondo cada una o dos semanas y dejar secar.",
+           "اسقِها جيدًا كل أسبوع أو أسبوعين، ثم اتركها تجف."},
+          {"Water less and less as growth slows.",
+           "Immer weniger gießen, während das Wachstum nachlässt.",
+           "Arroser de moins en moins à mesure que la croissance ralentit.",
+           "Regar cada vez menos a medida que el crecimiento se frena.",
+           "قلّل السقي تدريجيًا مع تباطؤ النمو."}}},
+        {{{"Water sparingly; plants in the ground need none.",
+           "Sparsam gießen; Pflanzen im Beet brauchen kein Wasser.",
+           "Arroser avec parcimonie ; les plantes en pleine terre n’en ont pas besoin.",
+           "Regar con moderación; las plantas en tierra no lo necesitan.",
+           "اسقِ باعتدال؛ النباتات المزروعة في الأرض لا تحتاج إلى السقي."},
+          {"Water when the top few centimetres of soil are dry.",
+           "Gießen, wenn die oberen Zentimeter der Erde trocken sind.",
+           "Arroser quand les premiers centimètres de terre sont secs.",
+           "Regar cuando los primeros centímetros de tierra estén secos.",
+           "اسقِ حين تجف السنتيمترات العليا من التربة."},
+          {"Water deeply once or twice a week rather than a little every day.",
+           "Ein- bis zweimal pro Woche durchdringend gießen statt täglich ein wenig.",
+           "Arroser en profondeur une ou deux fois par semaine plutôt qu’un peu chaque jour.",
+           "Regar a fondo una o dos veces por semana en lugar de un poco cada día.",
+           "اسقِ سقيًا عميقًا مرة أو مرتين في الأسبوع بدلًا من القليل كل يوم."},
+          {"Water only in dry spells.", "Nur in Trockenperioden gießen.",
+           "N’arroser qu’en période sèche.", "Regar solo en épocas secas.",
+           "اسقِ في فترات الجفاف فقط."}}},
+        {{{"Keep the roots just moist, never waterlogged.",
+           "Die Wurzeln leicht feucht halten, nie nass.",
+           "Garder les racines à peine humides, jamais détrempées.",
+           "Mantener las raíces apenas húmedas, nunca encharcadas.",
+           "أبقِ الجذور رطبة قليلًا، ولا تُغرقها بالماء أبدًا."},
+          {"Keep the soil evenly moist.", "Die Erde gleichmäßig feucht halten.",
+           "Garder la terre uniformément humide.", "Mantener la tierra húmeda de forma uniforme.",
+           "أبقِ التربة رطبة بانتظام."},
+          {"Water daily in hot weather, ideally in the morning.",
+           "Bei Hitze täglich gießen, am besten morgens.",
+           "Arroser chaque jour par temps chaud, idéalement le matin.",
+           "Regar a diario cuando haga calor, mejor por la mañana.",
+           "اسقِ يوميًا في الطقس الحار، ويفضَّل في الصباح."},
+          {"Keep moist until growth stops.", "Feucht halten, bis das Wachstum endet.",
+           "Garder humide jusqu’à l’arrêt de la croissance.",
+           "Mantener húmedo hasta que se detenga el crecimiento.", "أبقِها رطبة حتى يتوقف النمو."}}},
     }};
-    return {{std::string(byNeed[family.water][season]),
+    return {{std::string(in(byNeed[family.water][season], language)),
              capitalised(family.common) + " (" + std::string(family.examples) + ") likes " +
                  std::string(family.soil) + "."}};
 }
 
-std::vector<Advice> feeding(const Family& family, Season season) {
-    static constexpr std::array<std::string_view, 4> bySeason{
-        "Do not feed while the plant rests.", "Start feeding every two weeks as growth begins.",
-        "Feed every week or two while the plant grows and flowers.",
-        "Stop feeding so that new growth can harden before winter."};
+std::vector<Advice> feeding(const Family& family, Season season, res::Language language) {
+    static constexpr std::array<Words, 4> bySeason{{
+        {"Do not feed while the plant rests.", "Nicht düngen, solange die Pflanze ruht.",
+         "Ne pas fertiliser pendant le repos de la plante.",
+         "No abonar mientras la planta descansa.", "لا تسمّد النبتة في فترة راحتها."},
+        {"Start feeding every two weeks as growth begins.",
+         "Mit dem Austrieb alle zwei Wochen zu düngen beginnen.",
+         "Commencer à fertiliser toutes les deux semaines dès la reprise de la croissance.",
+         "Empezar a abonar cada dos semanas cuando comience el crecimiento.",
+         "ابدأ التسميد كل أسبوعين مع بداية النمو."},
+        {"Feed every week or two while the plant grows and flowers.",
+         "Alle ein bis zwei Wochen düngen, solange die Pflanze wächst und blüht.",
+         "Fertiliser toutes les une à deux semaines pendant la croissance et la floraison.",
+         "Abonar cada una o dos semanas mientras la planta crece y florece.",
+         "سمّد كل أسبوع أو أسبوعين ما دامت النبتة تنمو وتزهر."},
+        {"Stop feeding so that new growth can harden before winter.",
+         "Das Düngen einstellen, damit neue Triebe vor dem Winter ausreifen.",
+         "Cesser de fertiliser pour que les jeunes pousses s’aoûtent avant l’hiver.",
+         "Dejar de abonar para que los brotes nuevos maduren antes del invierno.",
+         "أوقف التسميد لتقوى النموات الجديدة قبل الشتاء."},
+    }};
     std::string detail =
         season == Winter || season == Autumn
             ? "Resume in spring with " + std::string(family.feedProduct) + "."
             : "Use " + std::string(family.feedProduct) + " at the strength on the label.";
-    return {{std::string(bySeason[season]), std::move(detail)}};
+    return {{std::string(in(bySeason[season], language)), std::move(detail)}};
 }
 
 std::vector<Advice> pruning(const Family& family, Season season) {
@@ -255,18 +314,18 @@ const Family* findFamily(std::string_view name) {
     return found == families.end() ? nullptr : &*found;
 }
 
-std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_view task,
-                                             int month) {
-    const auto& tasks = res::FirstChoiceItemTexts;
+std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_view task, int month,
+                                             res::Language language) {
+    const auto& tasks = res::FirstChoiceItemTexts.canonical();
     const auto index = std::find(tasks.begin(), tasks.end(), task) - tasks.begin();
     const auto season = seasonOf(month);
     std::vector<Advice> advice;
     switch (index) {
     case 0:
-        advice = watering(family, season);
+        advice = watering(family, season, language);
         break;
     case 1:
-        advice = feeding(family, season);
+        advice = feeding(family, season, language);
         break;
     case 2:
         advice = pruning(family, season);
@@ -281,15 +340,74 @@ std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_v
         return std::nullopt;
     }
     if (!family.hardy && (season == Winter || season == Autumn)) {
-        advice.push_back({"Protect from frost.",
-                          "Bring indoors or cover with fleece when nights fall below 5 °C."});
+        static constexpr Words protect{"Protect from frost.", "Vor Frost schützen.",
+                                       "Protéger du gel.", "Proteger de las heladas.",
+                                       "احمِها من الصقيع."};
+        static constexpr Words how{
+            "Bring indoors or cover with fleece when nights fall below 5 °C.",
+            "Ins Haus holen oder mit Vlies abdecken, sobald die Nächte unter 5 °C fallen.",
+            "Rentrer ou couvrir d’un voile quand les nuits descendent sous 5 °C.",
+            "Meter en casa o cubrir con manta térmica cuando las noches bajen de 5 °C.",
+            "أدخِلها إلى البيت أو غطِّها بقماش واقٍ حين تنخفض حرارة الليل عن 5 °C."};
+        advice.push_back({std::string(in(protect, language)), std::string(in(how, language))});
     }
     return advice;
 }
 
-std::vector<std::string> topicsFor(const Family& family) {
-    return {"Watering",     "Soil and compost", "Feeding",
-            "Pest control", "Pruning",          std::string(family.extraTopic)};
+namespace {
+
+// Care topics in every language; a request names one in any of them.
+constexpr Words topicWords[] = {
+    {"Watering", "Gießen", "Arrosage", "Riego", "الري"},
+    {"Soil and compost", "Erde und Kompost", "Terre et compost", "Tierra y compost",
+     "التربة والسماد العضوي"},
+    {"Feeding", "Düngen", "Fertilisation", "Abonado", "التسميد"},
+    {"Pest control", "Schädlingsbekämpfung", "Lutte contre les ravageurs", "Control de plagas",
+     "مكافحة الآفات"},
+    {"Pruning", "Schneiden", "Taille", "Poda", "التقليم"},
+    {"Winter rest", "Winterruhe", "Repos hivernal", "Reposo invernal", "السبات الشتوي"},
+    {"Humidity", "Luftfeuchtigkeit", "Humidité", "Humedad", "الرطوبة"},
+    {"Harvest", "Ernte", "Récolte", "Cosecha", "الحصاد"},
+    {"Acid soil", "Saurer Boden", "Sol acide", "Suelo ácido", "التربة الحمضية"},
+    {"Lawn care", "Rasenpflege", "Entretien de la pelouse", "Cuidado del césped", "العناية بالعشب"},
+    {"Supports", "Stützen", "Tuteurs", "Tutores", "الدعامات"},
+    {"Bulb care", "Zwiebelpflege", "Soin des bulbes", "Cuidado de bulbos", "العناية بالأبصال"},
+    {"Herb harvest", "Kräuterernte", "Récolte des aromatiques", "Cosecha de hierbas",
+     "حصاد الأعشاب"},
+    {"Deadheading", "Verblühtes entfernen", "Suppression des fleurs fanées",
+     "Quitar flores marchitas", "إزالة الأزهار الذابلة"},
+    {"Netting", "Netze", "Filets", "Mallas", "الشِباك"},
+};
+
+std::string_view shownTopic(std::string_view topic, res::Language language) {
+    for (const auto& words : topicWords) {
+        if (in(words, res::Language::English) == topic) {
+            return in(words, language);
+        }
+    }
+    return topic;
+}
+
+} // namespace
+
+std::string_view canonicalTopic(std::string_view topic) {
+    for (const auto& words : topicWords) {
+        if (std::find(words.begin(), words.end(), topic) != words.end()) {
+            return in(words, res::Language::English);
+        }
+    }
+    return topic;
+}
+
+std::vector<std::string> topicsFor(const Family& family, res::Language language) {
+    std::vector<std::string> topics;
+    for (std::string_view topic :
+         {std::string_view("Watering"), std::string_view("Soil and compost"),
+          std::string_view("Feeding"), std::string_view("Pest control"),
+          std::string_view("Pruning"), family.extraTopic}) {
+        topics.emplace_back(shownTopic(topic, language));
+    }
+    return topics;
 }
 
 std::vector<std::string> productsFor(const Family& family, std::string_view topic) {

@@ -1,6 +1,8 @@
 #pragma once
 // The service's small data set about garden plants: one entry per plant family, and the care
 // advice, topics, products and offers made from it.
+#include "Languages.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +36,15 @@ struct Advice {
     std::string advice;
     std::string detail;
 };
-// Care advice for a task (one of the five) in a month (0-11); none for an unknown task.
-std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_view task,
-                                             int month);
+// Care advice for a task (one of the five, as the service knows it) in a month (0-11), in the
+// language asked for where the service has it in that language; none for an unknown task.
+std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_view task, int month,
+                                             res::Language language);
 
-std::vector<std::string> topicsFor(const Family& family);
+// The family's care topics in the language asked for.
+std::vector<std::string> topicsFor(const Family& family, res::Language language);
+// A topic as the service knows it, named in any language it speaks.
+std::string_view canonicalTopic(std::string_view topic);
 // Products for a topic of the family; empty for a topic it does not have.
 std::vector<std::string> productsFor(const Family& family, std::string_view topic);
 

@@ -209,16 +209,16 @@ Answer pictureLookup(const Query& query) {
         Json::array({{{key, "family.svg"}}, {{key, query.required(names().tag) + ".svg"}}}));
 }
 
-Answer advice(const Query& query) {
+Answer advice(const Query& query, res::Language language) {
     const auto& family = checkRecordRequest(query);
     const auto& task = query.required(names().task);
     const auto& month = query.required(names().month);
-    const auto& months = res::SecondChoiceItemTexts;
+    const auto& months = res::SecondChoiceItemTexts.canonical();
     const auto monthIndex = std::find(months.begin(), months.end(), month) - months.begin();
     if (monthIndex == static_cast<std::ptrdiff_t>(months.size())) {
         throw Refusal{400, "the month is not known"};
     }
-    auto found = adviceFor(family, task, static_cast<int>(monthIndex));
+    auto found = adviceFor(family, task, static_cast<int>(monthIndex), language);
     if (!found) {
         throw Refusal{400, "the care task is not known"};
     }
@@ -245,14 +245,60 @@ Answer offers(const Query& query) {
     const auto& family = checkRecordRequest(query);
     const auto& keys = res::FourValueRecordBKeys;
     auto items = Json::array();
-    for (const auto& offer :
-         offersFor(family, query.required(names().topic), query.required(names().product))) {
+    for (const auto& offer : offersFor(family, canonicalTopic(query.required(names().topic)),
+                                       query.required(names().product))) {
         items.push_back({{keyOf(keys, 0), offer.offer},
                          {keyOf(keys, 1), offer.shop},
                          {keyOf(keys, 2), offer.size},
                          {keyOf(keys, 3), offer.price}});
     }
     return json(items);
+}
+
+// Why a registration is refused; none when it is accepted.
+std::optional<RefusalReason> refusalOf(std::string_view tag, std::string_view nickname,
+                                       std::string_view familyName) {
+    if (trimmed(tag).empty()) {
+        return RefusalReason::BlankTag;
+    }
+    if (tag.size() > maxTagLength) {
+        return RefusalReason::LongTag;
+    }
+    if (hasControl(tag)) {
+        return RefusalReason::ControlInTag;
+    }
+    if (trimmed(nickname).empty()) {
+        return RefusalReason::BlankNickname;
+    }
+    if (nickname.size() > maxNicknameLength) {
+        return RefusalReason::LongNickname;
+    }
+    if (hasControl(nickname)) {
+        return RefusalReason::ControlInNickname;
+    }
+    if (!findFamily(familyName)) {
+        return RefusalReason::UnknownFamily;
+    }
+    return std::nullopt;
+}
+
+// The status the application knows a refusal by.
+std::string_view statusOf(RefusalReason reason) {
+    switch (reason) {
+    case RefusalReason::BlankTag:
+    case RefusalReason::LongTag:
+    case RefusalReason::ControlInTag:
+        return "invalid-tag";
+    case RefusalReason::BlankNickname:
+    case RefusalReason::LongNickname:
+    case RefusalReason::ControlInNickname:
+        return "invalid-nickname";
+    case RefusalReason::UnknownFamily:
+        return "unknown-family";
+    case RefusalReason::TagTaken:
+        break;
+    }
+    return "already-registered";
 }
 
 // The image address: <family>/pictures/<name>, each segment escaped.
@@ -284,7 +330,9 @@ PlantService::PlantService(std::string basePath) : basePath_(std::move(basePath)
     }
 }
 
-Answer PlantService::answer(std::string_view method, std::string_view target) {
+Answer PlantService::answer(std::string_view method, std::string_view target,
+                            std::string_view acceptLanguage) {
+    const auto language = languageAsked(acceptLanguage);
     try {
         if (method != "GET") {
             throw Refusal{405, "the plant service answers GET requests only"};
@@ -302,32 +350,34 @@ Answer PlantService::answer(std::string_view method, std::string_view target) {
             const auto& tag = query.required(names().tag);
             const auto& nickname = query.required(names().nickname);
             const auto& familyName = query.required(names().family);
-            std::string status(res::AcceptedStatusValue);
-            if (trimmed(tag).empty() || tag.size() > maxTagLength || hasControl(tag)) {
-                status = "invalid-tag";
-            } else if (trimmed(nickname).empty() || nickname.size() > maxNicknameLength ||
-                       hasControl(nickname)) {
-                status = "invalid-nickname";
-            } else if (!findFamily(familyName)) {
-                status = "unknown-family";
-            } else if (auto [known, added] = registered_.try_emplace(tag, familyName, nickname);
-                       !added && known->second != std::pair(familyName, nickname)) {
-                status = "already-registered";
+            auto refused = refusalOf(tag, nickname, familyName);
+            if (!refused) {
+                if (auto [known, added] = registered_.try_emplace(tag, familyName, nickname);
+                    !added && known->second != std::pair(familyName, nickname)) {
+                    refused = RefusalReason::TagTaken;
+                }
             }
-            return json(Json::array({{{keyOf(res::SubmitReplyItemKeys, 0), status}}}));
+            const auto statusKey = keyOf(res::SubmitReplyItemKeys, 0);
+            if (!refused) {
+                return json(Json::array({{{statusKey, res::AcceptedStatusValue}}}));
+            }
+            // Beside the status the application acts on, why, for the person to read.
+            return json(Json::array(
+                {{{statusKey, statusOf(*refused)}, {"message", messageOf(*refused, language)}}}));
         }
         if (path == pathOf(res::ImageLookupHead)) {
             return pictureLookup(query);
         }
         if (path == pathOf(res::QueryAddressHead)) {
-            return advice(query);
+            return advice(query, language);
         }
         if (path == pathOf(res::SecondLevelHead)) {
-            return list(topicsFor(checkRecordRequest(query)), res::OneValueRecordBKeys.at(0));
+            return list(topicsFor(checkRecordRequest(query), language),
+                        res::OneValueRecordBKeys.at(0));
         }
         if (path == pathOf(res::ThirdLevelHead)) {
             const auto& family = checkRecordRequest(query);
-            return list(productsFor(family, query.required(names().topic)),
+            return list(productsFor(family, canonicalTopic(query.required(names().topic))),
                         res::OneValueRecordCKeys.at(0));
         }
         if (path == pathOf(res::FourthLevelHead)) {

@@ -120,9 +120,11 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<Server::State>
             break;
         }
         const auto& request = parser.get();
+        const auto language = request[http::field::accept_language];
         const auto answer = service.answer(
             std::string_view(request.method_string().data(), request.method_string().size()),
-            std::string_view(request.target().data(), request.target().size()));
+            std::string_view(request.target().data(), request.target().size()),
+            std::string_view(language.data(), language.size()));
         auto response = responseOf(answer, request.version(), request.keep_alive());
         stream.expires_after(idleLimit);
         co_await http::async_write(stream, response,

@@ -61,6 +61,8 @@ protected:
                     return app.application().applicationState() !=
                            ios::UIApplicationState::Background;
                 },
+            .changeLanguage =
+                [this](const std::string& locale) { app.application().changeLanguage(locale); },
         };
     }
     std::string host() const { return "127.0.0.1:" + std::to_string(screen.port()); }

@@ -158,7 +158,8 @@ describe('the keyboard alone', () => {
     await activeIs(page, 'recordPicker', plants[0].tag);
     await page.keyboard.press('Escape');
     assert.equal(await view(page, 'recordPicker').getAttribute('aria-expanded'), 'false');
-    assert.equal(await view(page, 'recordPicker').textContent(), 'Choose a plant');
+    // Closed with no choice, it says how many plants it holds.
+    assert.equal(await view(page, 'recordPicker').textContent(), '2 plants — choose one');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     await activeIs(page, 'recordPicker', plants[1].tag);

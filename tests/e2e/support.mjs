@@ -39,11 +39,15 @@ export const fillTag = (n) => `PLANT-${String(n).padStart(6, '0')}`;
 
 // Runs the application on a free port with a fresh data folder (or `dataHome`, which is removed
 // when it stops), holding `plants` plants when asked; resolves once it printed the device screen's
-// address.
-export async function startApplication({ plants = 0, dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-')) } = {}) {
+// address. It speaks the language of `locale` (English whatever the machine's locale when none).
+export async function startApplication({
+  plants = 0,
+  dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-')),
+  locale = 'C.UTF-8',
+} = {}) {
   if (plants > 0) fillStore(dataHome, plants);
   const child = spawn(executable, [], {
-    env: { ...process.env, DEVICE_SCREEN_PORT: '0', XDG_DATA_HOME: dataHome },
+    env: { ...process.env, DEVICE_SCREEN_PORT: '0', XDG_DATA_HOME: dataHome, LC_ALL: '', LC_MESSAGES: '', LANG: locale },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -182,9 +186,10 @@ export async function startService() {
 }
 
 // The application's named texts, as the tests compare them.
-export const texts = JSON.parse(
-  readFileSync(fileURLToPath(new URL('../../resources/resources.json', import.meta.url)), 'utf8'),
-);
+const resource = (file) => JSON.parse(readFileSync(fileURLToPath(new URL(`../../resources/${file}`, import.meta.url)), 'utf8'));
+export const texts = resource('resources.json');
+// The same in another language ("de", "ar"): its own texts over the settings.
+export const textsIn = (language) => (language === 'en' ? texts : { ...texts, ...resource(`${language}.json`) });
 
 // The screenshot file named by an environment variable, or null. The pictures are Chromium's.
 export function screenshotPath(variable) {
@@ -193,11 +198,11 @@ export function screenshotPath(variable) {
 
 // One stand-in service, application and browser for the tests of a describe block; all are ended
 // whatever the outcome. With a screenshot path the window is larger and the clock fixed.
-export function serviceSession(screenshot = null) {
+export function serviceSession(screenshot = null, { locale } = {}) {
   const s = {};
   before(async () => {
     s.service = await startService();
-    s.app = await startApplication();
+    s.app = await startApplication({ locale });
     s.browser = await startBrowser(screenshot ? { width: 700, height: 1000 } : undefined);
     if (screenshot) {
       const page = s.browser.context.pages()[0] || (await s.browser.context.newPage());

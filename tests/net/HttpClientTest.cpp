@@ -1,6 +1,7 @@
 // The HTTP client's defaults and failures against loopback servers, plain and TLS.
 #include "support/TestServer.hpp"
 
+#include <core/DeviceLanguage.hpp>
 #include <core/Flow.hpp>
 #include <core/UiLoop.hpp>
 #include <net/AcceptLanguage.hpp>
@@ -94,9 +95,7 @@ protected:
 };
 
 TEST_F(HttpClientTest, EveryRequestAsksForCompressionNamesTheApplicationAndTheLanguage) {
-    const ScopedVariable all("LC_ALL", nullptr);
-    const ScopedVariable messages("LC_MESSAGES", nullptr);
-    const ScopedVariable lang("LANG", "de_DE.UTF-8");
+    core::setDeviceLocale("de_DE.UTF-8");
     net::HttpClient::setApplication("PlantRegister", "1.2");
     server.on("", ScriptedReply::json("[]"));
     ASSERT_TRUE(get(server.baseAddress()).response);
@@ -139,15 +138,21 @@ TEST_F(HttpClientTest, TheLanguageComesFromTheLocaleInItsOrderOfPrecedence) {
     const ScopedVariable all("LC_ALL", nullptr);
     const ScopedVariable messages("LC_MESSAGES", "it_IT.UTF-8");
     const ScopedVariable lang("LANG", "de_DE.UTF-8");
-    EXPECT_EQ(net::deviceAcceptLanguage(), "it-IT,it;q=0.9");
+    EXPECT_EQ(core::environmentLocale(), "it_IT.UTF-8");
     {
         const ScopedVariable overriding("LC_ALL", "nl_BE.UTF-8");
-        EXPECT_EQ(net::deviceAcceptLanguage(), "nl-BE,nl;q=0.9");
+        EXPECT_EQ(core::environmentLocale(), "nl_BE.UTF-8");
     }
     const ScopedVariable noMessages("LC_MESSAGES", nullptr);
-    EXPECT_EQ(net::deviceAcceptLanguage(), "de-DE,de;q=0.9");
+    EXPECT_EQ(core::environmentLocale(), "de_DE.UTF-8");
     const ScopedVariable noLang("LANG", nullptr);
-    EXPECT_EQ(net::deviceAcceptLanguage(), "en");
+    EXPECT_EQ(core::environmentLocale(), "");
+
+    // The device's language, once chosen, is what requests ask for.
+    core::setDeviceLocale("ar");
+    EXPECT_EQ(net::deviceAcceptLanguage(), "ar");
+    core::setDeviceLocale("fr_FR.UTF-8");
+    EXPECT_EQ(net::deviceAcceptLanguage(), "fr-FR,fr;q=0.9");
 }
 
 TEST_F(HttpClientTest, ACompressedReplyIsDecodedAndBoundedByItsDecodedSize) {

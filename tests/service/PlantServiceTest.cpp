@@ -68,8 +68,9 @@ std::string key(const auto& keys, std::size_t index) {
 
 class PlantServiceTest : public ::testing::Test {
 protected:
-    Json answerJson(const std::string& target, int status = 200) {
-        auto answer = plants.answer("GET", target);
+    Json answerJson(const std::string& target, int status = 200,
+                    std::string_view acceptLanguage = {}) {
+        auto answer = plants.answer("GET", target, acceptLanguage);
         EXPECT_EQ(answer.status, status) << target << ": " << answer.body;
         EXPECT_EQ(answer.contentType, "application/json; charset=utf-8") << target;
         return Json::parse(answer.body);
@@ -125,8 +126,8 @@ TEST_F(PlantServiceTest, EveryFamilyHasPicturesAdviceAndAFullDrillDown) {
             EXPECT_TRUE(picture.body.starts_with("<svg ")) << name;
         }
 
-        for (auto task : res::FirstChoiceItemTexts) {
-            for (auto month : res::SecondChoiceItemTexts) {
+        for (auto task : res::FirstChoiceItemTexts.canonical()) {
+            for (auto month : res::SecondChoiceItemTexts.canonical()) {
                 auto parts = with(with(recordParts(res::QueryAddressHead, "My plant", name),
                                        res::QueryFirstChoiceLink, std::string(task)),
                                   res::QuerySecondChoiceLink, std::string(month));
@@ -143,8 +144,10 @@ TEST_F(PlantServiceTest, EveryFamilyHasPicturesAdviceAndAFullDrillDown) {
             }
         }
 
+        // A topic comes in the language asked for and leads on to products in any of them.
+        const auto language = res::LanguageTags.at(name.size() % res::LanguageCount);
         const auto base = recordParts(res::SecondLevelHead, "My plant", name);
-        auto topics = answerJson(target(base));
+        auto topics = answerJson(target(base), 200, language);
         ASSERT_GE(topics.size(), 5u) << name;
         for (const auto& topicItem : topics) {
             const auto topic = topicItem.at(key(res::OneValueRecordBKeys, 0)).get<std::string>();
@@ -165,6 +168,67 @@ TEST_F(PlantServiceTest, EveryFamilyHasPicturesAdviceAndAFullDrillDown) {
             }
         }
     }
+}
+
+TEST_F(PlantServiceTest, ARefusalSaysWhyInTheLanguageAsked) {
+    using enum res::Language;
+    const struct {
+        std::string tag, nickname, family;
+        const char* acceptLanguage;
+        res::Language language;
+        std::string_view status;
+        std::string_view words; // part of the message
+    } cases[] = {
+        {"   ", "Blank", "Rosaceae", "", English, "invalid-tag", "tag is blank"},
+        {std::string(41, 'x'), "Long", "Rosaceae", "de-DE,de;q=0.9", German, "invalid-tag",
+         "höchstens 40 Zeichen"},
+        {"Tab\tTag", "Control", "Rosaceae", "fr-CH, fr;q=0.9, en;q=0.8", French, "invalid-tag",
+         "non imprimable"},
+        {"Mint", " ", "Lamiaceae", "it-IT, es;q=0.5", Spanish, "invalid-nickname", "vacío"},
+        {"Mint", std::string(5000, 'n'), "Lamiaceae", "ar", Arabic, "invalid-nickname", "60"},
+        {"Fern", "Green", "Polypodiaceae", "de;q=0.1, ar;q=0.2", Arabic, "unknown-family", "فصيلة"},
+        {"Rose", "Red", "Rosaceae", "xx, *", English, "accepted", ""},
+        {"Rose", "Pink", "Rosaceae", "es-419", Spanish, "already-registered", "otra planta"},
+        {"Rose", "Pink", "Rosaceae", "de;q=0, fr;q=0.1", French, "already-registered",
+         "autre plante"},
+    };
+    for (const auto& c : cases) {
+        auto reply = answerJson(registerTarget(c.tag, c.family, c.nickname), 200, c.acceptLanguage);
+        ASSERT_EQ(reply.size(), 1u);
+        EXPECT_EQ(reply[0].at(key(res::SubmitReplyItemKeys, 0)), c.status) << c.acceptLanguage;
+        if (c.words.empty()) {
+            EXPECT_FALSE(reply[0].contains("message")) << reply.dump();
+            continue;
+        }
+        const auto message = reply[0].at("message").get<std::string>();
+        EXPECT_NE(message.find(c.words), std::string::npos) << c.acceptLanguage << ": " << message;
+        if (c.language != English) {
+            // Not the English one with a word in common.
+            auto english = answerJson(registerTarget(c.tag, c.family, c.nickname));
+            EXPECT_NE(english[0].at("message"), message);
+        }
+    }
+}
+
+TEST_F(PlantServiceTest, AdviceAndTopicsComeInTheLanguageAskedForEnglishForAnyOther) {
+    auto parts = with(with(recordParts(res::QueryAddressHead, "Rose", "Cactaceae"),
+                           res::QueryFirstChoiceLink, "Watering"),
+                      res::QuerySecondChoiceLink, "January");
+    const auto adviceKey = key(res::FourValueRecordKeys, 2);
+    const auto german = answerJson(target(parts), 200, "de-DE,de;q=0.9");
+    EXPECT_EQ(german.at(0).at(adviceKey),
+              "Fast trocken halten: höchstens einmal im Monat ein wenig gießen.");
+    EXPECT_EQ(german.back().at(adviceKey), "Vor Frost schützen.");
+    // What was asked for comes back as sent, whatever the language.
+    EXPECT_EQ(german.at(0).at(key(res::FourValueRecordKeys, 0)), "Watering");
+    EXPECT_EQ(answerJson(target(parts), 200, "nl-NL").at(0).at(adviceKey),
+              "Keep almost dry: a little water once a month at most.");
+
+    const auto topicKey = key(res::OneValueRecordBKeys, 0);
+    const auto topics = recordParts(res::SecondLevelHead, "Rose", "Rosaceae");
+    EXPECT_EQ(answerJson(target(topics), 200, "ar").at(0).at(topicKey), "الري");
+    EXPECT_EQ(answerJson(target(topics), 200, "es").at(0).at(topicKey), "Riego");
+    EXPECT_EQ(answerJson(target(topics)).at(0).at(topicKey), "Watering");
 }
 
 TEST_F(PlantServiceTest, AnUnknownTopicOrProductHasNothingToOffer) {
@@ -300,10 +364,14 @@ TEST_F(ServiceServerTest, AnswersOverHttpAndKeepsAConnectionAlive) {
     const auto second = registerTarget("Sage", "Lamiaceae", "Silver");
     auto both =
         sendRaw(server.port(), "GET " + first + " HTTP/1.1\r\nHost: x\r\n\r\nGET " + second +
-                                   " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+                                   " HTTP/1.1\r\nHost: x\r\nAccept-Language: de-AT,de;q=0.9\r\n"
+                                   "Connection: close\r\n\r\n");
     EXPECT_EQ(both.status, 200);
     EXPECT_NE(both.body.find(R"([{"status":"accepted"}])"), std::string::npos) << both.body;
-    EXPECT_NE(both.body.find(R"([{"status":"already-registered"}])"), std::string::npos);
+    // The refusal says why in the language the request asks for.
+    EXPECT_NE(both.body.find(R"([{"status":"already-registered","message":"Unter diesem Etikett)"),
+              std::string::npos)
+        << both.body;
 
     auto picture = get(server.port(), "/Poaceae/pictures/family.svg");
     EXPECT_EQ(picture.status, 200);

@@ -15,7 +15,8 @@ using records::StoredRecord;
 
 std::string recordText(int id, std::string_view key, std::string_view second,
                        std::string_view choice) {
-    return fmt::format(fmt::runtime(res::RecordTextFormat), id, key, second, choice);
+    return fmt::format(fmt::runtime(std::string_view(res::RecordTextFormat)), id, key, second,
+                       choice);
 }
 
 TEST(StoredRecordTest, ANewRecordHasIdZeroNoTextsAndTheFormatWithEmptyTexts) {

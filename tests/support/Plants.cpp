@@ -68,7 +68,7 @@ bool isRequestErrorMessage(std::string_view message) {
 }
 
 std::string pictureOf(std::string_view key) {
-    return fmt::format(fmt::runtime(res::PictureDescriptionFormat), key);
+    return fmt::format(fmt::runtime(std::string_view(res::PictureDescriptionFormat)), key);
 }
 
 std::string databaseFolder() {

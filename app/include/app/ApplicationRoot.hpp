@@ -3,7 +3,7 @@
 
 namespace app {
 
-// The application object: its only job is to choose the first screen.
+// The application object: it chooses the first screen and speaks the device's language.
 class ApplicationRoot : public toolkit::Application {
 public:
     ApplicationRoot();
@@ -12,6 +12,9 @@ protected:
     void onStarted() override;
     void onBackground() override;
     void onForeground() override;
+    // As a phone starts an application again after a language change: a new start screen in the
+    // new language over whatever was shown.
+    void onLanguageChanged() override;
 };
 
 } // namespace app

@@ -1,8 +1,9 @@
 // The application follows the pages: shown when one is visible, in the background when none is,
-// and at the text size the device's pages chose.
+// and at the text size and in the language the device's pages chose.
 #include "Server.hpp"
 #include "SocketSession.hpp"
 
+#include <core/DeviceLanguage.hpp>
 #include <core/Errors.hpp>
 
 #include <exception>
@@ -31,6 +32,18 @@ void Server::chooseAppearance(const std::string& appearance) {
     }
     settings_.appearance = appearance;
     send([this] { return WindowChanges::settingsOnly(settings_); });
+}
+
+void Server::chooseLanguage(const std::string& language) {
+    if (!isOfferedLanguage(language) || language == deviceLanguageTag()) {
+        return;
+    }
+    if (lifecycle_.changeLanguage) {
+        lifecycle_.changeLanguage(language);
+    } else {
+        core::setDeviceLocale(language);
+    }
+    send([language] { return WindowChanges::languageOnly(language); });
 }
 
 void Server::visibilityChanged() {

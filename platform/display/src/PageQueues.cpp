@@ -25,10 +25,13 @@ std::shared_ptr<const std::string> Server::snapshot() const {
     // One snapshot for every page that needs it until the window changes: however many pages
     // fall behind at once, the window is held once.
     const bool shownForeground = foreground();
-    if (!snapshot_ || snapshotForeground_ != shownForeground || snapshotSettings_ != settings_) {
-        snapshot_ = sharedMessage(snapshotText(shownForeground, settings_));
+    const auto language = deviceLanguageTag();
+    if (!snapshot_ || snapshotForeground_ != shownForeground || snapshotSettings_ != settings_ ||
+        snapshotLanguage_ != language) {
+        snapshot_ = sharedMessage(snapshotText(shownForeground, settings_, language));
         snapshotForeground_ = shownForeground;
         snapshotSettings_ = settings_;
+        snapshotLanguage_ = language;
     }
     return snapshot_;
 }

@@ -95,6 +95,9 @@ public:
     // ignored.
     void chooseTextSize(const std::string& size);
     void chooseAppearance(const std::string& appearance);
+    // A page chose the device's language: the application hears of it and every page follows.
+    // A language the device does not offer is ignored.
+    void chooseLanguage(const std::string& language);
 
     // The whole window as pages draw it first.
     std::shared_ptr<const std::string> snapshot() const;
@@ -144,6 +147,7 @@ private:
     mutable std::shared_ptr<const std::string> snapshot_; // dropped when the window changes
     mutable bool snapshotForeground_ = true;
     mutable DeviceSettings snapshotSettings_;
+    mutable std::string snapshotLanguage_;
     WindowChanges changes_;
     DeviceSettings settings_;
 };

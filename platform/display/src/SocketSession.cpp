@@ -151,6 +151,12 @@ void SocketSession::handle(const std::string& text) {
             if (appearance != message.end() && appearance->is_string()) {
                 server_->chooseAppearance(appearance->get<std::string>());
             }
+        } else if (*type == "language") {
+            // The device's setting too.
+            auto language = message.find("language");
+            if (language != message.end() && language->is_string()) {
+                server_->chooseLanguage(language->get<std::string>());
+            }
         } else {
             applyAction(message);
         }

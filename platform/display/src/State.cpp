@@ -2,6 +2,7 @@
 
 #include "JsonWriter.hpp"
 
+#include <core/DeviceLanguage.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 #include <toolkit/LookNames.hpp>
@@ -195,8 +196,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     }
     case ViewKind::Picker: {
         const auto& picker = static_cast<const Picker&>(view);
-        if (has(what, Change::Look)) {
-            w.key("title").value(picker.title());
+        // While it holds items and has no choice the closed picker says how many.
+        if (has(what, Change::Look) || has(what, Change::Items) || has(what, Change::Selection)) {
+            w.key("title").value(picker.shownTitle());
         }
         const bool asList = picker.drawnAsList();
         if (has(what, Change::Items)) {
@@ -367,7 +369,29 @@ bool isAppearance(std::string_view appearance) {
     return appearance == "system" || appearance == "light" || appearance == "dark";
 }
 
-std::string snapshotText(bool foreground, const DeviceSettings& settings) {
+bool isOfferedLanguage(std::string_view tag) {
+    static constexpr std::array<std::string_view, 5> Languages{"en", "de", "fr", "es", "ar"};
+    return std::find(Languages.begin(), Languages.end(), tag) != Languages.end();
+}
+
+std::string deviceLanguageTag() {
+    const auto locale = core::deviceLocale();
+    std::string tag;
+    for (char c : locale) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            break;
+        }
+        tag += static_cast<char>(c | 0x20);
+    }
+    const bool named =
+        (tag.size() == 2 || tag.size() == 3) &&
+        (tag.size() == locale.size() ||
+         std::string_view("_-.@").find(locale[tag.size()]) != std::string_view::npos);
+    return named ? tag : "en";
+}
+
+std::string snapshotText(bool foreground, const DeviceSettings& settings,
+                         std::string_view language) {
     std::string out;
     JsonWriter w(out);
     std::size_t depth = 0;
@@ -384,6 +408,7 @@ std::string snapshotText(bool foreground, const DeviceSettings& settings) {
     writeAlert(w);
     w.key("foreground").value(foreground);
     writeSettings(w, settings);
+    w.key("language").value(language);
     w.endObject();
     return out;
 }
@@ -397,6 +422,15 @@ std::string WindowChanges::settingsOnly(const DeviceSettings& settings) {
     JsonWriter w(out);
     w.beginObject();
     writeSettings(w, settings);
+    w.endObject();
+    return out;
+}
+
+std::string WindowChanges::languageOnly(std::string_view language) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("language").value(language);
     w.endObject();
     return out;
 }

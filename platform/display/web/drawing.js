@@ -9,6 +9,7 @@ import { nameViews } from './names.js?token=__TOKEN__';
 import { drawAlert } from './alerts.js?token=__TOKEN__';
 import { takeTextSize } from './text-size.js?token=__TOKEN__';
 import { takeAppearance } from './appearance.js?token=__TOKEN__';
+import { takeLanguage } from './language.js?token=__TOKEN__';
 
 const deviceEl = byId('device');
 const pagesEl = byId('pages');
@@ -33,6 +34,7 @@ function drawWindow(state) {
   setForeground(state.foreground);
   takeTextSize(state.textSize);
   takeAppearance(state.appearance);
+  takeLanguage(state.language);
   drawPage(state.page, state.depth);
   drawAlert(state.alert);
 }
@@ -42,6 +44,7 @@ function applyChanges(message) {
   if ('foreground' in message) setForeground(message.foreground);
   if ('textSize' in message) takeTextSize(message.textSize);
   if ('appearance' in message) takeAppearance(message.appearance);
+  if ('language' in message) takeLanguage(message.language);
   if ('page' in message) drawPage(message.page, message.depth);
   if ('alert' in message) drawAlert(message.alert);
   for (const change of message.views || []) {

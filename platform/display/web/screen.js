@@ -9,6 +9,7 @@ import { chooseItem, chooseLast, pickerListKinds } from './picker-lists.js?token
 import { forgetTextSizeChoice } from './text-size.js?token=__TOKEN__';
 import { forgetAppearanceChoice } from './appearance.js?token=__TOKEN__';
 import { showIndicators } from './indicators.js?token=__TOKEN__';
+import { offerLanguages } from './language.js?token=__TOKEN__';
 import { received } from './drawing.js?token=__TOKEN__';
 import { showFrame } from './frame.js?token=__TOKEN__';
 
@@ -17,6 +18,7 @@ addKinds(pickerKinds);
 addKinds(pickerListKinds);
 showFrame();
 showIndicators();
+offerLanguages();
 connect({
   // What was in flight on an earlier socket is settled by the state that follows.
   opened() {

@@ -48,4 +48,10 @@ void ApplicationDelegate::applicationWillEnterForeground(ios::UIApplication&) {
 
 void ApplicationDelegate::applicationWillTerminate(ios::UIApplication&) {}
 
+void ApplicationDelegate::applicationLanguageDidChange(ios::UIApplication&) {
+    if (application_) {
+        application_->sendLanguageChanged();
+    }
+}
+
 } // namespace ios

@@ -1,5 +1,6 @@
 #include "ios/UIKit.hpp"
 
+#include <core/DeviceLanguage.hpp>
 #include <core/UiLoop.hpp>
 #include <display/DeviceScreen.hpp>
 #include <toolkit/Alerts.hpp>
@@ -54,6 +55,14 @@ void UIApplication::enterForeground() {
     }
     state_ = UIApplicationState::Active;
     delegate_->applicationDidBecomeActive(*this);
+}
+
+void UIApplication::changeLanguage(const std::string& locale) {
+    if (core::deviceLocale() == locale) {
+        return;
+    }
+    core::setDeviceLocale(locale);
+    delegate_->applicationLanguageDidChange(*this);
 }
 
 void UIApplication::terminate() {
@@ -130,6 +139,7 @@ int UIApplicationMain(const std::vector<std::string>& args,
         .enterForeground = [] { shared()->enterForeground(); },
         .isForeground =
             [] { return shared()->applicationState() != UIApplicationState::Background; },
+        .changeLanguage = [](const std::string& locale) { shared()->changeLanguage(locale); },
     });
     boost::asio::signal_set signals(core::UiLoop::context(), SIGINT, SIGTERM);
     signals.async_wait([](const boost::system::error_code& error, int) {

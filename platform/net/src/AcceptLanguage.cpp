@@ -1,8 +1,9 @@
 #include "net/AcceptLanguage.hpp"
 
+#include <core/DeviceLanguage.hpp>
+
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace net {
 
@@ -45,12 +46,7 @@ std::string acceptLanguageFor(std::string_view locale) {
 }
 
 std::string deviceAcceptLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (const char* value = std::getenv(name); value && *value) {
-            return acceptLanguageFor(value);
-        }
-    }
-    return "en";
+    return acceptLanguageFor(core::deviceLocale());
 }
 
 } // namespace net

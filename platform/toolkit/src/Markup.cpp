@@ -50,6 +50,24 @@ Color color(const pugi::xml_node& node, std::string_view value) {
     fail(node, fmt::format("colour '{}' is neither a named colour nor #rrggbb", value));
 }
 
+NamedTexts& namedTexts() {
+    static NamedTexts texts;
+    return texts;
+}
+
+// A text as the markup writes it, or the application's text it names by "@Name".
+std::string text(const pugi::xml_node& node, std::string_view value) {
+    if (value.empty() || value.front() != '@') {
+        return std::string(value);
+    }
+    const auto name = value.substr(1);
+    auto found = namedTexts() ? namedTexts()(name) : std::nullopt;
+    if (!found) {
+        fail(node, fmt::format("no text named '{}'", name));
+    }
+    return std::move(*found);
+}
+
 // Views nest no deeper than this: building, drawing and dropping a view tree go down it one
 // call per level, and a screen needs a handful.
 constexpr int MaxNesting = 64;
@@ -118,9 +136,9 @@ struct Builder {
         } else if (auto* label = dynamic_cast<Label*>(&view)) {
             applyLabel(node, *label, key, value);
         } else if (auto* entry = dynamic_cast<Entry*>(&view); entry && key == "text") {
-            entry->setText(std::string(value));
+            entry->setText(text(node, value));
         } else if (entry && key == "placeholder") {
-            entry->setPlaceholder(std::string(value));
+            entry->setPlaceholder(text(node, value));
         } else if (entry && key == "enabled") {
             entry->setEnabled(flag(node, value));
         } else if (entry && key == "textLimit") {
@@ -131,7 +149,7 @@ struct Builder {
             }
             entry->setTextLimit(limit);
         } else if (auto* button = dynamic_cast<Button*>(&view); button && key == "text") {
-            button->setText(std::string(value));
+            button->setText(text(node, value));
         } else if (button && key == "enabled") {
             button->setEnabled(flag(node, value));
         } else if (button && key == "destroys") {
@@ -143,7 +161,13 @@ struct Builder {
             }
             button->tapped.connect(found->second);
         } else if (auto* picker = dynamic_cast<Picker*>(&view); picker && key == "title") {
-            picker->setTitle(std::string(value));
+            picker->setTitle(text(node, value));
+        } else if (picker && key == "countText") {
+            try {
+                picker->setCountFormat(text(node, value));
+            } catch (const std::invalid_argument& e) {
+                fail(node, e.what());
+            }
         } else if (auto* image = dynamic_cast<Image*>(&view); image && key == "source") {
             image->setSource(std::string(value));
         } else if (auto* busy = dynamic_cast<BusyIndicator*>(&view); busy && key == "busy") {
@@ -174,7 +198,7 @@ struct Builder {
     void applyLabel(const pugi::xml_node& node, Label& label, std::string_view key,
                     std::string_view value) {
         if (key == "text") {
-            label.setText(std::string(value));
+            label.setText(text(node, value));
         } else if (key == "textColor") {
             label.setTextColor(color(node, value));
         } else if (key == "textSize") {
@@ -201,6 +225,10 @@ struct Builder {
 
 } // namespace
 
+void setNamedTexts(NamedTexts texts) {
+    namedTexts() = std::move(texts);
+}
+
 std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
                                    const MarkupHandlers& handlers) {
     pugi::xml_document document;
@@ -215,7 +243,7 @@ std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
     }
     for (auto attribute : root.attributes()) {
         if (std::string_view(attribute.name()) == "title") {
-            page.setTitle(attribute.value());
+            page.setTitle(text(root, attribute.value()));
         } else {
             fail(root, fmt::format("unknown attribute '{}'", attribute.name()));
         }

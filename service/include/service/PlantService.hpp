@@ -19,7 +19,10 @@ public:
     // `basePath` is the path of the service's base address ("/" unless it has one).
     explicit PlantService(std::string basePath = "/");
 
-    Answer answer(std::string_view method, std::string_view target);
+    // Texts for people come in the language `acceptLanguage` asks for, English when it asks
+    // for none the service speaks.
+    Answer answer(std::string_view method, std::string_view target,
+                  std::string_view acceptLanguage = {});
 
 private:
     std::string basePath_;

@@ -40,6 +40,8 @@ struct Lifecycle {
     std::function<void()> enterBackground;
     std::function<void()> enterForeground;
     std::function<bool()> isForeground;
+    // The person chose the device's language on the page ("de").
+    std::function<void(const std::string& locale)> changeLanguage;
 };
 
 class DeviceScreen {

@@ -25,6 +25,7 @@ public:
     void applicationDidEnterBackground(ios::UIApplication& application) override;
     void applicationWillEnterForeground(ios::UIApplication& application) override;
     void applicationWillTerminate(ios::UIApplication& application) override;
+    void applicationLanguageDidChange(ios::UIApplication& application) override;
 
 private:
     std::unique_ptr<toolkit::Application> application_;

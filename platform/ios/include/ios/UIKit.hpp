@@ -27,6 +27,8 @@ public:
         return false;
     }
     virtual void applicationDidUpdateUserActivity(UIApplication&, const std::string&) {}
+    // The person chose another language for the device (core::deviceLocale() tells which).
+    virtual void applicationLanguageDidChange(UIApplication&) {}
 };
 
 enum class UIApplicationState { Active, Inactive, Background };
@@ -44,6 +46,9 @@ public:
     void enterBackground(); // will resign active (when active), did enter background
     void enterForeground(); // will enter foreground, did become active
     void terminate();       // will terminate, then the main loop ends
+    // The device's language as the person chose it ("de"): the device's locale becomes it and
+    // the delegate hears of it, when it really changes.
+    void changeLanguage(const std::string& locale);
 
 private:
     friend int UIApplicationMain(const std::vector<std::string>&, const std::optional<std::string>&,

@@ -21,11 +21,14 @@ public:
     void sendStarted() { onStarted(); }
     void sendToBackground() { onBackground(); }
     void sendToForeground() { onForeground(); }
+    void sendLanguageChanged() { onLanguageChanged(); }
 
 protected:
     virtual void onStarted() {}
     virtual void onBackground() {}
     virtual void onForeground() {}
+    // The device's language changed; a phone would start the application again in it.
+    virtual void onLanguageChanged() {}
 
 private:
     std::unique_ptr<Page> mainPage_;

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -15,6 +16,11 @@ class Page;
 // Handlers that markup may attach by name.
 using MarkupHandler = std::function<void(View& sender, const Tap& args)>;
 using MarkupHandlers = std::map<std::string, MarkupHandler, std::less<>>;
+
+// Markup names a text of the application as "@Name"; the application gives its texts by name in
+// the device's language (none for a name it has no text of).
+using NamedTexts = std::function<std::optional<std::string>(std::string_view name)>;
+void setNamedTexts(NamedTexts texts);
 
 // Builds a view tree from markup: element kinds, names, texts, layout and tap handlers.
 // Throws std::runtime_error on anything it does not know.

@@ -24,6 +24,14 @@ public:
     Picker() : FocusableView(ViewKind::Picker) {}
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
+    // What the closed picker says while it holds items and has no choice, in ICU's message syntax
+    // with the argument `count` ("{count, plural, one {# plant} other {# plants}}"); none: its
+    // title. Throws std::invalid_argument for a message ICU cannot read.
+    const std::string& countFormat() const { return countFormat_; }
+    void setCountFormat(std::string format);
+    // The closed picker's words: how many items it holds while it has some and no choice (in the
+    // device's language), else its title.
+    std::string shownTitle() const;
     ItemRange<core::Text> items() const { return ItemRange<core::Text>(items_); }
     std::size_t itemCount() const { return items_.count(); }
     core::Text itemAt(std::size_t index) const { return items_.itemAt(index); }
@@ -73,6 +81,7 @@ private:
     void itemsChanged(std::size_t from);
 
     std::string title_;
+    std::string countFormat_;
     Items items_;
     std::size_t itemsChangedFrom_ = 0;
     int selectedIndex_ = -1;
