@@ -175,7 +175,8 @@ TEST_F(RemoteQueryTest, NoConnectionIsSaidInPlainWordsWithThePlatformsMessage) {
     const auto detail = reply.words.substr(plainWords.size());
     EXPECT_NE(detail.find("127.0.0.1"), std::string::npos) << detail;
     EXPECT_NE(detail.find(port), std::string::npos) << detail;
-    EXPECT_EQ(reply.words, fmt::format(fmt::runtime(std::string_view(res::NoConnectionFormat)), detail));
+    EXPECT_EQ(reply.words,
+              fmt::format(fmt::runtime(std::string_view(res::NoConnectionFormat)), detail));
 }
 
 // Plain words first, for what a person can tell apart: the service was not reached, was slow,
