@@ -32,7 +32,8 @@ void showUnhandledError(const std::exception_ptr& error) {
     } catch (const orm::Error& e) {
         message = remote::storeFailure(e).words;
     } catch (...) {
-        message = fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)), core::errorMessage(error));
+        message = fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)),
+                              core::errorMessage(error));
     }
     toolkit::AlertCenter::show(std::string(res::ProblemTitleText), std::move(message),
                                {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}},

@@ -186,8 +186,9 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
     if (!storing.saved) {
         // The service has the plant now; the entries stay for a second try, which it accepts
         // again.
-        return {res::ProblemTitleText, fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)),
-                                                   res::DatabaseFileName, *storing.problem)};
+        return {res::ProblemTitleText,
+                fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)),
+                            res::DatabaseFileName, *storing.problem)};
     }
     // Saved: the entries are done with, whatever happened to the list after; but an entry that
     // was changed while the service decided holds the next plant, which is kept.
@@ -198,8 +199,9 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         }
     }
     if (storing.problem) {
-        return {res::ProblemTitleText, fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)),
-                                                   res::DatabaseFileName, *storing.problem)};
+        return {res::ProblemTitleText,
+                fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)),
+                            res::DatabaseFileName, *storing.problem)};
     }
     return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};
 }
