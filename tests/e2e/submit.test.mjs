@@ -83,9 +83,10 @@ describe('registering and removing plants', () => {
     });
 
     await register(page, { ...iris, nickname: 'Another iris' });
+    // The service says why after the generic text.
     await answerAlert(page, {
       title: texts.ProblemTitleText,
-      message: texts.SubmitRejectedText,
+      message: `${texts.SubmitRejectedText} Another plant is already registered under this tag.`,
       button: texts.DismissText,
     });
     assert.equal(await rows(page).filter({ hasText: iris.tag }).count(), 1);
