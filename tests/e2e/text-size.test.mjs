@@ -1,7 +1,8 @@
 // The device's text size, against the stand-in plant service: chosen on the scale above the frame,
 // followed by every page showing the device, and every screen's layout holding at each size from
 // the smallest to the largest accessibility size: nothing cut off, running out of the page or
-// overlapping, list rows as high as their text, the page scrolling to its end.
+// overlapping, list rows as high as their text, the page scrolling to its end, and the
+// accessibility audit finding nothing.
 //
 // TEXT_SIZE_SCREENSHOT=<file.png> also saves the register screen at the largest size
 // (docs/largest-text-size.png).
@@ -166,6 +167,8 @@ async function checkEverySize(page, where, prepare = null) {
     await chooseTextSize(page, size);
     if (prepare) await prepare();
     for (const problem of await page.evaluate(layoutProblems)) found.push(`${where} at ${size}: ${problem}`);
+    // What a screen reader and the contrast checks find holds at every size too.
+    await audit(page, `${where} at ${size}`);
     rowHeights[size] = await page.evaluate(() => document.querySelector('[data-top] .row')?.offsetHeight ?? 0);
   }
   await chooseTextSize(page, 'l');
