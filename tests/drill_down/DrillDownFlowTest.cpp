@@ -29,7 +29,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using core::Text;
 using screens::RecordDrillDownScreen;
 using support::listReply;

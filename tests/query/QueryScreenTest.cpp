@@ -17,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +24,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using core::Text;
 using support::ScriptedReply;
 

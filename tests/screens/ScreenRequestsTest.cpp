@@ -29,7 +29,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using records::SecondLevelItem;
 using remote::RecordRequest;
 using remote::Turn;
