@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.hpp"
 
+#include <core/Errors.hpp>
 #include <ios/Foundation.hpp>
 #include <ios/UIKit.hpp>
 #include <launcher/Launcher.hpp>
@@ -23,19 +24,25 @@ const launcher::LaunchSettings LaunchSettings{
     .debuggerSupport = false,
 };
 
-// Whatever escapes a flow or a handler ends in one problem alert; the application goes on. The
-// device's database failing (when a screen lists the plants) has its own words.
+// Whatever escapes a flow or a handler is classified once, as a request's failure is: the
+// device's database failing (when a screen lists the plants) has its own words, anything else is
+// unexpected.
+remote::Failure escapedFailure(const std::exception_ptr& error) {
+    return core::readError(error, [](const std::exception* thrown) {
+        if (const auto* store = dynamic_cast<const orm::Error*>(thrown)) {
+            return remote::storeFailure(*store);
+        }
+        return remote::Failure{
+            remote::Failure::Kind::Request,
+            fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)),
+                        thrown ? thrown->what() : "unknown error"),
+        };
+    });
+}
+
+// It ends in one problem alert; the application goes on.
 void showUnhandledError(const std::exception_ptr& error) {
-    std::string message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const orm::Error& e) {
-        message = remote::storeFailure(e).words;
-    } catch (...) {
-        message = fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)),
-                              core::errorMessage(error));
-    }
-    toolkit::AlertCenter::show(std::string(res::ProblemTitleText), std::move(message),
+    toolkit::AlertCenter::show(std::string(res::ProblemTitleText), escapedFailure(error).words,
                                {{std::string(res::DismissText), toolkit::AlertButtonRole::Dismiss}},
                                [](std::size_t) {});
 }

@@ -2,7 +2,6 @@
 
 #include "records/StoragePlatformService.hpp"
 
-#include <core/Errors.hpp>
 #include <toolkit/Dependency.hpp>
 
 #include <filesystem>
@@ -37,16 +36,6 @@ std::string storeErrorDetail(const orm::Error& error) {
         replaceAll(detail, path.string(), path.filename().string());
     }
     return detail;
-}
-
-std::string storeErrorDetail(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const orm::Error& e) {
-        return storeErrorDetail(e);
-    } catch (...) {
-        return core::errorMessage(error);
-    }
 }
 
 } // namespace records

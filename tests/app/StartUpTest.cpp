@@ -1,17 +1,24 @@
 #include "support/AppDriver.hpp"
+#include "support/Plants.hpp"
 #include "support/TestServer.hpp"
 
 #include <app/AppDelegate.hpp>
 #include <app/ApplicationRoot.hpp>
 #include <launcher/Launcher.hpp>
 #include <net/HttpClient.hpp>
+#include <orm/Error.hpp>
+#include <resources/Resources.hpp>
 #include <start_screen/StartScreen.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -92,20 +99,45 @@ TEST(StartUpTest, ANewLaunchStartsFreshAfterTheLastEnded) {
     (void)first;
 }
 
+// Whatever a handler throws is classified once: the device's database in its own words, naming
+// only its file, anything else as unexpected with its message.
 TEST(StartUpTest, AnErrorInAHandlerBecomesOneProblemAlertAndTheApplicationGoesOn) {
-    AppDriver app;
-    auto& button = app.find<toolkit::Button>("registerButton");
-    button.tapped.connect(
-        [](toolkit::View&, const toolkit::Tap&) { throw std::runtime_error("no disk"); });
-    app.tap("registerButton");
-    ASSERT_NE(app.alert(), nullptr);
-    EXPECT_EQ(app.alert()->title, "Problem");
-    EXPECT_NE(app.alert()->message.find("no disk"), std::string::npos);
-    app.answer("OK");
-    EXPECT_EQ(app.alert(), nullptr);
-    // The button's own handler ran as well: the register form is on top and takes taps.
-    EXPECT_EQ(app.modalDepth(), 1u);
-    EXPECT_NO_THROW(app.tap("homeButton"));
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::string_view format;
+        std::string detail; // in the message
+    } cases[] = {
+        {"a standard error", [] { throw std::runtime_error("no disk"); },
+         res::UnexpectedErrorFormat, "no disk"},
+        {"the device's database",
+         [] {
+             throw orm::Error("cannot open " + support::databaseFolder() + "/" +
+                                  std::string(res::DatabaseFileName),
+                              14, 14);
+         },
+         res::DatabaseErrorFormat, "cannot open " + std::string(res::DatabaseFileName)},
+        {"something that is no standard error", [] { throw 42; }, res::UnexpectedErrorFormat,
+         "unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppDriver app;
+        auto& button = app.find<toolkit::Button>("registerButton");
+        button.tapped.connect([fail = c.fail](toolkit::View&, const toolkit::Tap&) { fail(); });
+        app.tap("registerButton");
+        ASSERT_NE(app.alert(), nullptr);
+        EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+        const auto message = app.alert()->message;
+        EXPECT_TRUE(support::matchesFormat(c.format, message)) << message;
+        EXPECT_NE(message.find(c.detail), std::string::npos) << message;
+        EXPECT_EQ(message.find(support::databaseFolder()), std::string::npos) << message;
+        app.answer(res::DismissText);
+        EXPECT_EQ(app.alert(), nullptr);
+        // The button's own handler ran as well: the register form is on top and takes taps.
+        EXPECT_EQ(app.modalDepth(), 1u);
+        EXPECT_NO_THROW(app.tap("homeButton"));
+    }
 }
 
 // libcurl's dependency tree was most of the loading at start-up: the launch leaves it to the

@@ -138,8 +138,11 @@ TEST_F(FlowTest, AnErrorLeavingAFlowReachesTheHandlerAndTheLoopGoesOn) {
 
 TEST_F(FlowTest, IdleWaitsForCountedWorkButNotForThePerson) {
     auto count = std::make_shared<core::UiLoop::WaitCount>(core::UiLoop::WaitKind::Work);
-    std::thread worker([count = std::move(count)]() mutable {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The work ends only once the loop has begun to wait for it.
+    std::promise<void> waiting;
+    core::UiLoop::post([&waiting] { waiting.set_value(); });
+    std::thread worker([count = std::move(count), waited = waiting.get_future()]() mutable {
+        waited.wait();
         core::UiLoop::post([count = std::move(count)]() mutable { count.reset(); });
     });
     EXPECT_TRUE(core::UiLoop::runUntilIdle(std::chrono::seconds(5)));

@@ -5,7 +5,6 @@
 
 #include <net/Uri.hpp>
 #include <record_drill_down/RecordDrillDownScreen.hpp>
-#include <records/LocalStore.hpp>
 #include <records/ReplyItems.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
@@ -30,7 +29,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using core::Text;
 using screens::RecordDrillDownScreen;
 using support::listReply;
@@ -466,6 +464,9 @@ TEST_F(DrillDownFlowTest, EmptyOffersArrayStillAlertsAndThenEmptiesTheOffers) {
     EXPECT_TRUE(itemsOf("offerPicker").empty());
 }
 
+// The picture is named by the last item of its lookup, and a later lookup without a name lends
+// it none of the earlier one. The other replies a lookup may get are the screen requests'
+// (ScreenRequestsTest): an item without its name, a failure, a lookup grown stale.
 TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarlierName) {
     struct Case {
         const char* name;
@@ -475,7 +476,6 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
     const Case cases[] = {
         {"three items", listReply<records::ImageLookupItem>({"x.jpg", "y.jpg", "z.jpg"}), "z.jpg"},
         {"no items, after a named picture", "[]", ""},
-        {"an item without its name", R"([{"other":"x"}])", ""},
     };
     store({{"rose", Rosaceae}});
     auto& screen = openScreen();
@@ -490,39 +490,23 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
 }
 
 // A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
-// reader does not name it after the plant chosen since.
+// reader does not name it after the plant chosen since. Each kind of failure ends the lookup in
+// its alert without a picture (ScreenRequestsTest); here, an error page.
 TEST_F(DrillDownFlowTest, AFailedPictureLookupKeepsThePictureAndItsName) {
-    const struct {
-        const char* what;
-        std::string plant;
-        std::string body;
-    } failures[] = {
-        {"an empty body", "lavender", ""},
-        {"no list", "lavender", "{}"},
-        {"an error page", "lavender", "<html>Server Error</html>"},
-        {"a plant removed meanwhile", "gone", "[]"},
-    };
-    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}, {"gone", Lamiaceae}});
+    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
     serveRose();
     auto& screen = openScreen();
     EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
-    {
-        records::LocalStore store;
-        store.deleteRecord(*store.findRecord("gone"));
-        store.close();
-    }
     screen.loadRecordImage("rose");
     app.runUntilIdle();
     EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-    for (const auto& f : failures) {
-        SCOPED_TRACE(f.what);
-        servePicture("lavender", Lamiaceae, f.body);
-        screen.loadRecordImage(f.plant);
-        app.runUntilIdle();
-        EXPECT_EQ(answerAll().size(), 1u);
-        EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
-        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-    }
+
+    servePicture("lavender", Lamiaceae, "<html>Server Error</html>");
+    screen.loadRecordImage("lavender");
+    app.runUntilIdle();
+    EXPECT_EQ(answerAll().size(), 1u);
+    EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
 }
 
 // The kinds of failure are the query's to tell apart; the screen shows the request error with
@@ -611,7 +595,9 @@ TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
 // leaves the busy indicator and the clear button to the newer load. Each case makes its first
 // choices, then two more one after the other without waiting, the first received by the service
 // before the second: the earlier one's reply is held (its transfer is cancelled and it never
-// comes) or comes before the newer load's, which may itself be held for a while.
+// comes) or comes before the newer load's, which may itself be held for a while. The cases are
+// the screen's choices; every kind of reply a stale load may carry is the screen requests' to
+// drop (ScreenRequestsTest).
 struct LateCase {
     const char* name;
     // Serves, opens the screen and makes the first choices; `held` holds replies that never come
@@ -716,22 +702,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LateReplyTest,
     ::testing::Values(
         LateCase{
-            .name = "AnEarlierPlantsPictureAndTopics",
+            .name = "AnEarlierPlantsPictureAndFailedTopics",
             .setUp =
                 [](auto& t, const auto& held, const auto&) {
                     earlierPlant(t, held, listReply<records::ImageLookupItem>({"rose.jpg"}),
-                                 listReply<records::SecondLevelItem>({"Pruning"}));
+                                 "<html>Service down</html>");
                 },
-            .race = choosePlantTwice,
-            .topics = {"Harvest"},
-            .picture = std::pair<std::string, std::string>{Lamiaceae, "lav.jpg"},
-            .head = res::SecondLevelHead,
-            .sent = 2,
-        },
-        LateCase{
-            .name = "AnEarlierPlantsFailedPictureAndTopics",
-            .setUp = [](auto& t, const auto& held,
-                        const auto&) { earlierPlant(t, held, "", "<html>Service down</html>"); },
             .race = choosePlantTwice,
             .topics = {"Harvest"},
             .picture = std::pair<std::string, std::string>{Lamiaceae, "lav.jpg"},
@@ -824,32 +800,6 @@ INSTANTIATE_TEST_SUITE_P(
             .setUp =
                 [](auto& t, const auto&, const auto& newer) {
                     staleProducts(t, ScriptedReply::page(502, "<html>Bad Gateway</html>"), newer);
-                },
-            .race = chooseTopicTwice,
-            .newerHeld = true,
-            .topics = RoseTopics,
-            .products = {"Rose food"},
-            .picture = RosePicture,
-            .head = res::ThirdLevelHead,
-            .sent = 2,
-        },
-        LateCase{
-            .name = "AnEmptyBodyForProductsWhileNewerOnesAreOut",
-            .setUp = [](auto& t, const auto&,
-                        const auto& newer) { staleProducts(t, ScriptedReply::json(""), newer); },
-            .race = chooseTopicTwice,
-            .newerHeld = true,
-            .topics = RoseTopics,
-            .products = {"Rose food"},
-            .picture = RosePicture,
-            .head = res::ThirdLevelHead,
-            .sent = 2,
-        },
-        LateCase{
-            .name = "AProductWithoutItsNameWhileNewerOnesAreOut",
-            .setUp =
-                [](auto& t, const auto&, const auto& newer) {
-                    staleProducts(t, ScriptedReply::json(R"([{"other":"x"}])"), newer);
                 },
             .race = chooseTopicTwice,
             .newerHeld = true,

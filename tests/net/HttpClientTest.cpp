@@ -3,6 +3,7 @@
 
 #include <core/DeviceLanguage.hpp>
 #include <core/Flow.hpp>
+#include <core/Result.hpp>
 #include <core/UiLoop.hpp>
 #include <net/AcceptLanguage.hpp>
 #include <net/HttpClient.hpp>
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,18 +26,18 @@ using support::ScriptedReply;
 using support::TestServer;
 using support::Transport;
 
+// What an exchange ended with: the response, or the failure the client classified. Anything
+// else escapes the flow and leaves it unended.
 struct Outcome {
-    std::optional<net::HttpResponse> response;
-    std::exception_ptr error;
+    std::optional<core::Result<net::HttpResponse, net::HttpError>> ended;
 
-    const net::HttpError& failure() const {
-        try {
-            std::rethrow_exception(error);
-        } catch (const net::HttpError& e) {
-            return e;
-        } catch (...) {
-        }
-        throw std::logic_error("the exchange did not fail with an HttpError");
+    // The response, when the exchange gave one; null otherwise.
+    const net::HttpResponse* response() const {
+        return ended && ended->ok() ? &ended->value() : nullptr;
+    }
+    // The failure, when the exchange failed; null otherwise.
+    const net::HttpError* error() const {
+        return ended && !ended->ok() ? &ended->error() : nullptr;
     }
 };
 
@@ -45,9 +45,9 @@ core::Flow getInto(std::string base, std::string relative, Outcome* into,
                    core::CancelSignal cancel = {}) {
     try {
         const net::HttpClient client(std::move(base));
-        into->response = co_await client.get(relative, cancel);
-    } catch (...) {
-        into->error = std::current_exception();
+        into->ended.emplace(co_await client.get(relative, cancel));
+    } catch (const net::HttpError& e) {
+        into->ended.emplace(core::Failed{e});
     }
 }
 
@@ -84,11 +84,11 @@ protected:
         Outcome outcome;
         getInto(base, relative, &outcome);
         EXPECT_TRUE(core::UiLoop::runUntilIdle(30s));
-        EXPECT_TRUE(outcome.response || outcome.error) << "the exchange never ended";
+        EXPECT_TRUE(outcome.response() || outcome.error()) << "the exchange never ended";
         return outcome;
     }
     static std::string messageOf(const Outcome& outcome) {
-        return outcome.error ? outcome.failure().what() : "";
+        return outcome.error() ? outcome.error()->what() : "";
     }
 
     TestServer server;
@@ -98,7 +98,7 @@ TEST_F(HttpClientTest, EveryRequestAsksForCompressionNamesTheApplicationAndTheLa
     core::setDeviceLocale("de_DE.UTF-8");
     net::HttpClient::setApplication("PlantRegister", "1.2");
     server.on("", ScriptedReply::json("[]"));
-    ASSERT_TRUE(get(server.baseAddress()).response);
+    ASSERT_TRUE(get(server.baseAddress()).response());
 
     const auto request = server.requests().at(0);
     const auto encodings = request.header("Accept-Encoding").value_or("");
@@ -167,9 +167,9 @@ TEST_F(HttpClientTest, ACompressedReplyIsDecodedAndBoundedByItsDecodedSize) {
         reply.chunkSize = chunk;
         server.on("rose", reply);
         const auto outcome = get(server.baseAddress(), "roses");
-        ASSERT_TRUE(outcome.response) << messageOf(outcome);
-        EXPECT_EQ(outcome.response->header("Content-Encoding"), "gzip");
-        EXPECT_EQ(outcome.response->body, json) << "chunk size " << chunk;
+        ASSERT_TRUE(outcome.response()) << messageOf(outcome);
+        EXPECT_EQ(outcome.response()->header("Content-Encoding"), "gzip");
+        EXPECT_EQ(outcome.response()->body, json) << "chunk size " << chunk;
     }
 
     // A small download that would unpack past the cap is refused, not unpacked whole.
@@ -178,8 +178,8 @@ TEST_F(HttpClientTest, ACompressedReplyIsDecodedAndBoundedByItsDecodedSize) {
     bomb.gzip = true;
     server.on("bomb", bomb);
     const auto outcome = get(server.baseAddress(), "bomb");
-    ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.failure().failure(), Failure::BrokenReply);
+    ASSERT_TRUE(outcome.error());
+    EXPECT_EQ(outcome.error()->failure(), Failure::BrokenReply);
     EXPECT_NE(messageOf(outcome).find("larger than"), std::string::npos) << messageOf(outcome);
 }
 
@@ -188,19 +188,19 @@ TEST_F(HttpClientTest, ATrustedCertificateGivesASecureExchangeAndAnUntrustedOneF
     secure.on("", ScriptedReply::json(R"([{"name":"Rose"}])"));
 
     auto outcome = get(secure.baseAddress());
-    ASSERT_TRUE(outcome.error) << "a certificate nobody vouches for was accepted";
-    EXPECT_EQ(outcome.failure().failure(), Failure::NotTrusted) << messageOf(outcome);
+    ASSERT_TRUE(outcome.error()) << "a certificate nobody vouches for was accepted";
+    EXPECT_EQ(outcome.error()->failure(), Failure::NotTrusted) << messageOf(outcome);
 
     net::HttpClient::setTrustedCertificatesForTesting(TestServer::certificateFile());
     outcome = get(secure.baseAddress());
-    ASSERT_TRUE(outcome.response) << messageOf(outcome);
-    EXPECT_EQ(outcome.response->body, R"([{"name":"Rose"}])");
+    ASSERT_TRUE(outcome.response()) << messageOf(outcome);
+    EXPECT_EQ(outcome.response()->body, R"([{"name":"Rose"}])");
 
     // TLS spoken to a server that does not speak it.
     server.on("", ScriptedReply::json("[]"));
     outcome = get("https://127.0.0.1:" + std::to_string(server.port()) + "/");
-    ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.failure().failure(), Failure::NotSecure) << messageOf(outcome);
+    ASSERT_TRUE(outcome.error());
+    EXPECT_EQ(outcome.error()->failure(), Failure::NotSecure) << messageOf(outcome);
 }
 
 TEST_F(HttpClientTest, LaterRequestsReuseTheConnectionOfAnEarlierOneUnlessSharingIsOff) {
@@ -211,11 +211,11 @@ TEST_F(HttpClientTest, LaterRequestsReuseTheConnectionOfAnEarlierOneUnlessSharin
         target->on("", ScriptedReply::json("[]"));
         net::HttpClient::setSharedConnections(true);
         for (int i = 0; i < 3; ++i) {
-            ASSERT_TRUE(get(target->baseAddress()).response);
+            ASSERT_TRUE(get(target->baseAddress()).response());
         }
         net::HttpClient::setSharedConnections(false);
         for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(get(target->baseAddress()).response);
+            ASSERT_TRUE(get(target->baseAddress()).response());
         }
         std::vector<std::size_t> connections;
         for (const auto& request : target->requests()) {
@@ -226,8 +226,9 @@ TEST_F(HttpClientTest, LaterRequestsReuseTheConnectionOfAnEarlierOneUnlessSharin
 }
 
 TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
+    // Held by a gate that never opens: the reply never comes.
     auto slow = ScriptedReply::json("[]");
-    slow.delay = 5s;
+    slow.gate = std::make_shared<support::Gate>();
     server.on("slow", slow);
     server.on("loop", ScriptedReply::redirect("/loop"));
     auto broken = ScriptedReply::json(std::string(4000, ' '), 404);
@@ -265,9 +266,9 @@ TEST_F(HttpClientTest, EachFailureSaysWhatKindOfThingWentWrong) {
         net::HttpClient::setDefaultTimeout(
             c.failure == Failure::TookTooLong && c.relative == "slow" ? 300ms : 100s);
         const auto outcome = get(c.base, c.relative);
-        ASSERT_TRUE(outcome.error);
-        EXPECT_EQ(outcome.failure().failure(), c.failure) << messageOf(outcome);
-        EXPECT_EQ(outcome.failure().status(), c.status);
+        ASSERT_TRUE(outcome.error());
+        EXPECT_EQ(outcome.error()->failure(), c.failure) << messageOf(outcome);
+        EXPECT_EQ(outcome.error()->status(), c.status);
         EXPECT_FALSE(messageOf(outcome).empty());
     }
 }
@@ -290,9 +291,9 @@ TEST_F(HttpClientTest, ACancelledTransferIsAbandonedAndItsWaitFailsAsCancelled) 
     cancel.raise();
     ASSERT_TRUE(server.waitForAbandoned(1));
     EXPECT_TRUE(core::UiLoop::runUntilIdle(20s));
-    EXPECT_FALSE(outcome.response);
-    ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.failure().failure(), Failure::Cancelled);
+    EXPECT_FALSE(outcome.response());
+    ASSERT_TRUE(outcome.error());
+    EXPECT_EQ(outcome.error()->failure(), Failure::Cancelled);
     EXPECT_EQ(server.abandoned(), std::vector<std::string>{"/held"});
 
     // Cancelling one that has ended changes nothing.
@@ -301,8 +302,8 @@ TEST_F(HttpClientTest, ACancelledTransferIsAbandonedAndItsWaitFailsAsCancelled) 
     getInto(server.baseAddress(), "fast", &next, late);
     EXPECT_TRUE(core::UiLoop::runUntilIdle(20s));
     late.raise();
-    ASSERT_TRUE(next.response) << (next.error ? next.failure().what() : "");
-    EXPECT_EQ(next.response->body, "[1]");
+    ASSERT_TRUE(next.response()) << (next.error() ? next.error()->what() : "");
+    EXPECT_EQ(next.response()->body, "[1]");
 }
 
 TEST(TransferFailureTest, EveryCodeATransferCanEndWithHasItsKind) {
@@ -346,9 +347,9 @@ TEST(TransferFailureTest, EveryCodeATransferCanEndWithHasItsKind) {
 TEST_F(HttpClientTest, TheStatusLineGivesTheReasonPhrase) {
     server.on("", ScriptedReply::page(404, "<html><body>Not here</body></html>"));
     const auto outcome = get(server.baseAddress());
-    ASSERT_TRUE(outcome.response);
-    EXPECT_EQ(outcome.response->status, 404);
-    EXPECT_EQ(outcome.response->statusText, "Not Found");
+    ASSERT_TRUE(outcome.response());
+    EXPECT_EQ(outcome.response()->status, 404);
+    EXPECT_EQ(outcome.response()->statusText, "Not Found");
 }
 
 } // namespace

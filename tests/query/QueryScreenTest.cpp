@@ -17,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +24,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using core::Text;
 using support::ScriptedReply;
 
@@ -266,16 +264,18 @@ TEST_F(QueryScreenTest, SuccessAlertComesFirstThenResultsFollowEarlierOnes) {
     EXPECT_EQ(app.alert(), nullptr);
 }
 
-// Two queries in flight at once: each lists its own reply once its alert is dismissed.
+// Two queries in flight at once: each lists its own reply once its alert is dismissed, the one
+// held for longer after the other.
 TEST_F(QueryScreenTest, OverlappingQueriesEachListTheirOwnReply) {
     support::storePlants({plant("rose")});
     const Advice early{"Feeding", "May", "Use compost", "Once"};
     const Advice late{"Feeding", "May", "Add potash", "Twice"};
-    std::atomic<int> queries = 0;
-    server.on(std::string(res::QueryAddressHead), [&](const std::string&) {
-        if (++queries == 1) {
+    auto held = std::make_shared<support::Gate>();
+    auto queries = std::make_shared<std::atomic<int>>(0);
+    server.on(std::string(res::QueryAddressHead), [held, queries, early, late](const std::string&) {
+        if (++*queries == 1) {
             auto reply = ScriptedReply::json(adviceReply({late}));
-            reply.delay = 200ms;
+            reply.gate = held;
             return reply;
         }
         return ScriptedReply::json(adviceReply({early}));
@@ -285,9 +285,12 @@ TEST_F(QueryScreenTest, OverlappingQueriesEachListTheirOwnReply) {
 
     app.find<toolkit::Button>("queryButton").tap();
     app.find<toolkit::Button>("queryButton").tap();
-    app.runUntilIdle();
-    app.dismissAlert(res::QueryDoneText);
+    app.runUntilInFlight(1);
+    app.dismissAlertWhileHeld(res::QueryDoneText);
     EXPECT_EQ(itemsOf("resultPicker"), std::vector<std::string>{resultText(early)});
+
+    held->open();
+    app.runUntilIdle();
     app.dismissAlert(res::QueryDoneText);
     EXPECT_EQ(itemsOf("resultPicker"),
               (std::vector<std::string>{resultText(early), resultText(late)}));
@@ -386,167 +389,119 @@ TEST_F(QueryScreenTest, ChangingAFixedChoiceEmptiesTheResultsAtOnce) {
 }
 
 // A query whose reply arrives after one of its choices changed lists nothing under the new ones
-// and shows no alert, whatever the reply holds; with no newer query out, it ends the busy state.
+// and shows no alert; with no newer query out, it ends the busy state. Each choice the query is
+// asked with makes it stale; whatever a stale reply carries is the screen requests' to drop
+// (ScreenRequestsTest), so each choice meets another kind of reply here.
 TEST_F(QueryScreenTest, AReplyToChoicesNoLongerShownIsDroppedWhateverItHolds) {
-    struct Case {
+    const struct {
         std::string_view picker;
         int index;
-    };
-    const Case cases[] = {{"recordPicker", 1}, {"taskPicker", 3}, {"monthPicker", 0}};
-    const struct {
         const char* what = "";
         ScriptedReply reply;
-    } replies[] = {
-        {"advice", ScriptedReply::json(adviceReply(TwoAdvices))},
-        {"a gateway's error page", ScriptedReply::page(502, "<html>Bad Gateway</html>")},
-        {"an empty body", ScriptedReply::json("")},
+    } cases[] = {
+        {"recordPicker", 1, "advice", ScriptedReply::json(adviceReply(TwoAdvices))},
+        {"taskPicker", 3, "a gateway's error page",
+         ScriptedReply::page(502, "<html>Bad Gateway</html>")},
+        {"monthPicker", 0, "an empty body", ScriptedReply::json("")},
     };
     support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    for (const auto& r : replies) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(r.what) + " after a change of " + std::string(c.picker));
-            server.on(std::string(res::QueryAddressHead), r.reply);
-            openScreen();
-            chooseAll();
-            const auto queries = sent(res::QueryAddressHead).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " after a change of " + std::string(c.picker));
+        server.on(std::string(res::QueryAddressHead), c.reply);
+        openScreen();
+        chooseAll();
+        const auto queries = sent(res::QueryAddressHead).size();
 
-            const auto requests = server.requestCount();
-            app.find<toolkit::Button>("queryButton").tap();
-            EXPECT_TRUE(busy());
-            // Received, so that what the change drops is the reply, not the request.
-            ASSERT_TRUE(server.waitForRequests(requests + 1));
-            picker(c.picker).choose(c.index);
-            app.runUntilIdle();
+        const auto requests = server.requestCount();
+        app.find<toolkit::Button>("queryButton").tap();
+        EXPECT_TRUE(busy());
+        // Received, so that what the change drops is the reply, not the request.
+        ASSERT_TRUE(server.waitForRequests(requests + 1));
+        picker(c.picker).choose(c.index);
+        app.runUntilIdle();
 
-            EXPECT_EQ(sent(res::QueryAddressHead).size(), queries + 1);
-            EXPECT_FALSE(busy());
-            EXPECT_EQ(app.alert(), nullptr) << "no alert for the old choices";
-            EXPECT_TRUE(itemsOf("resultPicker").empty());
+        EXPECT_EQ(sent(res::QueryAddressHead).size(), queries + 1);
+        EXPECT_FALSE(busy());
+        EXPECT_EQ(app.alert(), nullptr) << "no alert for the old choices";
+        EXPECT_TRUE(itemsOf("resultPicker").empty());
 
-            // Asked again for what is now shown, it lists the results.
-            server.on(std::string(res::QueryAddressHead),
-                      ScriptedReply::json(adviceReply(TwoAdvices)));
-            query();
-            EXPECT_EQ(itemsOf("resultPicker").size(), TwoAdvices.size());
-            app.tap("homeButton");
-        }
+        // Asked again for what is now shown, it lists the results.
+        server.on(std::string(res::QueryAddressHead), ScriptedReply::json(adviceReply(TwoAdvices)));
+        query();
+        EXPECT_EQ(itemsOf("resultPicker").size(), TwoAdvices.size());
+        app.tap("homeButton");
     }
 }
 
 // A failed reply to an earlier choice neither alerts nor stops the indicator of a newer query.
+// The kinds of failure a stale reply may carry are the screen requests' (ScreenRequestsTest).
 TEST_F(QueryScreenTest, AStaleFailureLeavesTheBusyIndicatorToTheNewerQuery) {
     support::storePlants({plant("rose")});
-    const ScriptedReply failures[] = {ScriptedReply::page(404, "<html>Not Found</html>"),
-                                      ScriptedReply::json("")};
     openScreen();
     chooseAll();
-    int month = 0;
-    for (const auto& failure : failures) {
-        SCOPED_TRACE(failure.status);
-        auto gate = std::make_shared<support::Gate>();
-        auto newer = ScriptedReply::json(adviceReply(TwoAdvices));
-        newer.gate = gate;
-        auto queries = std::make_shared<std::atomic<int>>(0);
-        server.on(std::string(res::QueryAddressHead),
-                  [=](const std::string&) { return ++*queries == 1 ? failure : newer; });
+    auto held = std::make_shared<support::Gate>();
+    auto newer = ScriptedReply::json(adviceReply(TwoAdvices));
+    newer.gate = held;
+    const auto failure = ScriptedReply::page(404, "<html>Not Found</html>");
+    auto queries = std::make_shared<std::atomic<int>>(0);
+    server.on(std::string(res::QueryAddressHead),
+              [=](const std::string&) { return ++*queries == 1 ? failure : newer; });
 
-        const auto requests = server.requestCount();
-        app.find<toolkit::Button>("queryButton").tap();
-        ASSERT_TRUE(server.waitForRequests(requests + 1));
-        picker("monthPicker").choose(++month);
-        app.find<toolkit::Button>("queryButton").tap();
-        app.runUntilInFlight(1);
-        EXPECT_EQ(*queries, 2);
-        EXPECT_EQ(app.alert(), nullptr);
-        EXPECT_TRUE(busy()) << "the newer query is still out";
+    const auto requests = server.requestCount();
+    app.find<toolkit::Button>("queryButton").tap();
+    ASSERT_TRUE(server.waitForRequests(requests + 1));
+    picker("monthPicker").choose(1);
+    app.find<toolkit::Button>("queryButton").tap();
+    app.runUntilInFlight(1);
+    EXPECT_EQ(*queries, 2);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_TRUE(busy()) << "the newer query is still out";
 
-        gate->open();
-        app.runUntilIdle();
-        EXPECT_FALSE(busy());
-        app.dismissAlert(res::QueryDoneText);
-        EXPECT_EQ(itemsOf("resultPicker").size(), TwoAdvices.size());
-        EXPECT_EQ(app.alert(), nullptr);
-    }
+    held->open();
+    app.runUntilIdle();
+    EXPECT_FALSE(busy());
+    app.dismissAlert(res::QueryDoneText);
+    EXPECT_EQ(itemsOf("resultPicker").size(), TwoAdvices.size());
+    EXPECT_EQ(app.alert(), nullptr);
 }
 
-// Plants chosen one after another without waiting: only the newest lookup sets the picture,
-// whatever an earlier one brings and however late, and an earlier failure shows no alert.
+// Plants chosen one after another without waiting: only the newest lookup sets the picture.
+// The rose's first lookup is held until the newer ones have ended and the fern's fails: neither
+// shows, though the rose is chosen again (what counts is the turn a lookup was asked in, not the
+// plant), and the stale failure shows no alert. What else a stale lookup may carry is the screen
+// requests' (ScreenRequestsTest).
 TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
-    const auto rosePicture = [this](const std::string& name) {
-        return server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + name;
-    };
-    struct Case {
-        const char* what;
-        std::function<void()> serve;
-        std::vector<int> choices; // of the plant picker, in order
-        std::string picture;
-        std::string plant; // whose picture it is, and so its name
-        std::size_t lookups;
-    };
-    const Case cases[] = {
-        {"an earlier plant's picture comes late",
-         [this] {
-             auto slowRose = ScriptedReply::json(pictureReply({"rose.jpg"}));
-             slowRose.delay = 300ms;
-             server.on(std::string(res::ImageLookupHead) + "rose", slowRose);
-             server.on(std::string(res::ImageLookupHead) + "fern",
-                       ScriptedReply::json(pictureReply({"fern.jpg"})));
-         },
-         {0, 1},
-         server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink) + "fern.jpg",
-         "fern",
-         2},
-        {"the same plant's earlier lookup comes late",
-         [this] {
-             auto roseLookups = std::make_shared<std::atomic<int>>(0);
-             server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
-                 const int lookup = ++*roseLookups;
-                 auto reply = ScriptedReply::json(pictureReply({"rose-" + std::to_string(lookup)}));
-                 if (lookup == 1) {
-                     reply.delay = 300ms;
-                 }
-                 return reply;
-             });
-             server.on(std::string(res::ImageLookupHead) + "fern",
-                       ScriptedReply::json(pictureReply({"p.jpg"})));
-         },
-         {0, 1, 0},
-         rosePicture("rose-2"),
-         "rose",
-         3},
-        {"earlier lookups fail",
-         [this] {
-             auto roseLookups = std::make_shared<std::atomic<int>>(0);
-             server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
-                 return ++*roseLookups < 3 ? ScriptedReply::page(500, "<html>Server Error</html>")
-                                           : ScriptedReply::json(pictureReply({"rose.jpg"}));
-             });
-             server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json(""));
-         },
-         {0, 1, 0, 1, 0},
-         rosePicture("rose.jpg"),
-         "rose",
-         5},
-    };
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        server.clear();
-        c.serve();
-        openScreen();
-        for (int index : c.choices) {
-            // Each lookup is received before the next choice supersedes it.
-            const auto requests = server.requestCount();
-            picker("recordPicker").choose(index);
-            ASSERT_TRUE(server.waitForRequests(requests + 1));
+    auto held = std::make_shared<support::Gate>();
+    auto roseLookups = std::make_shared<std::atomic<int>>(0);
+    server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
+        const int lookup = ++*roseLookups;
+        auto reply = ScriptedReply::json(pictureReply({"rose-" + std::to_string(lookup)}));
+        if (lookup == 1) {
+            reply.gate = held;
         }
-        app.runUntilIdle();
-        EXPECT_EQ(sent(res::ImageLookupHead).size(), c.lookups);
-        EXPECT_EQ(app.alert(), nullptr);
-        EXPECT_EQ(pictureShown(), c.picture);
-        EXPECT_EQ(pictureNamed(), support::pictureOf(c.plant));
-        app.tap("homeButton");
+        return reply;
+    });
+    server.on(std::string(res::ImageLookupHead) + "fern",
+              ScriptedReply::page(500, "<html>Server Error</html>"));
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
+    openScreen();
+    for (int index : {0, 1, 0}) {
+        // Each lookup is received before the next choice supersedes it.
+        const auto requests = server.requestCount();
+        picker("recordPicker").choose(index);
+        ASSERT_TRUE(server.waitForRequests(requests + 1));
     }
+    app.runUntilInFlight(1);
+    const auto newest =
+        server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose-2";
+    EXPECT_EQ(pictureShown(), newest);
+
+    held->open();
+    app.runUntilIdle();
+    EXPECT_EQ(sent(res::ImageLookupHead).size(), 3u);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(pictureShown(), newest);
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
 }
 
 TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutAName) {
@@ -568,46 +523,21 @@ TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutANam
 }
 
 // A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
-// reader does not name it after the plant chosen since.
+// reader does not name it after the plant chosen since. Each kind of failure ends the lookup in
+// its alert without a picture (ScreenRequestsTest); here, the empty reply.
 TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePictureAndItsName) {
-    const struct {
-        const char* what;
-        int plant;
-        ScriptedReply reply;
-        std::string_view alert; // empty: the request error
-    } failures[] = {
-        {"an empty body", 1, ScriptedReply::json(""), res::EmptyReplyText},
-        {"no list", 1, ScriptedReply::json("{}"), {}},
-        {"an error page", 1, ScriptedReply::page(500, "<html>Server Error</html>"), {}},
-        {"a plant removed meanwhile", 2, ScriptedReply::json(pictureReply({"x.jpg"})),
-         res::RecordMissingText},
-    };
-    support::storePlants(
-        {plant("rose"), plant("fern", "Gloria", "Polypodiaceae"), plant("gone", "Old", "Poaceae")});
+    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
     openScreen();
-    {
-        records::LocalStore store;
-        store.deleteRecord(*store.findRecord("gone"));
-        store.close();
-    }
-    for (const auto& f : failures) {
-        SCOPED_TRACE(f.what);
-        server.on(std::string(res::ImageLookupHead), ScriptedReply::json(pictureReply({"p.jpg"})));
-        app.choose("recordPicker", 0);
-        ASSERT_EQ(app.alert(), nullptr);
-        const auto picture = pictureShown();
+    app.choose("recordPicker", 0);
+    ASSERT_EQ(app.alert(), nullptr);
+    const auto picture = pictureShown();
 
-        server.on(std::string(res::ImageLookupHead), f.reply);
-        app.choose("recordPicker", f.plant);
-        if (f.alert.empty()) {
-            expectRequestError();
-        } else {
-            app.dismissAlert(f.alert);
-        }
-        EXPECT_EQ(app.alert(), nullptr);
-        EXPECT_EQ(pictureShown(), picture);
-        EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-    }
+    server.on(std::string(res::ImageLookupHead), ScriptedReply::json(""));
+    app.choose("recordPicker", 1);
+    app.dismissAlert(res::EmptyReplyText);
+    EXPECT_EQ(app.alert(), nullptr);
+    EXPECT_EQ(pictureShown(), picture);
+    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -185,8 +186,9 @@ TEST_F(RemoteQueryTest, NoConnectionIsSaidInPlainWordsWithThePlatformsMessage) {
 TEST_F(RemoteQueryTest, EachKindOfFailureGetsItsOwnPlainWords) {
     support::TestServer secure(support::Transport::Secure);
     secure.on("", ScriptedReply::json("[]"));
+    // Held by a gate that never opens: the reply never comes.
     auto slow = ScriptedReply::json("[]");
-    slow.delay = 5s;
+    slow.gate = std::make_shared<support::Gate>();
     server.on("slow", slow);
     server.on("loop", ScriptedReply::redirect("/loop"));
     server.on("missing", ScriptedReply::page(404, "<html><h1>Not Found</h1></html>"));
@@ -402,10 +404,12 @@ TEST_F(RemoteQueryTest, ABaseAddressThatIsNotAbsoluteIsAnError) {
 }
 
 TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
-    server.on("count", [](const std::string& target) {
+    // Every reply is held until the service has received all the requests.
+    auto held = std::make_shared<support::Gate>();
+    server.on("count", [held](const std::string& target) {
         auto reply =
             ScriptedReply::json(R"([{"name":")" + target.substr(target.find('=') + 1) + R"("}])");
-        reply.delay = 20ms;
+        reply.gate = held;
         return reply;
     });
     constexpr int count = 100;
@@ -421,6 +425,8 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
         flow(n, &replies[n], &resumedOn[n]);
     }
     EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), count);
+    ASSERT_TRUE(server.waitForRequests(count)) << "all of them are out at once";
+    held->open();
     EXPECT_TRUE(core::UiLoop::runUntilIdle(60s));
     for (int n = 0; n < count; ++n) {
         ASSERT_TRUE(replies[n].has_value()) << n;
@@ -435,8 +441,9 @@ TEST_F(RemoteQueryTest, AHundredOutstandingQueriesAllCompleteOnTheUiLoop) {
 }
 
 TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
+    // Held by a gate that never opens: the reply never comes.
     auto slow = ScriptedReply::json("[]");
-    slow.delay = 10s;
+    slow.gate = std::make_shared<support::Gate>();
     server.on("slow", slow);
     struct Sentinel {
         bool* ended;
@@ -450,11 +457,8 @@ TEST_F(RemoteQueryTest, ALoopResetAbortsWhatIsInFlightAndEndsItsFlows) {
         (void)co_await remote::query<Plant>(std::move(parts));
         *resumed = true;
     }(&ended, &resumed);
-    // Let the request reach the server before the reset.
-    for (int i = 0; i < 200 && server.requestCount() == 0; ++i) {
-        core::UiLoop::runUntilIdle(10ms);
-    }
-    ASSERT_EQ(server.requestCount(), 1u);
+    // The request reaches the server before the reset.
+    ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 1);
     core::UiLoop::reset();
     EXPECT_EQ(core::UiLoop::outstanding(core::UiLoop::WaitKind::Work), 0);

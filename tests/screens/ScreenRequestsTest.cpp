@@ -24,11 +24,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
 using records::SecondLevelItem;
 using remote::RecordRequest;
 using remote::Turn;
@@ -217,7 +217,8 @@ TEST_F(ScreenRequestsTest, AReplyCountsOnlyWhileEveryTurnItWasAskedInIsStillNow)
 }
 
 // Loads that share a busy state: one that ends while a newer one is still out leaves the
-// indicator on and the button off, whether its reply is used, dropped or ends in an alert.
+// indicator on and the button off, whether its reply is used, dropped (whatever it carries) or
+// ends in an alert.
 TEST_F(ScreenRequestsTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
     const struct {
         const char* what = "";
@@ -225,32 +226,58 @@ TEST_F(ScreenRequestsTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
         bool sameTurn = false; // the newer load makes the older one stale
         bool olderGivesItems = false;
         bool olderAlerts = false;
+        // Held until the newer load is out; otherwise it comes as soon as it can, and may reach
+        // the device before the newer load supersedes it.
+        bool olderHeld = true;
     } cases[] = {
-        {"the older reply is used", ScriptedReply::json(listReply<SecondLevelItem>({"Old"})), false,
-         true, false},
-        {"the older reply is dropped", ScriptedReply::json(listReply<SecondLevelItem>({"Old"})),
-         true, false, false},
-        {"the older reply fails", ScriptedReply::page(502, "<html>Bad Gateway</html>"), false,
-         false, true},
+        {.what = "the older reply is used",
+         .olderReply = ScriptedReply::json(listReply<SecondLevelItem>({"Old"})),
+         .olderGivesItems = true},
+        {.what = "the older reply is dropped",
+         .olderReply = ScriptedReply::json(listReply<SecondLevelItem>({"Old"})),
+         .sameTurn = true},
+        {.what = "the older reply fails",
+         .olderReply = ScriptedReply::page(502, "<html>Bad Gateway</html>"),
+         .olderAlerts = true},
+        {.what = "the older reply is dropped: an error page",
+         .olderReply = ScriptedReply::page(404, "<html>Not Found</html>"),
+         .sameTurn = true,
+         .olderHeld = false},
+        {.what = "the older reply is dropped: an empty body",
+         .olderReply = ScriptedReply::json(""),
+         .sameTurn = true,
+         .olderHeld = false},
+        {.what = "the older reply is dropped: an item without its first field",
+         .olderReply = ScriptedReply::json(R"([{"other":"x"}])"),
+         .sameTurn = true,
+         .olderHeld = false},
     };
     support::storePlants({support::plant("rose")});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto olderGate = std::make_shared<support::Gate>();
+        auto olderGate = c.olderHeld ? std::make_shared<support::Gate>() : nullptr;
         auto newerGate = std::make_shared<support::Gate>();
         server.on(topicsAddress("rose", "Rosaceae", "old"), gated(c.olderReply, olderGate));
         server.on(topicsAddress("rose", "Rosaceae", "new"),
                   gated(ScriptedReply::json(listReply<SecondLevelItem>({"New"})), newerGate));
         Turn olderTurn;
         Turn newerTurn;
-        auto older = start(
-            topics("rose").then(res::SecondLevelLink, "old").askedIn(olderTurn, olderTurn.next()));
+        const auto requests = server.requestCount();
+        auto older = start(topics("rose")
+                               .then(res::SecondLevelLink, "old")
+                               .askedIn(olderTurn, olderTurn.next())
+                               .needingFirstFields());
+        // Received before the newer load starts, so that what it supersedes is under way.
+        ASSERT_TRUE(server.waitForRequests(requests + 1));
         Turn& turn = c.sameTurn ? olderTurn : newerTurn;
-        auto newer =
-            start(topics("rose").then(res::SecondLevelLink, "new").askedIn(turn, turn.next()));
-        app.runUntilInFlight(2);
-
-        olderGate->open();
+        auto newer = start(topics("rose")
+                               .then(res::SecondLevelLink, "new")
+                               .askedIn(turn, turn.next())
+                               .needingFirstFields());
+        if (olderGate) {
+            app.runUntilInFlight(2);
+            olderGate->open();
+        }
         app.runUntilInFlight(1);
         EXPECT_TRUE(indicatorOn()) << "the newer load is still out";
         EXPECT_FALSE(buttonOn());
@@ -433,6 +460,48 @@ TEST_F(ScreenRequestsTest, APictureIsNamedByTheLastItemOfItsLookup) {
             EXPECT_EQ(outcome->picture->description, support::pictureOf("rose"));
         }
     }
+}
+
+// A lookup that fails ends in its one alert and gives no picture, so that a screen keeps the
+// picture it showed; it never touches a busy state.
+TEST_F(ScreenRequestsTest, AFailedPictureLookupEndsInOneAlertAndGivesNoPicture) {
+    const struct {
+        const char* what;
+        const char* key;
+        ScriptedReply reply;
+        std::string_view alert; // empty: the request error
+    } failures[] = {
+        {"an empty body", "rose", ScriptedReply::json(""), res::EmptyReplyText},
+        {"no list", "rose", ScriptedReply::json("{}"), {}},
+        {"an error page", "rose", ScriptedReply::page(500, "<html>Server Error</html>"), {}},
+        {"a plant no longer stored", "gone",
+         ScriptedReply::json(listReply<records::ImageLookupItem>({"x.jpg"})),
+         res::RecordMissingText},
+    };
+    support::storePlants({support::plant("rose", "Gloria", "Rosa/wild")});
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        server.on("", f.reply);
+        Turn turn;
+        auto outcome = std::make_shared<PictureOutcome>();
+        askPicture(f.key, &turn, turn.next(), outcome);
+        app.runUntilIdle();
+        if (f.alert.empty()) {
+            requestError();
+        } else {
+            ASSERT_NE(app.alert(), nullptr);
+            EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
+            EXPECT_EQ(app.alert()->message, f.alert);
+        }
+        EXPECT_FALSE(outcome->ended) << "the lookup ends once its alert is read";
+        app.answer(res::DismissText);
+        EXPECT_TRUE(outcome->ended);
+        EXPECT_FALSE(outcome->picture.has_value());
+        EXPECT_EQ(app.alert(), nullptr);
+        EXPECT_FALSE(indicatorOn());
+        EXPECT_TRUE(buttonOn());
+    }
+    EXPECT_EQ(server.requestCount(), 3u) << "nothing is asked for a plant no longer stored";
 }
 
 } // namespace

@@ -10,12 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 
 namespace {
 
-using namespace std::chrono_literals;
 using screens::SubmitRecordScreen;
 using submittest::acceptedReply;
 using submittest::plant;
@@ -509,12 +507,16 @@ TEST_F(SubmitFlowTest, SelectingARowOpensThatPlantAndAnEmptiedSelectionOpensNoth
     auto& form = app.top<SubmitRecordScreen>();
     EXPECT_NE(&form, &screen);
     auto reply = support::ScriptedReply::json(acceptedReply());
-    reply.delay = 300ms;
+    reply.gate = std::make_shared<support::Gate>();
     server.on("", reply);
     fillForm("IRIS-3", "Blue flag", res::ChoiceItemTexts[11]);
     ASSERT_TRUE(app.find<toolkit::Button>("submitButton").tap());
-    app.selectRow("recordList", 0);
+    ASSERT_TRUE(app.find<toolkit::RowList>("recordList").selectRow(0));
+    app.runUntilInFlight(1);
+    EXPECT_EQ(app.modalDepth(), 4u) << "the plant opens while the registration is out";
 
+    reply.gate->open();
+    app.runUntilIdle();
     app.dismissAlert(res::SubmitAcceptedText);
     EXPECT_EQ(app.modalDepth(), 4u);
     EXPECT_EQ(app.top<screens::RecordDetailScreen>().shownRecord().keyText, "ROSE-1");

@@ -162,6 +162,16 @@ void AppDriver::answer(std::string_view buttonText) {
 }
 
 void AppDriver::dismissAlert(std::string_view message) {
+    answerOneButtonAlert(message);
+    runUntilIdle();
+}
+
+void AppDriver::dismissAlertWhileHeld(std::string_view message, int held) {
+    answerOneButtonAlert(message);
+    runUntilInFlight(held);
+}
+
+void AppDriver::answerOneButtonAlert(std::string_view message) {
     const auto* shown = alert();
     if (!shown) {
         throw std::logic_error("no alert is shown; expected '" + std::string(message) + "'");
@@ -174,7 +184,6 @@ void AppDriver::dismissAlert(std::string_view message) {
         throw std::logic_error("the alert is not a one-button alert");
     }
     toolkit::AlertCenter::answer(0);
-    runUntilIdle();
 }
 
 void AppDriver::background() {

@@ -78,6 +78,9 @@ public:
     void answer(std::string_view buttonText);
     // Answers the alert expected on screen; throws unless its message is `message`.
     void dismissAlert(std::string_view message);
+    // The same while `held` requests are still held: the loop runs only until no more than
+    // those are in flight.
+    void dismissAlertWhileHeld(std::string_view message, int held = 1);
 
     void background();
     void foreground();
@@ -89,6 +92,10 @@ public:
     void runUntilInFlight(int count, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 private:
+    // Answers the one-button alert on screen, without running the loop; throws unless its
+    // message is `message`.
+    void answerOneButtonAlert(std::string_view message);
+
     TempFolder sandbox_;
     int exitStatus_ = -1;
 };

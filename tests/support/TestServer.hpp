@@ -34,7 +34,9 @@ struct ScriptedReply {
     std::string contentType = "application/json";
     std::string charset; // appended to the Content-Type as "; charset=..." when not empty
     std::vector<std::pair<std::string, std::string>> headers; // further headers, as they are
-    std::chrono::milliseconds delay{0};                       // before anything is sent
+    // A latency before anything is sent, for measurements (bench/); a test holds a reply with
+    // `gate` instead, so that it never waits on the clock.
+    std::chrono::milliseconds delay{0};
     std::size_t chunkSize = 0; // above 0: the body goes out chunked, in pieces this big
     // The connection is reset after this many bytes of the body as sent (a broken reply).
     std::optional<std::size_t> resetAfter;

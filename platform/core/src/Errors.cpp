@@ -39,13 +39,9 @@ void reportUnhandledError(const std::exception_ptr& error) {
 }
 
 std::string errorMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
+    return readError(error, [](const std::exception* thrown) {
+        return std::string(thrown ? thrown->what() : "unknown error");
+    });
 }
 
 } // namespace core
