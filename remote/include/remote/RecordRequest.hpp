@@ -77,11 +77,6 @@ private:
     bool needsFirstFields_ = false;
 };
 
-template <class Item> struct RecordReply {
-    records::StoredRecord record;
-    std::vector<Item> items;
-};
-
 namespace detail {
 // Why a reply cannot be used when an item lacks its first field; none when every item has it.
 template <class Item> std::optional<std::string> missingFirstField(const std::vector<Item>& items) {
