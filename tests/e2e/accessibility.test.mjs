@@ -33,9 +33,9 @@ describe('accessibility audit', () => {
     await page.locator('[data-top] [role="option"]').first().waitFor();
     await audit(page, 'register');
     // Named by the labels shown before them; a row reads as its labels.
-    await page.getByRole('textbox', { name: 'Plant tag', exact: true }).waitFor();
-    await page.getByRole('combobox', { name: 'Family', exact: true }).waitFor();
-    const list = page.getByRole('listbox', { name: 'Your plants', exact: true });
+    await page.getByRole('textbox', { name: texts.KeyLabelText, exact: true }).waitFor();
+    await page.getByRole('combobox', { name: texts.ChoiceLabelText, exact: true }).waitFor();
+    const list = page.getByRole('listbox', { name: texts.RecordListTitleText, exact: true });
     const row = await list.getByRole('option').first().getAttribute('aria-label');
     assert.ok(row.startsWith(`${plant.tag}, ${plant.family}, ${plant.nickname}, `), row);
     // Sent without a tag: the alert asks for one.
@@ -63,7 +63,7 @@ describe('accessibility audit', () => {
     await picker.click();
     await page.locator('[data-top] [role="listbox"] [role="option"]').first().waitFor();
     assert.equal(await picker.getAttribute('aria-expanded'), 'true');
-    assert.equal(await page.getByRole('combobox', { name: 'Plant' }).count(), 1);
+    assert.equal(await page.getByRole('combobox', { name: texts.PlantLabelText }).count(), 1);
     await audit(page, 'care advice with its plant picker open');
     await page.keyboard.press('Escape');
     assert.equal(await view(page, 'recordImage').getAttribute('alt'), pictureOf(plant.tag));

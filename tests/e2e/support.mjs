@@ -25,6 +25,10 @@ export const chromiumArgs = [
 ];
 export const phone = { width: 480, height: 960 };
 export const browserName = process.env.E2E_BROWSER || 'chromium';
+// The device's locale for a whole run (E2E_LOCALE=ar_EG.UTF-8 runs the tests in Arabic); the
+// tests compare the texts of its language.
+export const runLocale = process.env.E2E_LOCALE || 'C.UTF-8';
+const runLanguage = /^(de|fr|es|ar)_/.exec(runLocale)?.[1] ?? 'en';
 
 // Writes `count` plants straight into the database file of the application whose data folder is
 // `dataHome`, before it starts (tags PLANT-000001 on, nicknames "Plant n").
@@ -39,11 +43,12 @@ export const fillTag = (n) => `PLANT-${String(n).padStart(6, '0')}`;
 
 // Runs the application on a free port with a fresh data folder (or `dataHome`, which is removed
 // when it stops), holding `plants` plants when asked; resolves once it printed the device screen's
-// address. It speaks the language of `locale` (English whatever the machine's locale when none).
+// address. It speaks the language of `locale` (the run's, English whatever the machine's locale
+// when none).
 export async function startApplication({
   plants = 0,
   dataHome = mkdtempSync(join(tmpdir(), 'plant-e2e-data-')),
-  locale = 'C.UTF-8',
+  locale = runLocale,
 } = {}) {
   if (plants > 0) fillStore(dataHome, plants);
   const child = spawn(executable, [], {
@@ -187,13 +192,16 @@ export async function startService() {
 
 // The application's named texts, as the tests compare them.
 const resource = (file) => JSON.parse(readFileSync(fileURLToPath(new URL(`../../resources/${file}`, import.meta.url)), 'utf8'));
-export const texts = resource('resources.json');
+const english = resource('resources.json');
 // The same in another language ("de", "ar"): its own texts over the settings.
-export const textsIn = (language) => (language === 'en' ? texts : { ...texts, ...resource(`${language}.json`) });
+export const textsIn = (language) => (language === 'en' ? english : { ...english, ...resource(`${language}.json`) });
+// In the run's language.
+export const texts = textsIn(runLanguage);
 
-// The screenshot file named by an environment variable, or null. The pictures are Chromium's.
+// The screenshot file named by an environment variable, or null. The pictures are Chromium's, in
+// English.
 export function screenshotPath(variable) {
-  return process.env[variable] && browserName === 'chromium' ? resolve(process.env[variable]) : null;
+  return process.env[variable] && browserName === 'chromium' && runLanguage === 'en' ? resolve(process.env[variable]) : null;
 }
 
 // One stand-in service, application and browser for the tests of a describe block; all are ended

@@ -193,7 +193,9 @@ describe('text size', () => {
       assert.equal(await other.locator('#text-size').getAttribute('aria-valuetext'), 'Accessibility size 2');
       // The scale is moved with the keyboard on the other page.
       await other.locator('#text-size').focus();
-      await other.keyboard.press('ArrowLeft');
+      // Towards the smaller end, which is on the right in a page written right to left.
+      const rightToLeft = await other.evaluate(() => getComputedStyle(document.getElementById('text-size')).direction === 'rtl');
+      await other.keyboard.press(rightToLeft ? 'ArrowRight' : 'ArrowLeft');
       await followed(page, 'ax1');
       const late = await s.browser.context.newPage();
       await late.goto(s.app.address);
