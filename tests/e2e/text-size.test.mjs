@@ -98,8 +98,12 @@ function layoutProblems() {
       for (const word of text.data.matchAll(/[^\s-]+/g)) {
         range.setStart(text, word.index);
         range.setEnd(text, word.index + word[0].length);
-        const lines = range.getClientRects();
-        if (lines.length > 1 && lines[0].width + lines[1].width < boxOf(e).width) {
+        // A word of another direction than its line (an English word ending in a full stop in an
+        // Arabic line) is drawn as runs on one line: only runs on different lines split it.
+        const runs = [...range.getClientRects()];
+        const lines = new Set(runs.map((r) => Math.round(r.top)));
+        const width = runs.reduce((sum, r) => sum + r.width, 0);
+        if (lines.size > 1 && width < boxOf(e).width) {
           problems.push(`${nameOf(e)}: "${word[0]}" is split over two lines`);
         }
       }
