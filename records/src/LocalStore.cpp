@@ -1,5 +1,6 @@
 #include "records/LocalStore.hpp"
 
+#include "records/RegisterReads.hpp"
 #include "records/StoragePlatformService.hpp"
 
 #include <core/UiLoop.hpp>
@@ -103,6 +104,7 @@ LocalStore::LocalStore() {
         // A database that cannot be written just now (read-only, locked, full) is still used
         // as before: finding stays right without the index, and a later store adds it.
     }
+    makeKeySearchIndex();
 }
 
 LocalStore::~LocalStore() {

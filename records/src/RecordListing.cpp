@@ -56,6 +56,21 @@ std::size_t RecordListing::chunkFor(std::int32_t id) const {
     return std::min(at, chunks_.size() - 1);
 }
 
+std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
+    if (chunks_.empty()) {
+        return std::nullopt;
+    }
+    const auto at = chunkFor(id);
+    const auto& chunk = *chunks_[at];
+    const auto place = std::lower_bound(
+        chunk.begin(), chunk.end(), id,
+        [](const StoredRecord& each, std::int32_t wanted) { return each.id < wanted; });
+    if (place == chunk.end() || place->id != id) {
+        return std::nullopt;
+    }
+    return starts_[at] + static_cast<std::size_t>(place - chunk.begin());
+}
+
 void RecordListing::recount() {
     starts_.clear();
     starts_.reserve(chunks_.size());

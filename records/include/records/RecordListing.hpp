@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace records {
@@ -23,6 +24,9 @@ public:
     bool empty() const { return count_ == 0; }
     // The record at `index` (0 is the lowest id); throws std::out_of_range past the end.
     const StoredRecord& at(std::size_t index) const;
+    // The id of the record at `index`, and the index of the record of `id` (none: not listed).
+    std::int32_t idAt(std::size_t index) const { return at(index).id; }
+    std::optional<std::size_t> indexOf(std::int32_t id) const;
     // The same record, kept alive by its chunk for as long as the pointer lives.
     std::shared_ptr<const StoredRecord> share(std::size_t index) const;
 

@@ -1,0 +1,151 @@
+#include "records/RegisterReads.hpp"
+
+#include "records/StoragePlatformService.hpp"
+
+#include <core/UiLoop.hpp>
+#include <orm/Error.hpp>
+#include <resources/Resources.hpp>
+#include <toolkit/Dependency.hpp>
+#include <toolkit/Item.hpp>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <filesystem>
+#include <string>
+
+namespace records {
+namespace {
+
+// Key texts past this many matches of a prefix are searched in id order instead of through the
+// index: a common prefix is met again soon in id order, a rare one is read whole from the index.
+constexpr int IndexedMatches = 256;
+
+std::filesystem::path databaseFile() {
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
+    return std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
+}
+
+// The first text above every text that starts with `prefix` as NOCASE compares them (both sides
+// lowered); none when there is no such text (a prefix of 0xff bytes only).
+std::optional<std::string> aboveEveryStarting(std::string lowered) {
+    while (!lowered.empty() && static_cast<unsigned char>(lowered.back()) == 0xff) {
+        lowered.pop_back();
+    }
+    if (lowered.empty()) {
+        return std::nullopt;
+    }
+    // Lowered texts hold no capitals, so after '@' comes '[' ('A' would compare as 'a').
+    auto& last = lowered.back();
+    last = last == '@' ? '[' : static_cast<char>(static_cast<unsigned char>(last) + 1);
+    return lowered;
+}
+
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (auto& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+[[noreturn]] void fail(const SQLite::Exception& e) {
+    throw orm::Error(std::string("could not read the register: ") + e.what(), e.getErrorCode(),
+                     e.getExtendedErrorCode());
+}
+
+// The file this launch made sure has the index.
+std::string& indexedFile() {
+    static std::string& file = []() -> std::string& {
+        static std::string kept;
+        core::UiLoop::addResetHook([] { kept.clear(); });
+        return kept;
+    }();
+    return file;
+}
+
+// The condition that a key text starts with the prefix bound as ?1 (lowered), ?2 the text above
+// every such one; `column` names the key text ("+keyText" keeps SQLite off its index).
+std::string startsWith(const std::string& column, bool bounded) {
+    auto condition = column + " >= ?1 COLLATE NOCASE";
+    if (bounded) {
+        condition += " AND " + column + " < ?2 COLLATE NOCASE";
+    }
+    return condition;
+}
+
+} // namespace
+
+void makeKeySearchIndex() {
+    const auto file = databaseFile().string();
+    if (indexedFile() == file) {
+        return;
+    }
+    try {
+        SQLite::Database database(file, SQLite::OPEN_READWRITE);
+        database.exec("CREATE INDEX IF NOT EXISTS \"StoredRecord_keyText_nocase\" ON "
+                      "\"StoredRecord\" (\"keyText\" COLLATE NOCASE)");
+        indexedFile() = file;
+    } catch (const SQLite::Exception&) {
+        // Read-only, locked or full just now: a later store makes it.
+    }
+}
+
+std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::int64_t fromId,
+                                                std::int64_t endId) {
+    if (prefix.empty() || fromId >= endId) {
+        return std::nullopt;
+    }
+    const auto low = lowered(prefix);
+    const auto high = aboveEveryStarting(low);
+    try {
+        SQLite::Database database(databaseFile().string(), SQLite::OPEN_READONLY);
+        const auto bindRange = [&](SQLite::Statement& statement) {
+            statement.bind(1, low);
+            if (high) {
+                statement.bind(2, *high);
+            }
+        };
+        // Few matches: all of them from the index, the lowest id in the range taken here.
+        bool few = false;
+        std::optional<std::int32_t> found;
+        try {
+            SQLite::Statement matches(database, "SELECT \"id\" FROM \"StoredRecord\" INDEXED BY "
+                                                "\"StoredRecord_keyText_nocase\" WHERE " +
+                                                    startsWith("\"keyText\"", high.has_value()) +
+                                                    " LIMIT " + std::to_string(IndexedMatches + 1));
+            bindRange(matches);
+            int seen = 0;
+            while (matches.executeStep()) {
+                ++seen;
+                const std::int64_t id = matches.getColumn(0).getInt64();
+                if (id >= fromId && id < endId && (!found || id < *found)) {
+                    found = static_cast<std::int32_t>(id);
+                }
+            }
+            few = seen <= IndexedMatches;
+        } catch (const SQLite::Exception&) {
+            // No index (a file that could not take it): the search in id order answers.
+        }
+        if (few) {
+            return found;
+        }
+        // Many matches: the next one in id order is near.
+        SQLite::Statement next(database, "SELECT \"id\" FROM \"StoredRecord\" WHERE \"id\" >= ?3 "
+                                         "AND \"id\" < ?4 AND " +
+                                             startsWith("+\"keyText\"", high.has_value()) +
+                                             " ORDER BY \"id\" LIMIT 1");
+        bindRange(next);
+        next.bind(3, fromId);
+        next.bind(4, endId);
+        if (next.executeStep()) {
+            return static_cast<std::int32_t>(next.getColumn(0).getInt64());
+        }
+        return std::nullopt;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+} // namespace records
