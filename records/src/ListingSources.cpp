@@ -26,7 +26,7 @@ public:
     explicit KeyTexts(std::shared_ptr<const RecordListing> listing)
         : listing_(std::move(listing)) {}
     std::size_t count() const override { return listing_->count(); }
-    core::Text itemAt(std::size_t index) const override { return listing_->at(index).keyText; }
+    core::Text itemAt(std::size_t index) const override { return listing_->share(index)->keyText; }
     // Asked of SQLite through the index of key texts; a row found that this listing does not
     // hold (written since it was read) is passed over.
     std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,

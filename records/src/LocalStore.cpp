@@ -190,10 +190,12 @@ std::shared_ptr<const RecordListing> LocalStore::listShared() {
         auto listing = broughtUpTo(now);
         if (!listing) {
             RecordListing::Builder builder;
-            connection->table<StoredRecord>()
-                .orderBy(&StoredRecord::id)
-                .readInto([&]() -> StoredRecord& { return builder.add(); });
+            readIds([&](std::int32_t id) { builder.add(id); });
             listing = builder.finish();
+            // The first screenful, read with the ids: what every list shows first.
+            if (!listing->empty()) {
+                listing->share(0);
+            }
             shared() = SharedListing{listing, now, {}};
         }
         connection->endReading();

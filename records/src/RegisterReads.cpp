@@ -9,8 +9,10 @@
 #include <toolkit/Item.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace records {
@@ -48,6 +50,19 @@ std::string lowered(std::string_view text) {
         }
     }
     return lower;
+}
+
+// A whole number of a column that a record holds in 32 bits; anything else is a file this
+// application did not write, and an error.
+std::int32_t wholeNumber(const SQLite::Column& column) {
+    const std::int64_t value = column.getInt64();
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        throw orm::Error(std::string("could not read the register: the value of '") +
+                             column.getName() + "' is out of range",
+                         SQLITE_RANGE, SQLITE_RANGE);
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 [[noreturn]] void fail(const SQLite::Exception& e) {
@@ -143,6 +158,52 @@ std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::in
             return static_cast<std::int32_t>(next.getColumn(0).getInt64());
         }
         return std::nullopt;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId) {
+    const auto& properties = StoredRecord::properties();
+    std::string columns;
+    for (const auto& property : properties) {
+        columns += (columns.empty() ? "\"" : ", \"") + std::string(property.name) + "\"";
+    }
+    try {
+        SQLite::Database database(databaseFile().string(), SQLite::OPEN_READONLY);
+        SQLite::Statement rows(database, "SELECT " + columns +
+                                             " FROM \"StoredRecord\" WHERE \"id\" BETWEEN ? AND "
+                                             "? ORDER BY \"id\"");
+        rows.bind(1, firstId);
+        rows.bind(2, lastId);
+        std::vector<StoredRecord> read;
+        while (rows.executeStep()) {
+            auto& record = read.emplace_back();
+            for (std::size_t i = 0; i < properties.size(); ++i) {
+                const auto column = rows.getColumn(static_cast<int>(i));
+                const auto& member = properties[i].member;
+                using Property = core::Property<StoredRecord>;
+                if (auto text = std::get_if<Property::TextMember>(&member)) {
+                    record.*(*text) =
+                        column.isNull() ? core::Text() : core::Text(column.getString());
+                } else {
+                    record.*std::get<Property::IntMember>(member) = wholeNumber(column);
+                }
+            }
+        }
+        return read;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+void readIds(const std::function<void(std::int32_t)>& take) {
+    try {
+        SQLite::Database database(databaseFile().string(), SQLite::OPEN_READONLY);
+        SQLite::Statement ids(database, "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"");
+        while (ids.executeStep()) {
+            take(wholeNumber(ids.getColumn(0)));
+        }
     } catch (const SQLite::Exception& e) {
         fail(e);
     }
