@@ -380,6 +380,7 @@ async function measure(size) {
       await waitForDepth(page, depth + 1);
       result.lastByScrolling =
         (await page.locator('[data-top] [data-name="keyEntry"]').inputValue()) === fillTag(size);
+      await tapAndWait(page, 'openButton');
       await tapAndWait(page, 'homeButton');
     }
 
