@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace records {
@@ -200,9 +201,26 @@ std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId)
 void readIds(const std::function<void(std::int32_t)>& take) {
     try {
         SQLite::Database database(databaseFile().string(), SQLite::OPEN_READONLY);
-        SQLite::Statement ids(database, "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"");
-        while (ids.executeStep()) {
-            take(wholeNumber(ids.getColumn(0)));
+        // Straight through SQLite's own calls: a million ids, each through a column object of
+        // the wrapper, cost several times more.
+        sqlite3_stmt* prepared = nullptr;
+        const char* const sql = "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"";
+        if (sqlite3_prepare_v2(database.getHandle(), sql, -1, &prepared, nullptr) != SQLITE_OK) {
+            throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
+        }
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> ids(prepared, sqlite3_finalize);
+        int stepped = SQLITE_ROW;
+        while ((stepped = sqlite3_step(ids.get())) == SQLITE_ROW) {
+            const std::int64_t id = sqlite3_column_int64(ids.get(), 0);
+            if (id < std::numeric_limits<std::int32_t>::min() ||
+                id > std::numeric_limits<std::int32_t>::max()) {
+                throw orm::Error("could not read the register: the value of 'id' is out of range",
+                                 SQLITE_RANGE, SQLITE_RANGE);
+            }
+            take(static_cast<std::int32_t>(id));
+        }
+        if (stepped != SQLITE_DONE) {
+            throw SQLite::Exception(database.getHandle(), stepped);
         }
     } catch (const SQLite::Exception& e) {
         fail(e);

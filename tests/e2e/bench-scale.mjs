@@ -517,6 +517,7 @@ async function measure(size) {
     result.listRecords = listed.median;
     result.screenful = listed.screenful;
     result.sharedAgain = listed.sharedAgain;
+    result.sharedWhole = listed.sharedWhole;
     return result;
   } finally {
     await browser.close();
@@ -549,6 +550,7 @@ console.log(row('opening the register screen the first time, first rows drawn', 
 console.log(row('listRecords alone (baseline)', (r) => ms(r.listRecords)));
 console.log(row('ratio first opening / listRecords', (r) => ratio(r.openFirst.work, r.listRecords)));
 console.log(row('store count plus first screenful of rows (floor)', (r) => ms(r.screenful)));
+console.log(row('the shared listing read whole: ids and first page (in process)', (r) => ms(r.sharedWhole)));
 console.log(row('the shared listing asked again, unchanged (in process)', (r) => ms(r.sharedAgain)));
 console.log(row('opening it again, register unchanged (median)', (r) => ms(r.openAgain.median)));
 console.log(row('opening it after one plant was removed', (r) => ms(r.openChanged?.work)));
