@@ -10,6 +10,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <limits>
@@ -26,6 +27,35 @@ constexpr int IndexedMatches = 256;
 std::filesystem::path databaseFile() {
     auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
     return std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
+}
+
+// One read-only connection kept for what lists and pickers read, opened again when the file in
+// its place is another one (moved over the old) or another sandbox's; only the UI thread uses
+// it. It holds no transaction between reads, so writers never wait for it.
+SQLite::Database& reader() {
+    struct Kept {
+        std::unique_ptr<SQLite::Database> database;
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    static Kept& kept = []() -> Kept& {
+        static Kept connection;
+        core::UiLoop::addResetHook([] { connection = Kept(); });
+        return connection;
+    }();
+    const auto path = databaseFile().string();
+    struct stat status {};
+    const bool there = ::stat(path.c_str(), &status) == 0;
+    if (!kept.database || kept.path != path || !there || kept.device != status.st_dev ||
+        kept.inode != status.st_ino) {
+        kept = Kept();
+        kept.database = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+        kept.path = path;
+        kept.device = status.st_dev;
+        kept.inode = status.st_ino;
+    }
+    return *kept.database;
 }
 
 // The first text above every text that starts with `prefix` as NOCASE compares them (both sides
@@ -116,7 +146,7 @@ std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::in
     const auto low = lowered(prefix);
     const auto high = aboveEveryStarting(low);
     try {
-        SQLite::Database database(databaseFile().string(), SQLite::OPEN_READONLY);
+        SQLite::Database& database = reader();
         const auto bindRange = [&](SQLite::Statement& statement) {
             statement.bind(1, low);
             if (high) {
@@ -171,7 +201,7 @@ std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId)
         columns += (columns.empty() ? "\"" : ", \"") + std::string(property.name) + "\"";
     }
     try {
-        SQLite::Database database(databaseFile().string(), SQLite::OPEN_READONLY);
+        SQLite::Database& database = reader();
         SQLite::Statement rows(database, "SELECT " + columns +
                                              " FROM \"StoredRecord\" WHERE \"id\" BETWEEN ? AND "
                                              "? ORDER BY \"id\"");
@@ -200,7 +230,7 @@ std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId)
 
 void readIds(const std::function<void(std::int32_t)>& take) {
     try {
-        SQLite::Database database(databaseFile().string(), SQLite::OPEN_READONLY);
+        SQLite::Database& database = reader();
         // Straight through SQLite's own calls: a million ids, each through a column object of
         // the wrapper, cost several times more.
         sqlite3_stmt* prepared = nullptr;
