@@ -7,6 +7,7 @@
 // listing, in milliseconds, as one JSON line.
 #include "support/StoreFill.hpp"
 
+#include <core/UiLoop.hpp>
 #include <records/LocalStore.hpp>
 #include <records/StoragePlatformService.hpp>
 #include <resources/Resources.hpp>
@@ -99,6 +100,17 @@ int main(int argc, char** argv) {
             countAndFirstScreenful(file);
             floors.push_back(since(started));
         }
+        // The listing screens share, read whole (the ids and the first page): what the first
+        // screen that lists the register costs, all of it on the UI thread.
+        std::vector<double> whole;
+        for (int run = 0; run < runs; ++run) {
+            core::UiLoop::reset(); // a new launch: no listing kept
+            const auto started = std::chrono::steady_clock::now();
+            records::LocalStore store;
+            const auto listing = store.listShared();
+            store.close();
+            whole.push_back(since(started));
+        }
         // The listing screens share, asked again with the file unchanged: what a screen that
         // lists the register costs after the first.
         std::vector<double> shared;
@@ -117,8 +129,8 @@ int main(int argc, char** argv) {
         toolkit::DependencyLookup::clear();
         const double fastest = *std::min_element(times.begin(), times.end());
         std::printf("{\"records\":%zu,\"median\":%.3f,\"fastest\":%.3f,\"screenful\":%.3f,"
-                    "\"sharedAgain\":%.3f}\n",
-                    listed, median(times), fastest, median(floors), median(shared));
+                    "\"sharedWhole\":%.3f,\"sharedAgain\":%.3f}\n",
+                    listed, median(times), fastest, median(floors), median(whole), median(shared));
     } catch (const std::exception& error) {
         (void)std::fprintf(stderr, "bench_list_records: %s\n", error.what());
         return 1;

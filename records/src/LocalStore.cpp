@@ -1,5 +1,6 @@
 #include "records/LocalStore.hpp"
 
+#include "records/RegisterReads.hpp"
 #include "records/StoragePlatformService.hpp"
 
 #include <core/UiLoop.hpp>
@@ -103,6 +104,7 @@ LocalStore::LocalStore() {
         // A database that cannot be written just now (read-only, locked, full) is still used
         // as before: finding stays right without the index, and a later store adds it.
     }
+    makeKeySearchIndex();
 }
 
 LocalStore::~LocalStore() {
@@ -188,10 +190,12 @@ std::shared_ptr<const RecordListing> LocalStore::listShared() {
         auto listing = broughtUpTo(now);
         if (!listing) {
             RecordListing::Builder builder;
-            connection->table<StoredRecord>()
-                .orderBy(&StoredRecord::id)
-                .readInto([&]() -> StoredRecord& { return builder.add(); });
+            readIds([&](std::int32_t id) { builder.add(id); });
             listing = builder.finish();
+            // The first screenful, read with the ids: what every list shows first.
+            if (!listing->empty()) {
+                listing->share(0);
+            }
             shared() = SharedListing{listing, now, {}};
         }
         connection->endReading();

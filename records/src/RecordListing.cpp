@@ -1,122 +1,300 @@
 #include "records/RecordListing.hpp"
 
+#include "records/RegisterReads.hpp"
+
+#include <core/UiLoop.hpp>
+#include <orm/Error.hpp>
+
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace records {
+namespace {
 
-const StoredRecord& RecordListing::at(std::size_t index) const {
-    if (index >= count_) {
-        throw std::out_of_range("no stored record at " + std::to_string(index));
+// Records read of the file, by id, for every listing: at most a few pages, the oldest page
+// dropped first. Only the UI thread reads them.
+class RecordCache {
+public:
+    static constexpr std::size_t Pages = 16;
+
+    std::shared_ptr<const StoredRecord> find(std::int32_t id) const {
+        const auto found = records_.find(id);
+        return found != records_.end() ? found->second : nullptr;
     }
-    // The last chunk that starts at or before the index.
-    const auto chunk = static_cast<std::size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin() - 1);
-    return (*chunks_[chunk])[index - starts_[chunk]];
-}
-
-std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) const {
-    const StoredRecord& record = at(index);
-    const auto chunk = static_cast<std::size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin() - 1);
-    return std::shared_ptr<const StoredRecord>(chunks_[chunk], &record);
-}
-
-StoredRecord& RecordListing::Builder::add() {
-    if (filling_.size() == ChunkRecords) {
-        seal();
+    void keepPage(std::vector<std::int32_t> ids, std::vector<StoredRecord> read) {
+        if (pages_.size() == Pages) {
+            for (const auto id : pages_.front()) {
+                records_.erase(id);
+            }
+            pages_.pop_front();
+        }
+        for (auto& record : read) {
+            const auto id = record.id;
+            records_[id] = std::make_shared<const StoredRecord>(std::move(record));
+        }
+        pages_.push_back(std::move(ids));
     }
-    if (filling_.capacity() == 0) {
-        filling_.reserve(ChunkRecords);
+    void clear() {
+        records_.clear();
+        pages_.clear();
     }
-    return filling_.emplace_back();
+
+private:
+    std::unordered_map<std::int32_t, std::shared_ptr<const StoredRecord>> records_;
+    std::deque<std::vector<std::int32_t>> pages_;
+};
+
+RecordCache& cache() {
+    static RecordCache& kept = []() -> RecordCache& {
+        static RecordCache records;
+        core::UiLoop::addResetHook([] { records.clear(); });
+        return records;
+    }();
+    return kept;
 }
 
-void RecordListing::Builder::seal() {
-    if (filling_.empty()) {
-        return;
+template <class T> std::size_t lastStartingAtOrBefore(const std::vector<T>& starts, T index) {
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), index) -
+                                    starts.begin() - 1);
+}
+
+} // namespace
+
+void RecordListing::Group::recount() {
+    starts.clear();
+    starts.reserve(leaves.size());
+    count = 0;
+    for (const auto& leaf : leaves) {
+        starts.push_back(count);
+        count += leaf->size();
     }
-    listing_->chunks_.push_back(std::make_shared<const Chunk>(std::move(filling_)));
-    filling_ = Chunk();
-}
-
-std::shared_ptr<const RecordListing> RecordListing::Builder::finish() {
-    seal();
-    listing_->recount();
-    return std::exchange(listing_, std::make_shared<RecordListing>());
-}
-
-std::size_t RecordListing::chunkFor(std::int32_t id) const {
-    // The first chunk whose last id is not below `id`; past every chunk, the last one.
-    const auto found = std::partition_point(
-        chunks_.begin(), chunks_.end(), [id](const auto& chunk) { return chunk->back().id < id; });
-    const auto at = static_cast<std::size_t>(found - chunks_.begin());
-    return std::min(at, chunks_.size() - 1);
 }
 
 void RecordListing::recount() {
     starts_.clear();
-    starts_.reserve(chunks_.size());
+    starts_.reserve(groups_.size());
     count_ = 0;
-    for (const auto& chunk : chunks_) {
+    for (const auto& group : groups_) {
         starts_.push_back(count_);
-        count_ += chunk->size();
+        count_ += group->count;
     }
+}
+
+RecordListing::Place RecordListing::placeOf(std::size_t index) const {
+    if (index >= count_) {
+        throw std::out_of_range("no stored record at " + std::to_string(index));
+    }
+    const auto group = lastStartingAtOrBefore(starts_, index);
+    const auto inGroup = index - starts_[group];
+    const auto& starts = groups_[group]->starts;
+    const auto leaf = lastStartingAtOrBefore(starts, inGroup);
+    return {group, leaf, inGroup - starts[leaf]};
+}
+
+RecordListing::Place RecordListing::placeFor(std::int32_t id) const {
+    // The first group, then leaf, whose last id is not below `id`; past every one, the last.
+    const auto group = std::min(
+        static_cast<std::size_t>(std::partition_point(groups_.begin(), groups_.end(),
+                                                      [id](const auto& each) {
+                                                          return each->leaves.back()->back() < id;
+                                                      }) -
+                                 groups_.begin()),
+        groups_.size() - 1);
+    const auto& leaves = groups_[group]->leaves;
+    const auto leaf =
+        std::min(static_cast<std::size_t>(
+                     std::partition_point(leaves.begin(), leaves.end(),
+                                          [id](const auto& each) { return each->back() < id; }) -
+                     leaves.begin()),
+                 leaves.size() - 1);
+    const auto& ids = *leaves[leaf];
+    const auto at =
+        static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), id) - ids.begin());
+    return {group, leaf, at};
+}
+
+std::int32_t RecordListing::idAt(std::size_t index) const {
+    const auto place = placeOf(index);
+    return (*groups_[place.group]->leaves[place.leaf])[place.at];
+}
+
+std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
+    if (groups_.empty()) {
+        return std::nullopt;
+    }
+    const auto place = placeFor(id);
+    const auto& group = *groups_[place.group];
+    const auto& ids = *group.leaves[place.leaf];
+    if (place.at >= ids.size() || ids[place.at] != id) {
+        return std::nullopt;
+    }
+    return starts_[place.group] + group.starts[place.leaf] + place.at;
+}
+
+bool RecordListing::sharesIdsWith(const RecordListing& other, std::size_t index) const {
+    const auto here = placeOf(index);
+    const auto there = other.placeOf(index);
+    return groups_[here.group]->leaves[here.leaf] == other.groups_[there.group]->leaves[there.leaf];
+}
+
+std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) const {
+    const auto id = idAt(index);
+    auto& records = cache();
+    if (auto found = records.find(id)) {
+        return found;
+    }
+    // The page of records around it, read at once: a list asks for its rows in order.
+    const auto first = index - index % PageRecords;
+    const auto end = std::min(count_, first + PageRecords);
+    std::vector<std::int32_t> ids;
+    ids.reserve(end - first);
+    for (auto at = first; at < end; ++at) {
+        ids.push_back(idAt(at));
+    }
+    std::vector<StoredRecord> read;
+    try {
+        read = readRecords(ids.front(), ids.back());
+    } catch (const orm::Error&) {
+        // A file that cannot be read just now shows the ids alone, read again when next asked;
+        // the store's next operation on it says what is wrong.
+        auto gone = std::make_shared<StoredRecord>();
+        gone->id = id;
+        return gone;
+    }
+    // Rows the listing does not hold (written since) are left out; those gone keep their id.
+    std::vector<StoredRecord> kept;
+    kept.reserve(ids.size());
+    auto next = read.begin();
+    for (const auto wanted : ids) {
+        while (next != read.end() && next->id < wanted) {
+            ++next;
+        }
+        if (next != read.end() && next->id == wanted) {
+            kept.push_back(std::move(*next));
+        } else {
+            StoredRecord gone;
+            gone.id = wanted;
+            kept.push_back(std::move(gone));
+        }
+    }
+    records.keepPage(std::move(ids), std::move(kept));
+    return records.find(id);
+}
+
+void RecordListing::Builder::add(std::int32_t id) {
+    if (leaf_.size() == LeafIds) {
+        sealLeaf();
+    }
+    if (leaf_.capacity() == 0) {
+        leaf_.reserve(LeafIds);
+    }
+    leaf_.push_back(id);
+}
+
+void RecordListing::Builder::sealLeaf() {
+    if (leaf_.empty()) {
+        return;
+    }
+    if (group_.size() == GroupLeaves) {
+        sealGroup();
+    }
+    group_.push_back(std::make_shared<const Leaf>(std::move(leaf_)));
+    leaf_ = Leaf();
+}
+
+void RecordListing::Builder::sealGroup() {
+    if (group_.empty()) {
+        return;
+    }
+    auto group = std::make_shared<Group>();
+    group->leaves = std::move(group_);
+    group->recount();
+    listing_->groups_.push_back(std::move(group));
+    group_.clear();
+}
+
+std::shared_ptr<const RecordListing> RecordListing::Builder::finish() {
+    // Read whole anew: so are the records.
+    cache().clear();
+    sealLeaf();
+    sealGroup();
+    listing_->recount();
+    return std::exchange(listing_, std::make_shared<RecordListing>());
+}
+
+std::shared_ptr<const RecordListing> RecordListing::withLeaf(const Place& place, Leaf leaf) const {
+    auto changed = std::make_shared<RecordListing>(*this);
+    auto group = std::make_shared<Group>(*groups_[place.group]);
+    if (leaf.empty()) {
+        group->leaves.erase(group->leaves.begin() + static_cast<std::ptrdiff_t>(place.leaf));
+    } else if (leaf.size() > LeafIds) {
+        // A leaf grown past its size is split, so that a later change still copies one leaf.
+        Leaf tail(leaf.begin() + static_cast<std::ptrdiff_t>(LeafIds), leaf.end());
+        leaf.resize(LeafIds);
+        group->leaves[place.leaf] = std::make_shared<const Leaf>(std::move(leaf));
+        group->leaves.insert(group->leaves.begin() + static_cast<std::ptrdiff_t>(place.leaf) + 1,
+                             std::make_shared<const Leaf>(std::move(tail)));
+    } else {
+        group->leaves[place.leaf] = std::make_shared<const Leaf>(std::move(leaf));
+    }
+    const auto at = changed->groups_.begin() + static_cast<std::ptrdiff_t>(place.group);
+    if (group->leaves.empty()) {
+        changed->groups_.erase(at);
+    } else if (group->leaves.size() > GroupLeaves) {
+        // So is a group grown past its size.
+        auto tail = std::make_shared<Group>();
+        tail->leaves.assign(group->leaves.begin() + static_cast<std::ptrdiff_t>(GroupLeaves),
+                            group->leaves.end());
+        group->leaves.resize(GroupLeaves);
+        group->recount();
+        tail->recount();
+        *at = std::move(group);
+        changed->groups_.insert(at + 1, std::move(tail));
+    } else {
+        group->recount();
+        *at = std::move(group);
+    }
+    changed->recount();
+    // A record of the file may have changed: the next read reads it anew.
+    cache().clear();
+    return changed;
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecord& record) const {
-    auto changed = std::make_shared<RecordListing>(*this);
-    if (chunks_.empty()) {
-        changed->chunks_.push_back(std::make_shared<const Chunk>(Chunk{record}));
-        changed->recount();
-        return changed;
+    if (groups_.empty()) {
+        Builder builder;
+        builder.add(record.id);
+        cache().clear();
+        return builder.finish();
     }
-    const auto at = chunkFor(record.id);
-    Chunk chunk = *chunks_[at];
-    const auto place =
-        std::lower_bound(chunk.begin(), chunk.end(), record.id,
-                         [](const StoredRecord& each, std::int32_t id) { return each.id < id; });
-    if (place != chunk.end() && place->id == record.id) {
-        *place = record;
-    } else {
-        chunk.insert(place, record);
+    const auto place = placeFor(record.id);
+    const auto& ids = *groups_[place.group]->leaves[place.leaf];
+    if (place.at < ids.size() && ids[place.at] == record.id) {
+        // Listed already: the same ids, the record read anew.
+        cache().clear();
+        return std::make_shared<RecordListing>(*this);
     }
-    // A chunk grown past its size is split, so that a later change copies no more than a chunk.
-    if (chunk.size() > ChunkRecords) {
-        Chunk tail(chunk.begin() + static_cast<std::ptrdiff_t>(ChunkRecords), chunk.end());
-        chunk.resize(ChunkRecords);
-        changed->chunks_.insert(changed->chunks_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
-                                std::make_shared<const Chunk>(std::move(tail)));
-    }
-    changed->chunks_[at] = std::make_shared<const Chunk>(std::move(chunk));
-    changed->recount();
-    return changed;
+    Leaf leaf = ids;
+    leaf.insert(leaf.begin() + static_cast<std::ptrdiff_t>(place.at), record.id);
+    return withLeaf(place, std::move(leaf));
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withoutRecord(std::int32_t id) const {
-    if (chunks_.empty()) {
+    if (groups_.empty()) {
         return std::make_shared<RecordListing>(*this);
     }
-    const auto at = chunkFor(id);
-    const auto& old = *chunks_[at];
-    const auto place = std::lower_bound(
-        old.begin(), old.end(), id,
-        [](const StoredRecord& each, std::int32_t wanted) { return each.id < wanted; });
-    auto changed = std::make_shared<RecordListing>(*this);
-    if (place == old.end() || place->id != id) {
-        return changed;
+    const auto place = placeFor(id);
+    const auto& ids = *groups_[place.group]->leaves[place.leaf];
+    if (place.at >= ids.size() || ids[place.at] != id) {
+        return std::make_shared<RecordListing>(*this);
     }
-    Chunk chunk = old;
-    chunk.erase(chunk.begin() + (place - old.begin()));
-    if (chunk.empty()) {
-        changed->chunks_.erase(changed->chunks_.begin() + static_cast<std::ptrdiff_t>(at));
-    } else {
-        changed->chunks_[at] = std::make_shared<const Chunk>(std::move(chunk));
-    }
-    changed->recount();
-    return changed;
+    Leaf leaf = ids;
+    leaf.erase(leaf.begin() + static_cast<std::ptrdiff_t>(place.at));
+    return withLeaf(place, std::move(leaf));
 }
 
 } // namespace records

@@ -1056,6 +1056,126 @@ TEST_F(BoardTest, EachChangeCostsWhatChangedHoweverLongTheListAndThePicker) {
     EXPECT_LT(page.changeTexts().back().size(), 1'000u) << page.changeTexts().back();
 }
 
+// Texts of a picker that count the searches asked of them.
+class CountedTags final : public toolkit::TextSource {
+public:
+    std::size_t count() const override { return 10'000; }
+    core::Text itemAt(std::size_t index) const override { return "tag-" + std::to_string(index); }
+    std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
+                                    std::size_t end) const override {
+        ++searches;
+        return TextSource::seek(prefix, from, end);
+    }
+    mutable std::atomic<int> searches = 0;
+};
+
+// A page whose socket is used on a thread of its own, so that what it sends piles up in the
+// socket while the loop stands still, as it does behind a busy UI thread.
+class BurstPage {
+public:
+    // Runs `work` on the page's thread, running the loop meanwhile when `serve` (the server must
+    // answer) or not at all (what is sent waits in the socket).
+    void onItsThread(const std::function<void()>& work, bool serve) {
+        std::atomic<bool> done = false;
+        std::thread thread([&] {
+            work();
+            done = true;
+        });
+        if (serve) {
+            runUntil([&] { return done.load(); }, 10s);
+        }
+        thread.join();
+    }
+    void open(std::uint16_t port, const std::string& target, const std::string& host,
+              const std::string& origin) {
+        onItsThread(
+            [&] {
+                ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+                // Each message leaves at once, as a browser sends them.
+                ws.next_layer().set_option(tcp::no_delay(true));
+                ws.set_option(beast::websocket::stream_base::decorator(
+                    [origin](beast::websocket::request_type& r) {
+                        r.set(beast::http::field::origin, origin);
+                    }));
+                ws.handshake(host, target);
+            },
+            true);
+        EXPECT_TRUE(nextMessages([](const json& m) { return m["type"] == "state"; }).size());
+    }
+    void sendAll(const std::vector<json>& messages) {
+        onItsThread(
+            [&] {
+                ws.text(true);
+                for (const auto& message : messages) {
+                    ws.write(asio::buffer(message.dump()));
+                }
+            },
+            false);
+    }
+    // The messages up to the first that `last` holds for, that one included.
+    std::vector<json> nextMessages(const std::function<bool(const json&)>& last) {
+        std::vector<json> read;
+        onItsThread(
+            [&] {
+                beast::error_code failure;
+                while (!failure) {
+                    beast::flat_buffer buffer;
+                    ws.read(buffer, failure);
+                    if (!failure) {
+                        read.push_back(json::parse(beast::buffers_to_string(buffer.data())));
+                        if (last(read.back())) {
+                            return;
+                        }
+                    }
+                }
+            },
+            true);
+        return read;
+    }
+
+    asio::io_context io;
+    beast::websocket::stream<tcp::socket> ws{io};
+};
+
+TEST_F(BoardTest, OnlyTheNewestOfRequestsThatCameTogetherIsAnswered) {
+    auto tags = std::make_shared<CountedTags>();
+    board->picker->setItemSource(tags);
+    app.runUntilIdle();
+    BurstPage burst;
+    burst.open(screen.port(), withToken("/socket"), host(), origin());
+    const auto picker = id("picker");
+    const auto list = id("list");
+
+    // Fifty keys typed, and the list scrolled ten times, faster than they are answered.
+    std::vector<json> sent;
+    std::uint64_t seq = 0;
+    for (int i = 1; i <= 50; ++i) {
+        sent.push_back({{"type", "seek"},
+                        {"view", picker},
+                        {"text", "tag-" + std::to_string(i * 7)},
+                        {"from", 0},
+                        {"seq", ++seq}});
+        if (i % 5 == 0) {
+            sent.push_back(
+                {{"type", "rows"}, {"view", list}, {"top", i % 2}, {"count", 1}, {"seq", ++seq}});
+        }
+    }
+    burst.sendAll(sent);
+    // Every request is confirmed, those passed over too.
+    burst.nextMessages([&](const json& m) { return m.value("ack", std::uint64_t{0}) == seq; });
+    EXPECT_EQ(tags->searches.load(), 1) << "only the newest search";
+    EXPECT_EQ(board->picker->soughtItem(), 350);
+    EXPECT_EQ(board->list->topRow(), 0) << "the newest rows asked";
+
+    // A request alone is answered at once.
+    const json alone = {
+        {"type", "seek"}, {"view", picker}, {"text", "tag-9"}, {"from", 10}, {"seq", ++seq}};
+    burst.sendAll(std::vector<json>{alone});
+    burst.nextMessages([&](const json& m) { return m.value("ack", std::uint64_t{0}) == seq; });
+    EXPECT_EQ(tags->searches.load(), 2);
+    EXPECT_EQ(board->picker->soughtItem(), 90) << "the next from there";
+}
+
 TEST_F(BoardTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {
     // What the page drew from its first snapshot and every change since, against what a page
     // joining now is shown.

@@ -28,7 +28,7 @@ import { join, resolve } from 'node:path';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/release');
 const sizes = (process.argv[3] || '0,1000,100000,1000000').split(',').map(Number);
-const { buildDir, fillStore, openScreen, startApplication, startBrowser, waitForDepth } = await import(
+const { buildDir, fillStore, fillTag, openScreen, startApplication, startBrowser, waitForDepth } = await import(
   './support.mjs'
 );
 
@@ -53,6 +53,32 @@ function uiThreadTime(pid) {
   const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return (Number(fields[11]) + Number(fields[12])) * 10;
+}
+
+// The CPU time the UI thread has used, in ms to the nanosecond (the scheduler's own count).
+function uiThreadCpu(pid) {
+  return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
+}
+
+// The application's heap in use (glibc's count: small blocks and mapped ones), in bytes: SIGUSR2
+// asks it to write the figure to its HEAP_REPORT_FILE from its UI loop.
+async function heapInUse(app) {
+  const read = () => {
+    try {
+      return JSON.parse(readFileSync(app.heapFile, 'utf8'));
+    } catch {
+      return { report: 0 };
+    }
+  };
+  const before = read().report;
+  process.kill(app.pid, 'SIGUSR2');
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const now = read();
+    if (now.report > before) return now.inUse;
+    if (Date.now() > deadline) throw new Error('no heap report came');
+    await new Promise((done) => setTimeout(done, 20));
+  }
 }
 
 // ---- the plant service's stand-in: registers every plant, holds picture lookups back ----
@@ -247,7 +273,10 @@ async function keystrokes(page) {
 
 async function measure(size) {
   const service = await startService();
+  const heapFile = join(mkdtempSync(join(tmpdir(), 'plant-bench-heap-')), 'heap.json');
+  process.env.HEAP_REPORT_FILE = heapFile;
   const app = await startApplication({ dataHome: filledDataHome(size) });
+  app.heapFile = heapFile;
   const browser = await startBrowser();
   let received = 0;
   try {
@@ -269,8 +298,14 @@ async function measure(size) {
     result.ping = summary(pings.slice(warmUp));
     result.startRss = memory(app.pid).rss;
 
-    // Opening the register screen: the first time, then again from a new start screen.
+    // Opening the register screen: the first time (the heap and the UI thread's work for it),
+    // then again from a new start screen.
+    result.heapStart = await heapInUse(app);
+    const uiBeforeOpen = uiThreadCpu(app.pid);
     result.openFirst = await openRegister(page, size > 0);
+    result.uiOpenFirst = uiThreadCpu(app.pid) - uiBeforeOpen;
+    result.heapOpen = await heapInUse(app);
+    result.rssOpen = memory(app.pid).rss;
     const again = [];
     for (let i = 0; i < rounds.openings; ++i) {
       await tapAndWait(page, 'homeButton');
@@ -331,6 +366,24 @@ async function measure(size) {
     result.memoryPerNavigation = (memory(app.pid).rss - memoryBefore) / navigations;
     result.navigations = navigations;
 
+    // The last plant, reached by scrolling the register list to its end, and opened.
+    if (size > 0) {
+      await openRegister(page, true);
+      const depth = Number(await page.locator('#device').getAttribute('data-depth'));
+      await page.evaluate(() => {
+        const list = window.bench.named('recordList');
+        list.scrollTop = list.scrollHeight;
+      });
+      const last = page.locator(`[data-top] [data-kind="row"][data-index="${size - 1}"]`);
+      await last.waitFor();
+      await last.click();
+      await waitForDepth(page, depth + 1);
+      result.lastByScrolling =
+        (await page.locator('[data-top] [data-name="keyEntry"]').inputValue()) === fillTag(size);
+      await tapAndWait(page, 'openButton');
+      await tapAndWait(page, 'homeButton');
+    }
+
     // The register changed by one plant: the first plant removed; the form that opens after it.
     if (size > 0) {
       await openRegister(page, true);
@@ -350,6 +403,23 @@ async function measure(size) {
         detail + 1,
       );
       await tapAndWait(page, 'homeButton');
+
+      // The heap each further removal keeps (the screens it opens stay below the others).
+      const removals = Math.min(10, size - 1);
+      const heapBefore = await heapInUse(app);
+      for (let i = 0; i < removals; ++i) {
+        await openRegister(page, true);
+        const at = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
+        await page.locator('[data-top] [data-kind="row"]').first().click();
+        await waitForDepth(page, at);
+        await page.locator('[data-top] [data-name="deleteButton"]').click();
+        await page.locator('.alert [data-role="accept"]').click();
+        await page.locator('.alert [data-role="accept"]').waitFor({ state: 'detached' });
+        await page.locator('.alert button').click();
+        await waitForDepth(page, at + 1);
+        await tapAndWait(page, 'homeButton');
+      }
+      result.heapPerRemoval = removals > 0 ? ((await heapInUse(app)) - heapBefore) / removals : undefined;
     }
 
     // Care advice: bytes and time until its pickers are drawn.
@@ -373,6 +443,23 @@ async function measure(size) {
       { count: rounds.choices, warmUp },
     );
     result.choice = summary(choices.map((c) => c.work));
+
+    // Type-ahead in the plant picker, a key that no plant starts with: the UI thread's work per key.
+    if (size > 0) {
+      await page.evaluate(() => {
+        const picker = window.bench.named('recordPicker');
+        picker.focus();
+        picker.click();
+      });
+      const keys = 50;
+      const uiBeforeKeys = uiThreadCpu(app.pid);
+      for (let i = 0; i < keys; ++i) {
+        await page.keyboard.press('q');
+        await page.evaluate(() => window.bench.handled());
+      }
+      result.typeAheadPerKey = (uiThreadCpu(app.pid) - uiBeforeKeys) / keys;
+      await page.keyboard.press('Escape');
+    }
 
     // Down the plant picker to its last plant, and choosing it.
     if (size > 0) {
@@ -430,6 +517,7 @@ async function measure(size) {
     result.listRecords = listed.median;
     result.screenful = listed.screenful;
     result.sharedAgain = listed.sharedAgain;
+    result.sharedWhole = listed.sharedWhole;
     return result;
   } finally {
     await browser.close();
@@ -462,6 +550,7 @@ console.log(row('opening the register screen the first time, first rows drawn', 
 console.log(row('listRecords alone (baseline)', (r) => ms(r.listRecords)));
 console.log(row('ratio first opening / listRecords', (r) => ratio(r.openFirst.work, r.listRecords)));
 console.log(row('store count plus first screenful of rows (floor)', (r) => ms(r.screenful)));
+console.log(row('the shared listing read whole: ids and first page (in process)', (r) => ms(r.sharedWhole)));
 console.log(row('the shared listing asked again, unchanged (in process)', (r) => ms(r.sharedAgain)));
 console.log(row('opening it again, register unchanged (median)', (r) => ms(r.openAgain.median)));
 console.log(row('opening it after one plant was removed', (r) => ms(r.openChanged?.work)));
@@ -483,3 +572,10 @@ console.log(row('choosing a task on care advice', (r) => both(r.choice)));
 if (empty) console.log(row('ratio choosing a task / empty store', (r) => ratio(r.choice.median, empty.choice.median)));
 console.log(row('down the plant picker to the last plant and choosing it: bytes / time', (r) => (r.lastPlant ? `${kib(r.lastPlantBytes)} / ${ms(r.lastPlant.work)}` : 'n/a')));
 console.log(row('VmRSS at start', (r) => `${(r.startRss / 1024).toFixed(1)} MB`));
+console.log(row('VmRSS after opening the register', (r) => `${(r.rssOpen / 1024).toFixed(1)} MB`));
+console.log(row('heap in use at start / after opening the register', (r) => `${kib(r.heapStart)} / ${kib(r.heapOpen)}`));
+if (empty) console.log(row('heap after opening, beyond the empty store\'s', (r) => kib(r.heapOpen - empty.heapOpen)));
+console.log(row('UI thread CPU for the first opening', (r) => ms(r.uiOpenFirst)));
+console.log(row('heap kept per removal', (r) => kib(r.heapPerRemoval)));
+console.log(row('type-ahead, a key no plant starts with: UI thread CPU per key', (r) => ms(r.typeAheadPerKey)));
+console.log(row('the last plant reached by scrolling and opened', (r) => (r.lastByScrolling === undefined ? 'n/a' : String(r.lastByScrolling))));

@@ -63,7 +63,9 @@ describe('a long register', () => {
     const drawn = await list(page).locator('[data-kind="row"]').count();
     assert.ok(drawn < 100, `rows are reused as the list scrolls (${drawn} drawn)`);
 
-    await list(page).locator('[data-kind="row"]', { hasText: fillTag(plants) }).click();
+    await list(page)
+      .locator('[data-kind="row"]', { hasText: fillTag(plants) })
+      .click();
     await waitForDepth(page, 2);
     assert.equal(await view(page, 'keyEntry').inputValue(), fillTag(plants));
     assert.equal(await view(page, 'secondTextEntry').inputValue(), `Plant ${plants}`);
@@ -100,5 +102,73 @@ describe('a long register', () => {
     await inSight(other, plants);
     await inSight(page, plants);
     await other.close();
+  });
+});
+
+// Past the height a browser lays out (Chromium stops at 33,554,430 px) the list scrolls over all
+// its rows in proportion: it is drawn lower than all its rows at this size already, so that the
+// last plant of a million is reached the same way.
+describe('a register higher than the page can lay out', () => {
+  const many = 100000;
+  const s = appSession({ plants: many });
+
+  // The row of plant `n` (1-based) and the list: whether it is in sight, and whether it has the focus.
+  const rowState = (page, n) =>
+    list(page).evaluate((el, index) => {
+      const row = el.querySelector(`[data-kind="row"][data-index="${index}"]`);
+      if (!row) return { drawn: false };
+      const top = row.offsetTop - el.scrollTop;
+      return {
+        drawn: true,
+        text: row.textContent,
+        seen: top + row.offsetHeight > 0 && top < el.clientHeight,
+        focused: document.activeElement === row,
+      };
+    }, n - 1);
+
+  test('reaches its last plant by scrolling, by End and by the keyboard, and opens it', async () => {
+    const { page } = s;
+    await openRegister(page, 1);
+    const shape = await list(page).evaluate((el) => ({
+      height: el.scrollHeight,
+      rowHeight: el.querySelector('[data-kind="row"]').offsetHeight,
+    }));
+    assert.ok(shape.height < many * shape.rowHeight, `drawn lower than all its rows (${shape.height}px)`);
+
+    // Scrolled to its end: the last plant is in sight, and opened.
+    await list(page).evaluate((el) => {
+      el.scrollTop = el.scrollHeight;
+    });
+    await inSight(page, many);
+    await list(page)
+      .locator('[data-kind="row"]', { hasText: fillTag(many) })
+      .click();
+    await waitForDepth(page, 2);
+    assert.equal(await view(page, 'keyEntry').inputValue(), fillTag(many));
+
+    // A new form: from its first row, End goes to the last plant, Home back, and the arrows
+    // and Page Down move on from there.
+    await view(page, 'openButton').click();
+    await waitForDepth(page, 3);
+    await list(page).locator('[data-kind="row"]').first().focus();
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => document.activeElement?.dataset.index === String(100000 - 1));
+    const last = await rowState(page, many);
+    assert.ok(last.seen && last.focused && last.text.includes(fillTag(many)), JSON.stringify(last));
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => document.activeElement?.dataset.index === '0');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('PageDown');
+    await page.waitForFunction(() => Number(document.activeElement?.dataset.index) > 2);
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => document.activeElement?.dataset.index === String(100000 - 1));
+    await page.keyboard.press('ArrowUp');
+    await page.waitForFunction(() => document.activeElement?.dataset.index === String(100000 - 2));
+    assert.equal((await rowState(page, many - 1)).seen, true);
+    await page.keyboard.press('ArrowDown');
+    await page.waitForFunction(() => document.activeElement?.dataset.index === String(100000 - 1));
+    await page.keyboard.press('Enter');
+    await waitForDepth(page, 4);
+    assert.equal(await view(page, 'keyEntry').inputValue(), fillTag(many));
   });
 });

@@ -177,12 +177,14 @@ TEST_F(FindByKeyTest, ANewDatabaseHasTheIndexFromItsFirstUse) {
         LocalStore store;
         store.close();
     }
-    EXPECT_THAT(indexes(), testing::ElementsAre("StoredRecord_keyText: keyText"));
+    EXPECT_THAT(indexes(), testing::UnorderedElementsAre("StoredRecord_keyText: keyText",
+                                                         "StoredRecord_keyText_nocase: keyText"));
     {
         LocalStore again;
         again.close();
     }
-    EXPECT_THAT(indexes(), testing::ElementsAre("StoredRecord_keyText: keyText"));
+    EXPECT_THAT(indexes(), testing::UnorderedElementsAre("StoredRecord_keyText: keyText",
+                                                         "StoredRecord_keyText_nocase: keyText"));
 }
 
 TEST_F(FindByKeyTest, ADatabaseMadeBeforeTheIndexGetsItOnOpenWithItsRowsUnchanged) {
@@ -193,7 +195,8 @@ TEST_F(FindByKeyTest, ADatabaseMadeBeforeTheIndexGetsItOnOpenWithItsRowsUnchange
         LocalStore store;
         store.close();
     }
-    EXPECT_THAT(indexes(), testing::ElementsAre("StoredRecord_keyText: keyText"));
+    EXPECT_THAT(indexes(), testing::UnorderedElementsAre("StoredRecord_keyText: keyText",
+                                                         "StoredRecord_keyText_nocase: keyText"));
     EXPECT_EQ(storedRows(), before);
     expectSameAnswersAsTheScan({"Rose-01", "rose-01", "nul\0inside"s, "nul", std::nullopt, ""});
     LocalStore store;
@@ -220,7 +223,8 @@ TEST_F(FindByKeyTest, ADatabaseThatCannotTakeTheIndexYetIsStillReadAndSearched) 
         LocalStore store;
         store.close();
     }
-    EXPECT_THAT(indexes(), testing::ElementsAre("StoredRecord_keyText: keyText"));
+    EXPECT_THAT(indexes(), testing::UnorderedElementsAre("StoredRecord_keyText: keyText",
+                                                         "StoredRecord_keyText_nocase: keyText"));
     EXPECT_EQ(storedRows(), before);
 }
 

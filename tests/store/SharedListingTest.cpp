@@ -24,85 +24,6 @@ using records::StoredRecord;
 using storetest::fields;
 using storetest::plant;
 
-// Records of ids firstId, firstId + step, ...
-std::shared_ptr<const RecordListing> listingOf(int count, int firstId = 1, int step = 1) {
-    RecordListing::Builder builder;
-    for (int i = 0; i < count; ++i) {
-        auto& record = builder.add();
-        record.id = firstId + i * step;
-        record.keyText = "tag-" + std::to_string(record.id);
-    }
-    return builder.finish();
-}
-
-std::vector<int> idsOf(const RecordListing& listing) {
-    std::vector<int> ids;
-    for (std::size_t i = 0; i < listing.count(); ++i) {
-        ids.push_back(listing.at(i).id);
-    }
-    return ids;
-}
-
-std::vector<int> range(int first, int end) {
-    std::vector<int> ids;
-    for (int id = first; id < end; ++id) {
-        ids.push_back(id);
-    }
-    return ids;
-}
-
-TEST(RecordListingTest, AChangeCopiesOneChunkAndSharesTheRest) {
-    const int chunk = static_cast<int>(RecordListing::ChunkRecords);
-    const auto listing = listingOf(2 * chunk + 10); // ids 1 .. 2 * chunk + 10
-    ASSERT_EQ(listing->count(), static_cast<std::size_t>(2 * chunk + 10));
-    EXPECT_EQ(idsOf(*listing), range(1, 2 * chunk + 11));
-    EXPECT_THROW((void)listing->at(listing->count()), std::out_of_range);
-
-    const auto sameChunk = [&](const RecordListing& other, std::size_t index) {
-        return &other.at(index) == &listing->at(index);
-    };
-
-    // A new plant goes after the last one; only the last chunk is copied.
-    StoredRecord added = plant("new");
-    added.id = 5000;
-    const auto grown = listing->withRecord(added);
-    EXPECT_EQ(grown->count(), listing->count() + 1);
-    EXPECT_EQ(grown->at(grown->count() - 1).keyText, "new");
-    EXPECT_TRUE(sameChunk(*grown, 0));
-    EXPECT_TRUE(sameChunk(*grown, static_cast<std::size_t>(chunk)));
-    EXPECT_EQ(listing->count(), static_cast<std::size_t>(2 * chunk + 10)) << "the old one stays";
-
-    // A removal in the middle chunk: the others are shared, the indexes after it move up.
-    const auto shrunk = listing->withoutRecord(chunk + 5);
-    std::vector<int> expected = range(1, 2 * chunk + 11);
-    expected.erase(expected.begin() + chunk + 4);
-    EXPECT_EQ(idsOf(*shrunk), expected);
-    EXPECT_TRUE(sameChunk(*shrunk, 0));
-    EXPECT_FALSE(sameChunk(*shrunk, static_cast<std::size_t>(chunk)));
-    EXPECT_EQ(idsOf(*listing->withoutRecord(99'999)), idsOf(*listing)) << "an unknown id";
-
-    // A record of a listed id takes its place; the shared pointer keeps its chunk alive.
-    StoredRecord replaced = plant("changed");
-    replaced.id = 3;
-    auto kept = listing->withRecord(replaced)->share(2);
-    EXPECT_EQ(kept->keyText, "changed");
-    EXPECT_EQ(listing->at(2).keyText, "tag-3");
-
-    // Inserting into a full chunk splits it, so that later changes still copy one chunk.
-    const auto full = listingOf(chunk, 10, 10);
-    StoredRecord early = plant("early");
-    early.id = 25;
-    auto split = full->withRecord(early);
-    ASSERT_EQ(split->count(), static_cast<std::size_t>(chunk + 1));
-    EXPECT_EQ(split->at(2).keyText, "early");
-    EXPECT_EQ(idsOf(*split).back(), 10 * chunk);
-
-    // Emptied chunks go; an empty listing takes its first record.
-    auto single = listingOf(1)->withoutRecord(1);
-    EXPECT_TRUE(single->empty());
-    EXPECT_EQ(idsOf(*single->withRecord(added)), std::vector<int>{5000});
-}
-
 class SharedListingTest : public storetest::StoreSandbox {
 protected:
     std::shared_ptr<const RecordListing> listShared() {
@@ -196,11 +117,7 @@ TEST_F(SharedListingTest, EveryStoreSharesOneListingUntilTheFileChanges) {
         const auto after = listShared();
         expectListsAsAFullRead(*after);
         EXPECT_EQ(listShared(), after);
-        if (c.sharesFirstChunk) {
-            EXPECT_EQ(&after->at(0), &before->at(0));
-        } else {
-            EXPECT_NE(&after->at(0), &before->at(0));
-        }
+        EXPECT_EQ(after->sharesIdsWith(*before, 0), c.sharesFirstChunk);
         before = after;
     }
 }

@@ -1,5 +1,6 @@
 #include "display/DeviceScreen.hpp"
 
+#include "HeapReport.hpp"
 #include "Server.hpp"
 
 #include <core/UiLoop.hpp>
@@ -41,9 +42,13 @@ DeviceScreen::DeviceScreen(const Settings& settings, Lifecycle lifecycle)
     : server_(std::make_shared<detail::Server>(core::UiLoop::context(), settings,
                                                std::move(lifecycle))) {
     server_->start();
+    heapReport_ = detail::HeapReport::fromEnvironment(core::UiLoop::context());
 }
 
 DeviceScreen::~DeviceScreen() {
+    if (heapReport_) {
+        heapReport_->stop();
+    }
     server_->close();
 }
 

@@ -7,6 +7,7 @@
 #include <toolkit/Changes.hpp>
 
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -29,6 +30,11 @@ constexpr std::size_t MaxQueuedReplies = 64;
 // Changes waiting behind a slow reader before they are given up for one snapshot.
 constexpr std::size_t MaxQueuedMessages = 256;
 constexpr std::size_t MaxQueuedBytes = std::size_t{64} * 1024 * 1024;
+// Views whose requests for rows wait together; a request for one more answers them first.
+constexpr std::size_t MaxHeldRequests = 8;
+// Turns of the loop without a request coming in before the held ones are answered: a message
+// already read into the socket's buffer takes a turn or two to reach us.
+constexpr int QuietTurns = 3;
 
 } // namespace
 
@@ -129,6 +135,12 @@ void SocketSession::handle(const std::string& text) {
         if (type == message.end() || !type->is_string()) {
             return;
         }
+        if (*type == "rows" || *type == "seek") {
+            holdRequest(std::move(message), seq);
+            return;
+        }
+        // Whatever else the page sent comes after the requests before it.
+        answerHeld();
         if (*type == "ping") {
             reply(seq ? R"({"type":"pong","seq":)" + std::to_string(*seq) + "}"
                       : std::string(R"({"type":"pong"})"));
@@ -158,20 +170,79 @@ void SocketSession::handle(const std::string& text) {
                 server_->chooseLanguage(language->get<std::string>());
             }
         } else {
-            applyAction(message);
+            apply(message, seq);
+            return;
         }
-        if (seq) {
-            ack_ = std::max(ack_, *seq);
-            // The changes this message made go out after this turn and carry its number; a
-            // message that changed nothing is confirmed at once, so the page still learns that
-            // it was handled.
-            if (!toolkit::Changes::pending()) {
-                reply(R"({"type":"ack","ack":)" + std::to_string(ack_) + "}");
-            }
-        }
+        apply(json(), seq);
     } catch (...) {
         // What the application's own handlers let escape is the application's error.
         core::reportUnhandledError(std::current_exception());
+    }
+}
+
+void SocketSession::apply(const json& message, std::optional<std::uint64_t> seq) {
+    if (!message.is_null()) {
+        applyAction(message);
+    }
+    if (seq) {
+        ack_ = std::max(ack_, *seq);
+        // The changes this message made go out after this turn and carry its number; a
+        // message that changed nothing is confirmed at once, so the page still learns that
+        // it was handled.
+        if (!toolkit::Changes::pending()) {
+            reply(R"({"type":"ack","ack":)" + std::to_string(ack_) + "}");
+        }
+    }
+}
+
+void SocketSession::holdRequest(json message, std::optional<std::uint64_t> seq) {
+    const auto sameAsked = [&](const HeldRequest& held) {
+        return held.message["type"] == message["type"] && held.message["view"] == message["view"];
+    };
+    auto found = std::find_if(heldRequests_.begin(), heldRequests_.end(), sameAsked);
+    if (found != heldRequests_.end()) {
+        // Superseded: its number is confirmed with the newer one's.
+        *found = {std::move(message), seq ? seq : found->seq};
+    } else {
+        if (heldRequests_.size() >= MaxHeldRequests) {
+            answerHeld();
+        }
+        heldRequests_.push_back({std::move(message), seq});
+    }
+    ++requestsCame_;
+    if (!std::exchange(answerPosted_, true)) {
+        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->answerHeldLater(); });
+    }
+}
+
+void SocketSession::answerHeldLater() {
+    // Requests still coming in (already read, or waiting in the socket) are taken first: the
+    // answer waits for a turn of the loop in which none came and the socket holds nothing more.
+    if (!open_) {
+        heldRequests_.clear();
+        answerPosted_ = false;
+        return;
+    }
+    beast::error_code failed;
+    const bool waiting = beast::get_lowest_layer(ws_).socket().available(failed) > 0 && !failed;
+    quietTurns_ = std::exchange(requestsCame_, 0) > 0 || waiting ? 0 : quietTurns_ + 1;
+    if (quietTurns_ < QuietTurns) {
+        asio::post(ws_.get_executor(), [self = shared_from_this()] { self->answerHeldLater(); });
+        return;
+    }
+    quietTurns_ = 0;
+    answerPosted_ = false;
+    answerHeld();
+}
+
+void SocketSession::answerHeld() {
+    auto held = std::exchange(heldRequests_, {});
+    for (auto& request : held) {
+        try {
+            apply(request.message, request.seq);
+        } catch (...) {
+            core::reportUnhandledError(std::current_exception());
+        }
     }
 }
 

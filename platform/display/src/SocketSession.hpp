@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace display::detail {
 
@@ -88,6 +90,12 @@ private:
     void read();
     void onRead(boost::beast::error_code error);
     void handle(const std::string& text);
+    // A request for what a list shows (rows, or a typed search): held, so that only the newest of
+    // a view's requests that came in together is answered.
+    void holdRequest(nlohmann::json message, std::optional<std::uint64_t> seq);
+    void answerHeldLater();
+    void answerHeld();
+    void apply(const nlohmann::json& message, std::optional<std::uint64_t> seq);
     void reply(std::string text);
     void queue(Outgoing outgoing);
     void write();
@@ -107,6 +115,14 @@ private:
     std::deque<Outgoing> outbox_;
     std::size_t queuedBytes_ = 0;
     std::size_t replies_ = 0;
+    struct HeldRequest {
+        nlohmann::json message;
+        std::optional<std::uint64_t> seq;
+    };
+    std::vector<HeldRequest> heldRequests_;
+    std::size_t requestsCame_ = 0; // held requests that came since the answer was put off
+    int quietTurns_ = 0;
+    bool answerPosted_ = false;
 };
 
 } // namespace display::detail

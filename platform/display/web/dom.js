@@ -15,3 +15,19 @@ export function setAttribute(element, name, value) {
 
 // The element that holds a view's place in its container: a picker's is the box around it.
 export const placed = (view) => view.box || view;
+
+// A browser lays out no element much higher than some millions of pixels (Chromium stops at
+// 33,554,430): a list of more rows than fit is given this height, and its scrolling goes over all
+// its rows in proportion.
+export const maxExtent = 4_000_000;
+
+// Where the scrolling of `list` (an element of `count` rows `height` high) stands among all its
+// rows: how much further the rows go than the list scrolls, and the part of all rows (as if
+// drawn) scrolled past.
+export function scrolledOver(list, count, height) {
+  const whole = count * height;
+  const extent = Math.min(whole, maxExtent);
+  const room = Math.max(1, extent - list.clientHeight);
+  const ratio = whole > extent ? Math.max(1, (whole - list.clientHeight) / room) : 1;
+  return { extent, ratio, past: list.scrollTop * ratio };
+}

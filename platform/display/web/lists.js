@@ -1,7 +1,8 @@
 // Lists: a list has the height of all its rows and scrolls as if all were there, but only the
-// rows around the ones seen exist; the page tells the application which rows it shows.
+// rows around the ones seen exist; the page tells the application which rows it shows. Past the
+// height a browser lays out, the list scrolls over all its rows in proportion (dom.js).
 
-import { el } from './dom.js?token=__TOKEN__';
+import { el, scrolledOver } from './dom.js?token=__TOKEN__';
 import { isHandled, send } from './connection.js?token=__TOKEN__';
 import { draw, dropView, isDrawing, views } from './views.js?token=__TOKEN__';
 
@@ -46,10 +47,11 @@ function layOutList(list) {
     }
   }
   const height = list.rowHeight || estimatedRowHeight;
-  list.extent.style.height = `${count * height}px`;
+  const { extent } = scrolledOver(list, count, height);
+  list.extent.style.height = `${extent}px`;
+  placeRows(list, rows, count, height);
   for (const row of rows) {
     const index = indexOf(row);
-    row.style.top = `${index * height}px`;
     row.dataset.index = String(index);
     row.listId = node.id;
     row.setAttribute('aria-posinset', String(index + 1));
@@ -81,9 +83,23 @@ function layOutList(list) {
   askForRows(list);
 }
 
+// Each row at its place among all rows, as far as the list is scrolled.
+function placeRows(list, rows, count, height) {
+  const { past } = scrolledOver(list, count, height);
+  const shift = list.scrollTop - past;
+  for (const row of rows) row.style.top = `${indexOf(row) * height + shift}px`;
+}
+
 // The row on top as this page shows it.
 function shownTop(list, height) {
-  return Math.floor((list.scrollTop + 1) / height);
+  const { past } = scrolledOver(list, views.get(list.viewId)?.node.count || 0, height);
+  return Math.floor((past + 1) / height);
+}
+
+// Scrolls the list so that `index` is on top.
+function scrollToRow(list, index, height) {
+  const { ratio } = scrolledOver(list, views.get(list.viewId)?.node.count || 0, height);
+  list.scrollTop = (index * height) / ratio;
 }
 
 // Another page scrolled the list: this page follows, unless its own scrolling is on its way.
@@ -91,7 +107,17 @@ function followTop(list, node, height) {
   const ownOnItsWay = list.asked && !isHandled(list.asked.seq);
   if (ownOnItsWay || node.top === list.followedTop) return;
   list.followedTop = node.top;
-  if (shownTop(list, height) !== node.top) list.scrollTop = node.top * height;
+  if (shownTop(list, height) !== node.top) scrollToRow(list, node.top, height);
+}
+
+// The list scrolled: rows keep their places among all rows, and those it shows are asked for.
+function onScroll(list) {
+  const known = views.get(list.viewId);
+  const count = known?.node.count || 0;
+  if (list.rowHeight && scrolledOver(list, count, list.rowHeight).ratio > 1) {
+    placeRows(list, rowsOf(list), count, list.rowHeight);
+  }
+  askForRows(list);
 }
 
 // Asks the application for the rows this page shows when they are not all made, or when the
@@ -144,7 +170,7 @@ function createList() {
   list.extent = el('div', 'list-extent');
   list.extent.setAttribute('aria-hidden', 'true');
   list.appendChild(list.extent);
-  list.addEventListener('scroll', () => askForRows(list), { passive: true });
+  list.addEventListener('scroll', () => onScroll(list), { passive: true });
   rowResizes.observe(list);
   return list;
 }
@@ -179,22 +205,36 @@ function updateList(view, node, told, whole, seen) {
   listsToLayOut.add(view);
 }
 
-// Moves the focus to the row `step` after this one; a row not drawn yet is scrolled into the list
-// and takes the focus once drawn.
-function focusRow(row, step) {
-  const list = row.parentNode;
+// Moves the focus to row `wanted` of the list (clamped to its rows); a row not drawn yet is
+// scrolled into the list and takes the focus once drawn.
+function focusRow(list, wanted) {
   const known = list && views.get(list.viewId);
-  if (!known) return;
-  const wanted = Number(row.dataset.index) + step;
-  if (wanted < 0 || wanted >= (known.node.count || 0)) return;
+  const count = known?.node.count || 0;
+  if (!count) return;
+  wanted = Math.max(0, Math.min(count - 1, wanted));
+  const height = list.rowHeight || estimatedRowHeight;
+  const { ratio, past } = scrolledOver(list, count, height);
+  const top = wanted * height;
+  if (top < past) list.scrollTop = top / ratio;
+  else if (top + height > past + list.clientHeight)
+    list.scrollTop = Math.ceil((top + height - list.clientHeight) / ratio);
   const next = rowsOf(list).find((each) => Number(each.dataset.index) === wanted);
   if (next) {
     next.focus();
     return;
   }
   list.focusWanted = wanted;
-  list.scrollTop += step * (list.rowHeight || estimatedRowHeight);
 }
+
+// The keys that move the focus among rows, and the row each goes to.
+const rowMoves = {
+  ArrowDown: (at) => at + 1,
+  ArrowUp: (at) => at - 1,
+  PageDown: (at, page) => at + page,
+  PageUp: (at, page) => at - page,
+  Home: () => 0,
+  End: () => Infinity,
+};
 
 function createRow() {
   const row = el('div', 'row');
@@ -208,9 +248,11 @@ function createRow() {
     if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       choose();
-    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+    } else if (event.key in rowMoves) {
       event.preventDefault();
-      focusRow(row, event.key === 'ArrowDown' ? 1 : -1);
+      const list = row.parentNode;
+      const page = Math.max(1, Math.floor(list.clientHeight / (list.rowHeight || estimatedRowHeight)) - 1);
+      focusRow(list, rowMoves[event.key](Number(row.dataset.index), page));
     }
   });
   return row;

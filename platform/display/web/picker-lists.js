@@ -5,7 +5,7 @@
 // Home and End move the active item, Enter or Space chooses it, Escape closes the list, and typing
 // jumps to the next item that starts with what was typed.
 
-import { el, setAttribute } from './dom.js?token=__TOKEN__';
+import { el, maxExtent, scrolledOver, setAttribute } from './dom.js?token=__TOKEN__';
 import { handled, isHandled, send } from './connection.js?token=__TOKEN__';
 import { isDrawing, views } from './views.js?token=__TOKEN__';
 import { nameViews } from './names.js?token=__TOKEN__';
@@ -57,19 +57,10 @@ const count = (combo) => combo.node.count || 0;
 const rowHeight = (combo) => combo.rowHeight || estimatedRowHeight;
 const isOpen = (combo) => !combo.list.hidden;
 
-// A browser draws no element much higher than some millions of pixels: past that the list is
-// given this height, and its scrolling goes over all items in proportion.
-const maxExtent = 4_000_000;
-
-// Where the list's scrolling stands among all its items: the height of one item, how much further
-// the items go than the list scrolls, and the part of all items (as if drawn) scrolled past.
+// Where the list's scrolling stands among all its items.
 function scrolled(combo) {
   const height = rowHeight(combo);
-  const whole = count(combo) * height;
-  const extent = Math.min(whole, maxExtent);
-  const room = Math.max(1, extent - combo.list.clientHeight);
-  const ratio = whole > extent ? Math.max(1, (whole - combo.list.clientHeight) / room) : 1;
-  return { height, ratio, past: combo.list.scrollTop * ratio };
+  return { height, ...scrolledOver(combo.list, count(combo), height) };
 }
 
 function open(combo) {

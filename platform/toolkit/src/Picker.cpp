@@ -80,32 +80,53 @@ void Picker::showItems(int top, int count) {
     seen_ = seen;
     changed(Change::Rows);
 }
-int Picker::seek(std::string_view prefix, int from) {
+bool startsAlike(std::string_view text, std::string_view prefix) {
     const auto lower = [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     };
-    const auto starts = [&](const core::Text& text) {
-        return text && text->size() >= prefix.size() &&
-               std::equal(prefix.begin(), prefix.end(), text->begin(),
-                          [&](char a, char b) { return lower(a) == lower(b); });
-    };
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+std::optional<std::size_t> TextSource::seek(std::string_view prefix, std::size_t from,
+                                            std::size_t end) const {
+    for (auto at = from; at < std::min(end, count()); ++at) {
+        const auto text = itemAt(at);
+        if (text && startsAlike(*text, prefix)) {
+            return at;
+        }
+    }
+    return std::nullopt;
+}
+std::optional<std::size_t> Picker::Items::seek(std::string_view prefix, std::size_t from,
+                                               std::size_t end) const {
+    // The shared source answers for its own items, wherever it keeps them.
+    const std::size_t first = shared ? shared->count() : 0;
+    if (shared && from < first) {
+        if (auto found = shared->seek(prefix, from, std::min(end, first))) {
+            return found;
+        }
+    }
+    return TextSource::seek(prefix, std::max(from, first), end);
+}
+int Picker::seek(std::string_view prefix, int from) {
     const auto count = items_.count();
     const auto start =
         static_cast<std::size_t>(std::clamp(from, 0, std::max(0, static_cast<int>(count) - 1)));
-    int found = -1;
-    for (std::size_t step = 0; step < count && !prefix.empty(); ++step) {
-        const auto at = (start + step) % count;
-        if (starts(items_.itemAt(at))) {
-            found = static_cast<int>(at);
-            break;
+    std::optional<std::size_t> found;
+    if (!prefix.empty()) {
+        // From `from` to the end, then round from the first item.
+        found = items_.seek(prefix, start, count);
+        if (!found) {
+            found = items_.seek(prefix, 0, start);
         }
     }
-    sought_ = found;
-    if (found >= 0) {
-        top_ = found;
+    sought_ = found ? static_cast<int>(*found) : -1;
+    if (found) {
+        top_ = sought_;
     }
     changed(Change::Rows);
-    return found;
+    return sought_;
 }
 void Picker::setSelectedIndex(int index) {
     if (index < -1 || index >= static_cast<int>(items_.count())) {

@@ -1,57 +1,84 @@
 #pragma once
-// Every stored record as one read of the store found them, ascending by id. A listing never
-// changes: every screen that lists the register holds the same one until the store changes, and
-// the listing after a change shares with it every chunk of records the change did not touch.
+// The register as one read of the store found it: the ids of its records, ascending. A listing
+// never changes: every screen that lists the register holds the same one until the store changes,
+// and the listing after a change shares with it every part of the ids the change did not touch,
+// so that a screen left below others keeps a few KiB of it at most. The records themselves are
+// read from the file in pages around those asked for and kept in one small cache for every
+// listing, never copied whole.
 #include "records/StoredRecord.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace records {
 
 class RecordListing {
 public:
-    // Records per chunk: a change copies one chunk, so a register of a million plants costs a
-    // change of one of them no more than a thousand records.
-    static constexpr std::size_t ChunkRecords = 1024;
+    // Ids per leaf of the listing, and leaves per group: a change copies one leaf, one group and
+    // the list of groups, whatever the size of the register.
+    static constexpr std::size_t LeafIds = 1024;
+    static constexpr std::size_t GroupLeaves = 64;
+    // Records read from the file at once around one asked for.
+    static constexpr std::size_t PageRecords = 64;
 
     RecordListing() = default;
 
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
-    // The record at `index` (0 is the lowest id); throws std::out_of_range past the end.
-    const StoredRecord& at(std::size_t index) const;
-    // The same record, kept alive by its chunk for as long as the pointer lives.
+    // The id at `index` (0 is the lowest); throws std::out_of_range past the end.
+    std::int32_t idAt(std::size_t index) const;
+    // The index of `id`; none when the listing does not hold it.
+    std::optional<std::size_t> indexOf(std::int32_t id) const;
+    // The record at `index` as the file holds it now (read in a page with those around it);
+    // only its id when the file no longer holds it. Throws std::out_of_range past the end and
+    // orm::Error when the file cannot be read.
     std::shared_ptr<const StoredRecord> share(std::size_t index) const;
+    StoredRecord at(std::size_t index) const { return *share(index); }
+    // Whether this listing and `other` hold the ids around `index` in the same memory.
+    bool sharesIdsWith(const RecordListing& other, std::size_t index) const;
 
-    // Reads records in ascending id order into a new listing.
+    // Takes ids in ascending order into a new listing.
     class Builder {
     public:
-        // A record to fill; its id must be above the one before.
-        StoredRecord& add();
+        // An id above the one before.
+        void add(std::int32_t id);
         std::shared_ptr<const RecordListing> finish();
 
     private:
-        void seal();
+        void sealLeaf();
+        void sealGroup();
         std::shared_ptr<RecordListing> listing_ = std::make_shared<RecordListing>();
-        std::vector<StoredRecord> filling_;
+        std::vector<std::int32_t> leaf_;
+        std::vector<std::shared_ptr<const std::vector<std::int32_t>>> group_;
     };
 
-    // The listing with `record` in its place by id (inserted, or put over the one of its id),
-    // or without the record of `id`; every untouched chunk is shared with this one.
+    // The listing with the id of `record` in its place (when missing), or without `id`; every
+    // untouched part is shared with this one. Either drops the records read of the file.
     std::shared_ptr<const RecordListing> withRecord(const StoredRecord& record) const;
     std::shared_ptr<const RecordListing> withoutRecord(std::int32_t id) const;
 
 private:
-    using Chunk = std::vector<StoredRecord>;
-    // The chunk that holds (or would hold) the record of `id`.
-    std::size_t chunkFor(std::int32_t id) const;
+    using Leaf = std::vector<std::int32_t>;
+    struct Group {
+        std::vector<std::shared_ptr<const Leaf>> leaves;
+        std::vector<std::size_t> starts; // the group index of each leaf's first id
+        std::size_t count = 0;
+        void recount();
+    };
+    struct Place {
+        std::size_t group, leaf, at;
+    };
+    Place placeOf(std::size_t index) const;
+    // Where `id` is, or would go.
+    Place placeFor(std::int32_t id) const;
     void recount();
+    std::shared_ptr<const RecordListing> withLeaf(const Place& place, Leaf leaf) const;
 
-    std::vector<std::shared_ptr<const Chunk>> chunks_;
-    std::vector<std::size_t> starts_; // the listing index of each chunk's first record
+    std::vector<std::shared_ptr<const Group>> groups_;
+    std::vector<std::size_t> starts_; // the listing index of each group's first id
     std::size_t count_ = 0;
 };
 

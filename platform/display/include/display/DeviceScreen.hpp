@@ -13,7 +13,8 @@ namespace display {
 
 namespace detail {
 class Server;
-}
+class HeapReport;
+} // namespace detail
 
 struct Settings {
     std::string address = "127.0.0.1";
@@ -70,6 +71,7 @@ public:
 
 private:
     std::shared_ptr<detail::Server> server_;
+    std::shared_ptr<detail::HeapReport> heapReport_; // with HEAP_REPORT_FILE set
 };
 
 } // namespace display

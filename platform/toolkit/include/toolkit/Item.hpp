@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <typeindex>
 #include <vector>
 
@@ -59,7 +61,18 @@ public:
     virtual T itemAt(std::size_t index) const = 0;
 };
 using ItemSource = Source<Item>;
-using TextSource = Source<core::Text>;
+
+// Texts read by position, which also answer type-ahead: a source that keeps its texts elsewhere
+// (a database) asks there rather than reading every text.
+class TextSource : public Source<core::Text> {
+public:
+    // The first position in [from, end) whose text starts with `prefix`, ASCII letters of either
+    // case alike; none when no text there does. This one reads the texts one by one.
+    virtual std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
+                                            std::size_t end) const;
+};
+// Whether `text` starts with `prefix`, ASCII letters of either case alike (as SQLite's NOCASE).
+bool startsAlike(std::string_view text, std::string_view prefix);
 
 // A source of items kept in a vector of its own.
 template <class T> class KeptSource final : public Source<T> {

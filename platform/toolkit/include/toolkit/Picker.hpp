@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,8 @@ private:
     public:
         std::size_t count() const override;
         core::Text itemAt(std::size_t index) const override;
+        std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
+                                        std::size_t end) const override;
         std::shared_ptr<const TextSource> shared;
         std::vector<core::Text> added;
     };

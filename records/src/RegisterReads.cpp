@@ -1,0 +1,260 @@
+#include "records/RegisterReads.hpp"
+
+#include "records/StoragePlatformService.hpp"
+
+#include <core/UiLoop.hpp>
+#include <orm/Error.hpp>
+#include <resources/Resources.hpp>
+#include <toolkit/Dependency.hpp>
+#include <toolkit/Item.hpp>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace records {
+namespace {
+
+// Key texts past this many matches of a prefix are searched in id order instead of through the
+// index: a common prefix is met again soon in id order, a rare one is read whole from the index.
+constexpr int IndexedMatches = 256;
+
+std::filesystem::path databaseFile() {
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
+    return std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
+}
+
+// One read-only connection kept for what lists and pickers read, opened again when the file in
+// its place is another one (moved over the old) or another sandbox's; only the UI thread uses
+// it. It holds no transaction between reads, so writers never wait for it.
+SQLite::Database& reader() {
+    struct Kept {
+        std::unique_ptr<SQLite::Database> database;
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    static Kept& kept = []() -> Kept& {
+        static Kept connection;
+        core::UiLoop::addResetHook([] { connection = Kept(); });
+        return connection;
+    }();
+    const auto path = databaseFile().string();
+    struct stat status {};
+    const bool there = ::stat(path.c_str(), &status) == 0;
+    if (!kept.database || kept.path != path || !there || kept.device != status.st_dev ||
+        kept.inode != status.st_ino) {
+        kept = Kept();
+        kept.database = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+        kept.path = path;
+        kept.device = status.st_dev;
+        kept.inode = status.st_ino;
+    }
+    return *kept.database;
+}
+
+// The first text above every text that starts with `prefix` as NOCASE compares them (both sides
+// lowered); none when there is no such text (a prefix of 0xff bytes only).
+std::optional<std::string> aboveEveryStarting(std::string lowered) {
+    while (!lowered.empty() && static_cast<unsigned char>(lowered.back()) == 0xff) {
+        lowered.pop_back();
+    }
+    if (lowered.empty()) {
+        return std::nullopt;
+    }
+    // Lowered texts hold no capitals, so after '@' comes '[' ('A' would compare as 'a').
+    auto& last = lowered.back();
+    last = last == '@' ? '[' : static_cast<char>(static_cast<unsigned char>(last) + 1);
+    return lowered;
+}
+
+std::string lowered(std::string_view text) {
+    std::string lower(text);
+    for (auto& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// A whole number of a column that a record holds in 32 bits; anything else is a file this
+// application did not write, and an error.
+std::int32_t wholeNumber(const SQLite::Column& column) {
+    const std::int64_t value = column.getInt64();
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        throw orm::Error(std::string("could not read the register: the value of '") +
+                             column.getName() + "' is out of range",
+                         SQLITE_RANGE, SQLITE_RANGE);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+[[noreturn]] void fail(const SQLite::Exception& e) {
+    throw orm::Error(std::string("could not read the register: ") + e.what(), e.getErrorCode(),
+                     e.getExtendedErrorCode());
+}
+
+// The file this launch made sure has the index.
+std::string& indexedFile() {
+    static std::string& file = []() -> std::string& {
+        static std::string kept;
+        core::UiLoop::addResetHook([] { kept.clear(); });
+        return kept;
+    }();
+    return file;
+}
+
+// The condition that a key text starts with the prefix bound as ?1 (lowered), ?2 the text above
+// every such one; `column` names the key text ("+keyText" keeps SQLite off its index).
+std::string startsWith(const std::string& column, bool bounded) {
+    auto condition = column + " >= ?1 COLLATE NOCASE";
+    if (bounded) {
+        condition += " AND " + column + " < ?2 COLLATE NOCASE";
+    }
+    return condition;
+}
+
+} // namespace
+
+void makeKeySearchIndex() {
+    const auto file = databaseFile().string();
+    if (indexedFile() == file) {
+        return;
+    }
+    try {
+        SQLite::Database database(file, SQLite::OPEN_READWRITE);
+        database.exec("CREATE INDEX IF NOT EXISTS \"StoredRecord_keyText_nocase\" ON "
+                      "\"StoredRecord\" (\"keyText\" COLLATE NOCASE)");
+        indexedFile() = file;
+    } catch (const SQLite::Exception&) {
+        // Read-only, locked or full just now: a later store makes it.
+    }
+}
+
+std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::int64_t fromId,
+                                                std::int64_t endId) {
+    if (prefix.empty() || fromId >= endId) {
+        return std::nullopt;
+    }
+    const auto low = lowered(prefix);
+    const auto high = aboveEveryStarting(low);
+    try {
+        SQLite::Database& database = reader();
+        const auto bindRange = [&](SQLite::Statement& statement) {
+            statement.bind(1, low);
+            if (high) {
+                statement.bind(2, *high);
+            }
+        };
+        // Few matches: all of them from the index, the lowest id in the range taken here.
+        bool few = false;
+        std::optional<std::int32_t> found;
+        try {
+            SQLite::Statement matches(database, "SELECT \"id\" FROM \"StoredRecord\" INDEXED BY "
+                                                "\"StoredRecord_keyText_nocase\" WHERE " +
+                                                    startsWith("\"keyText\"", high.has_value()) +
+                                                    " LIMIT " + std::to_string(IndexedMatches + 1));
+            bindRange(matches);
+            int seen = 0;
+            while (matches.executeStep()) {
+                ++seen;
+                const std::int64_t id = matches.getColumn(0).getInt64();
+                if (id >= fromId && id < endId && (!found || id < *found)) {
+                    found = static_cast<std::int32_t>(id);
+                }
+            }
+            few = seen <= IndexedMatches;
+        } catch (const SQLite::Exception&) {
+            // No index (a file that could not take it): the search in id order answers.
+        }
+        if (few) {
+            return found;
+        }
+        // Many matches: the next one in id order is near.
+        SQLite::Statement next(database, "SELECT \"id\" FROM \"StoredRecord\" WHERE \"id\" >= ?3 "
+                                         "AND \"id\" < ?4 AND " +
+                                             startsWith("+\"keyText\"", high.has_value()) +
+                                             " ORDER BY \"id\" LIMIT 1");
+        bindRange(next);
+        next.bind(3, fromId);
+        next.bind(4, endId);
+        if (next.executeStep()) {
+            return static_cast<std::int32_t>(next.getColumn(0).getInt64());
+        }
+        return std::nullopt;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId) {
+    const auto& properties = StoredRecord::properties();
+    std::string columns;
+    for (const auto& property : properties) {
+        columns += (columns.empty() ? "\"" : ", \"") + std::string(property.name) + "\"";
+    }
+    try {
+        SQLite::Database& database = reader();
+        SQLite::Statement rows(database, "SELECT " + columns +
+                                             " FROM \"StoredRecord\" WHERE \"id\" BETWEEN ? AND "
+                                             "? ORDER BY \"id\"");
+        rows.bind(1, firstId);
+        rows.bind(2, lastId);
+        std::vector<StoredRecord> read;
+        while (rows.executeStep()) {
+            auto& record = read.emplace_back();
+            for (std::size_t i = 0; i < properties.size(); ++i) {
+                const auto column = rows.getColumn(static_cast<int>(i));
+                const auto& member = properties[i].member;
+                using Property = core::Property<StoredRecord>;
+                if (auto text = std::get_if<Property::TextMember>(&member)) {
+                    record.*(*text) =
+                        column.isNull() ? core::Text() : core::Text(column.getString());
+                } else {
+                    record.*std::get<Property::IntMember>(member) = wholeNumber(column);
+                }
+            }
+        }
+        return read;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+void readIds(const std::function<void(std::int32_t)>& take) {
+    try {
+        SQLite::Database& database = reader();
+        // Straight through SQLite's own calls: a million ids, each through a column object of
+        // the wrapper, cost several times more.
+        sqlite3_stmt* prepared = nullptr;
+        const char* const sql = "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"";
+        if (sqlite3_prepare_v2(database.getHandle(), sql, -1, &prepared, nullptr) != SQLITE_OK) {
+            throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
+        }
+        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> ids(prepared, sqlite3_finalize);
+        int stepped = SQLITE_ROW;
+        while ((stepped = sqlite3_step(ids.get())) == SQLITE_ROW) {
+            const std::int64_t id = sqlite3_column_int64(ids.get(), 0);
+            if (id < std::numeric_limits<std::int32_t>::min() ||
+                id > std::numeric_limits<std::int32_t>::max()) {
+                throw orm::Error("could not read the register: the value of 'id' is out of range",
+                                 SQLITE_RANGE, SQLITE_RANGE);
+            }
+            take(static_cast<std::int32_t>(id));
+        }
+        if (stepped != SQLITE_DONE) {
+            throw SQLite::Exception(database.getHandle(), stepped);
+        }
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+} // namespace records
