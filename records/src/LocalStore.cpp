@@ -4,6 +4,7 @@
 
 #include <core/UiLoop.hpp>
 #include <orm/Connection.hpp>
+#include <orm/Transaction.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
 
@@ -182,24 +183,21 @@ std::vector<StoredRecord> LocalStore::listRecords() {
 }
 
 std::shared_ptr<const RecordListing> LocalStore::listShared() {
-    connection->beginReading();
-    try {
-        const auto now = connection->fileVersion();
-        auto listing = broughtUpTo(now);
-        if (!listing) {
-            RecordListing::Builder builder;
-            connection->table<StoredRecord>()
-                .orderBy(&StoredRecord::id)
-                .readInto([&]() -> StoredRecord& { return builder.add(); });
-            listing = builder.finish();
-            shared() = SharedListing{listing, now, {}};
-        }
-        connection->endReading();
-        return listing;
-    } catch (...) {
-        connection->endReading();
-        throw;
+    orm::Transaction reading(*connection);
+    // The first read takes the reader's lock: the version below is then that of the rows read.
+    (void)connection->table<StoredRecord>().hasRows();
+    const auto now = connection->fileVersion();
+    auto listing = broughtUpTo(now);
+    if (!listing) {
+        RecordListing::Builder builder;
+        connection->table<StoredRecord>()
+            .orderBy(&StoredRecord::id)
+            .readInto([&]() -> StoredRecord& { return builder.add(); });
+        listing = builder.finish();
+        shared() = SharedListing{listing, now, {}};
     }
+    reading.commit();
+    return listing;
 }
 
 void LocalStore::checkInsert(const StoredRecord& record) {

@@ -1,5 +1,8 @@
 #include "orm/Connection.hpp"
 
+#include "ConnectionState.hpp"
+#include "orm/Transaction.hpp"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
@@ -154,16 +157,16 @@ void Rows::text(int column, core::Text& into) const {
 
 } // namespace detail
 
-namespace {
-
-[[noreturn]] void fail(const std::string& context, const SQLite::Exception& e) {
+void fail(const std::string& context, const SQLite::Exception& e) {
     throw Error(context + ": " + e.what(), e.getErrorCode(), e.getExtendedErrorCode());
 }
 
-[[noreturn]] void failSystem(const std::string& what, int error) {
+void failSystem(const std::string& what, int error) {
     throw Error(what + ": " + std::generic_category().message(error), SQLITE_CANTOPEN,
                 SQLITE_CANTOPEN);
 }
+
+namespace {
 
 // Makes the missing folders of `folder`, each with `permissions` from the start.
 void createFolders(const fs::path& folder, fs::perms permissions) {
@@ -218,17 +221,6 @@ std::int64_t pageCount(SQLite::Database& database) {
     return database.execAndGet("PRAGMA page_count").getInt64();
 }
 
-// Ends the transaction that is open, if the engine has not ended it itself.
-void rollBack(SQLite::Database& database) noexcept {
-    if (!sqlite3_get_autocommit(database.getHandle())) {
-        try {
-            database.exec("ROLLBACK");
-        } catch (const SQLite::Exception&) {
-            // Nothing is kept of a transaction that could not be ended either.
-        }
-    }
-}
-
 // Takes `bytes` on the disk of `file` and gives them back: the pages a change adds to the file
 // are written only when it is kept, so room for them is proven this way, beside the journal the
 // change has already written.
@@ -252,22 +244,18 @@ void takeRoomFor(const fs::path& file, std::int64_t bytes, const std::string& ab
 
 } // namespace
 
-struct Connection::State {
-    fs::path path;
-    std::shared_ptr<SQLite::Database> database;
+SQLite::Database& Connection::State::open() const {
+    if (!database) {
+        throw Error("the connection to " + path.string() + " is closed", SQLITE_MISUSE,
+                    SQLITE_MISUSE);
+    }
+    return *database;
+}
 
-    SQLite::Database& open() const {
-        if (!database) {
-            throw Error("the connection to " + path.string() + " is closed", SQLITE_MISUSE,
-                        SQLITE_MISUSE);
-        }
-        return *database;
-    }
-    std::string about(std::string_view action, const detail::Mapping& mapping) const {
-        return "cannot " + std::string(action) + " the table " + mapping.table + " of " +
-               path.string();
-    }
-};
+std::string Connection::State::about(std::string_view action,
+                                     const detail::Mapping& mapping) const {
+    return "cannot " + std::string(action) + " the table " + mapping.table + " of " + path.string();
+}
 
 Connection::Connection(Platform& platform, fs::path path, bool create,
                        std::optional<std::chrono::milliseconds> busyTimeout)
@@ -319,8 +307,8 @@ void Connection::checkInsert(const detail::Mapping& mapping,
                              std::span<const detail::Value> values) {
     auto& database = state_->open();
     const std::string about = state_->about("write to", mapping);
+    Transaction check(*this, Begin::Immediate);
     try {
-        database.exec("BEGIN IMMEDIATE");
         const std::int64_t pagesBefore = pageCount(database);
         SQLite::Statement insert(database, mapping.insertSql);
         bindValues(insert, values);
@@ -333,14 +321,11 @@ void Connection::checkInsert(const detail::Mapping& mapping,
             takeRoomFor(state_->path, added * database.execAndGet("PRAGMA page_size").getInt64(),
                         about);
         }
-        database.exec("ROLLBACK");
     } catch (const SQLite::Exception& e) {
-        rollBack(database);
         fail(about, e);
-    } catch (...) {
-        rollBack(database);
-        throw;
     }
+    // Undone whether or not it could be made: nothing of the check stays.
+    check.rollBack();
 }
 
 Connection::FileVersion Connection::fileVersion() {
@@ -370,29 +355,6 @@ Connection::FileVersion Connection::fileVersion() {
     version.changes = (std::uint32_t{counter[0]} << 24) | (std::uint32_t{counter[1]} << 16) |
                       (std::uint32_t{counter[2]} << 8) | std::uint32_t{counter[3]};
     return version;
-}
-
-void Connection::beginReading() {
-    auto& database = state_->open();
-    try {
-        database.exec("BEGIN");
-        // A deferred transaction takes its lock at its first read.
-        SQLite::Statement schema(database, "SELECT 1 FROM sqlite_master LIMIT 1");
-        schema.executeStep();
-    } catch (const SQLite::Exception& e) {
-        endReading();
-        fail("cannot read the database " + state_->path.string(), e);
-    }
-}
-
-void Connection::endReading() noexcept {
-    if (state_->database && !sqlite3_get_autocommit(state_->database->getHandle())) {
-        try {
-            state_->database->exec("COMMIT");
-        } catch (const SQLite::Exception&) {
-            // Nothing was written: the engine ends the transaction when the connection closes.
-        }
-    }
 }
 
 int Connection::createTable(const detail::Mapping& mapping, CreateFlags) {

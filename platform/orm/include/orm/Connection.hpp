@@ -224,8 +224,8 @@ public:
     // Which state of its file the connection reads: the file itself (with its last change's time,
     // so that a new file in the place of a removed one is another file) and the change counter
     // that the engine moves on with every committed change of it, from any connection or process.
-    // Two equal versions hold the same rows. Read between beginReading and endReading, it is the
-    // version of every row read there.
+    // Two equal versions hold the same rows. Read in a transaction, it is the version of every
+    // row read there.
     struct FileVersion {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
@@ -234,13 +234,13 @@ public:
         bool operator==(const FileVersion&) const = default;
     };
     FileVersion fileVersion();
-    // A read transaction: what is read until endReading is one state of the file. Ending when
-    // none was begun does nothing.
-    void beginReading();
-    void endReading() noexcept;
+
+    // What the parts of a connection share; known only inside the layer.
+    struct State;
 
 private:
     template <core::Described> friend class TableQuery;
+    friend class Transaction;
 
     int createTable(const detail::Mapping& mapping, CreateFlags flags);
     void createIndex(const detail::Mapping& mapping, int column);
@@ -251,7 +251,6 @@ private:
     detail::Rows query(const detail::Mapping& mapping, const detail::Selection& selection);
     static const detail::Mapping& identified(const detail::Mapping& mapping);
 
-    struct State;
     std::unique_ptr<State> state_;
 };
 
