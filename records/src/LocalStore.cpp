@@ -117,6 +117,25 @@ std::int32_t LocalStore::insertRecord(StoredRecord& record) {
     return changed;
 }
 
+bool LocalStore::storeOnce(StoredRecord& record) {
+    orm::Transaction writing(*connection, orm::Begin::Immediate);
+    if (holdsSameRecord(record)) {
+        return false;
+    }
+    const auto before = versionForChange();
+    try {
+        connection->insert(record);
+    } catch (const orm::IdentityOutOfRange&) {
+        // The row is written; only its id cannot be given back. It stands.
+        writing.commit();
+        shared() = SharedListing();
+        throw;
+    }
+    writing.commit();
+    noteChange(record.id, before, true);
+    return true;
+}
+
 std::int32_t LocalStore::updateRecord(const StoredRecord& record) {
     const auto before = versionForChange();
     const auto changed = connection->update(record);

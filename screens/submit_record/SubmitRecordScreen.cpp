@@ -70,9 +70,7 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
     try {
         records::LocalStore store;
         try {
-            if (!store.holdsSameRecord(record)) {
-                store.insertRecord(record);
-            }
+            store.storeOnce(record);
         } catch (const orm::IdentityOutOfRange&) {
             // The row stands; only its id did not come back, and the list reads it anew.
         }
@@ -186,8 +184,9 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
     if (!storing.saved) {
         // The service has the plant now; the entries stay for a second try, which it accepts
         // again.
-        return {res::ProblemTitleText, fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)),
-                                                   res::DatabaseFileName, *storing.problem)};
+        return {res::ProblemTitleText,
+                fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)),
+                            res::DatabaseFileName, *storing.problem)};
     }
     // Saved: the entries are done with, whatever happened to the list after; but an entry that
     // was changed while the service decided holds the next plant, which is kept.
@@ -198,8 +197,9 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         }
     }
     if (storing.problem) {
-        return {res::ProblemTitleText, fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)),
-                                                   res::DatabaseFileName, *storing.problem)};
+        return {res::ProblemTitleText,
+                fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)),
+                            res::DatabaseFileName, *storing.problem)};
     }
     return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};
 }

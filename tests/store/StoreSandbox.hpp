@@ -5,6 +5,7 @@
 
 #include <app/Main.hpp>
 #include <ios/Foundation.hpp>
+#include <records/StoragePlatformService.hpp>
 #include <records/StoredRecord.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
@@ -33,6 +34,12 @@ protected:
                res::DatabaseFolderSegments[1];
     }
     static std::filesystem::path databasePath() { return databaseFolder() / res::DatabaseFileName; }
+    // The platform object that every store opens its file with.
+    static orm::Platform& storePlatform() {
+        return toolkit::DependencyLookup::get<records::StoragePlatformService>(
+                   toolkit::Lookup::shared)
+            .storagePlatform();
+    }
 
     support::TempFolder sandbox;
 };

@@ -261,8 +261,9 @@ Connection::Connection(Platform& platform, fs::path path, bool create,
                        std::optional<std::chrono::milliseconds> busyTimeout)
     : state_(std::make_unique<State>()) {
     state_->path = std::move(path);
+    state_->busyTimeout = busyTimeout.value_or(platform.busyTimeout());
     const auto& file = state_->path;
-    const int wait = static_cast<int>(busyTimeout.value_or(platform.busyTimeout()).count());
+    const int wait = static_cast<int>(state_->busyTimeout.count());
     auto open = [&](int flags) {
         return std::make_shared<SQLite::Database>(file.string(), flags, wait);
     };
@@ -280,6 +281,13 @@ Connection::Connection(Platform& platform, fs::path path, bool create,
         // The engine reads the file lazily; reading the schema now makes a file that is not a
         // database fail here, untouched.
         SQLite::Statement schema(*state_->database, "SELECT 1 FROM sqlite_master");
+        if (platform.lockWait()) {
+            state_->lockWait = platform.lockWait();
+            sqlite3_busy_handler(
+                state_->database->getHandle(),
+                [](void* state, int) { return static_cast<State*>(state)->lockWait() ? 1 : 0; },
+                state_.get());
+        }
     } catch (const SQLite::Exception& e) {
         state_->database.reset();
         fail("cannot open the database " + file.string(), e);
@@ -299,7 +307,12 @@ bool Connection::isOpen() const {
 }
 
 void Connection::close() noexcept {
-    // A query still being read keeps the engine's handle until it is dropped.
+    // A query still being read keeps the engine's handle until it is dropped; it waits as
+    // connections do by default, the replaced wait going with the connection.
+    if (state_->database && state_->lockWait) {
+        sqlite3_busy_timeout(state_->database->getHandle(),
+                             static_cast<int>(state_->busyTimeout.count()));
+    }
     state_->database.reset();
 }
 

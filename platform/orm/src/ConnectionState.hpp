@@ -4,7 +4,9 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@ namespace orm {
 struct Connection::State {
     std::filesystem::path path;
     std::shared_ptr<SQLite::Database> database;
+    std::chrono::milliseconds busyTimeout{0};
+    std::function<bool()> lockWait; // the platform's, when it replaces the timed wait
 
     SQLite::Database& open() const;
     // "cannot <action> the table <table> of <path>"

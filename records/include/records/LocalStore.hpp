@@ -33,6 +33,12 @@ public:
     // The first record by id whose keyText equals `key` byte for byte; a missing key matches
     // only a missing keyText. The database answers it through the index of key texts.
     std::optional<StoredRecord> findRecord(const core::Text& key);
+    // Stores `record` unless a row already holds the same key, second and choice texts (as
+    // holdsSameRecord says), the check and the insert in one write transaction, so that no other
+    // writer can store it in between. Returns whether it was stored; when it was, its id is
+    // written back. Throws orm::IdentityOutOfRange when the row was stored but its id does not
+    // fit the record.
+    bool storeOnce(StoredRecord& record);
     // Whether a row holds the same key, second and choice texts as `record` (byte for byte, a
     // missing text matching only a missing one), whatever its id.
     bool holdsSameRecord(const StoredRecord& record);
