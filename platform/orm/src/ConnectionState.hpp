@@ -1,5 +1,6 @@
 #pragma once
-// What the parts of a connection share: its open database and how a failure of it is told.
+// What the parts of a connection share: its open database, how a failure of it is told, and the
+// helpers more than one part uses.
 #include "orm/Connection.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,5 +28,20 @@ struct Connection::State {
 
 [[noreturn]] void fail(const std::string& context, const SQLite::Exception& e);
 [[noreturn]] void failSystem(const std::string& what, int error);
+
+// Binds `values` to the statement's parameters in order; texts are borrowed for its run.
+void bindValues(SQLite::Statement& statement, std::span<const detail::Value> values);
+
+// Makes the missing folders of `folder`, each with `permissions` from the start.
+void createFolders(const std::filesystem::path& folder, std::filesystem::perms permissions);
+// Makes a missing database file with `permissions`; the engine would make it world-readable.
+void createFile(const std::filesystem::path& file, std::filesystem::perms permissions);
+
+namespace detail {
+
+std::string quotedIdentifier(std::string_view identifier);
+std::string selectSql(const Mapping& mapping, const Selection& selection);
+
+} // namespace detail
 
 } // namespace orm
