@@ -4,6 +4,7 @@
 #include "support/Plants.hpp"
 
 #include <app/Main.hpp>
+#include <core/UiLoop.hpp>
 #include <ios/Foundation.hpp>
 #include <records/StoragePlatformService.hpp>
 #include <records/StoredRecord.hpp>
@@ -26,7 +27,11 @@ protected:
         ::setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
         app::registerPlatformServices();
     }
-    void TearDown() override { toolkit::DependencyLookup::clear(); }
+    void TearDown() override {
+        // Drops what stores keep between uses (the shared listing and its open connection).
+        core::UiLoop::reset();
+        toolkit::DependencyLookup::clear();
+    }
 
     // Where the store keeps its folder and file.
     static std::filesystem::path databaseFolder() {

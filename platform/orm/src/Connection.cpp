@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace orm {
@@ -70,6 +71,9 @@ Connection::Connection(Platform& platform, fs::path path, bool create,
         // The engine reads the file lazily; reading the schema now makes a file that is not a
         // database fail here, untouched.
         SQLite::Statement schema(*state_->database, "SELECT 1 FROM sqlite_master");
+        if (struct stat status{}; ::stat(file.c_str(), &status) == 0) {
+            state_->device = static_cast<std::uint64_t>(status.st_dev);
+        }
         if (platform.lockWait()) {
             state_->lockWait = platform.lockWait();
             sqlite3_busy_handler(

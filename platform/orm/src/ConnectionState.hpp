@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ namespace orm {
 struct Connection::State {
     std::filesystem::path path;
     std::shared_ptr<SQLite::Database> database;
+    std::uint64_t device = 0; // of the file opened
     std::chrono::milliseconds busyTimeout{0};
     std::function<bool()> lockWait; // the platform's, when it replaces the timed wait
 

@@ -1,40 +1,34 @@
-// Which state of its file a connection reads.
+// Which state of its file a connection reads, as the engine itself tells it.
 #include "ConnectionState.hpp"
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <sys/stat.h>
 
 namespace orm {
 
-Connection::FileVersion Connection::fileVersion() {
+std::int64_t Connection::dataVersion() {
     auto& database = state_->open();
-    const std::string about = "cannot read the version of the database " + state_->path.string();
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(database.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
-            SQLITE_OK ||
-        !file || !file->pMethods) {
-        throw Error(about, SQLITE_IOERR, SQLITE_IOERR);
+    try {
+        return database.execAndGet("PRAGMA data_version").getInt64();
+    } catch (const SQLite::Exception& e) {
+        fail("cannot read the version of the database " + state_->path.string(), e);
     }
-    // The file change counter of the database header, big-endian at offset 24.
-    unsigned char counter[4] = {};
-    if (const int read = file->pMethods->xRead(file, counter, sizeof counter, 24);
-        read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ) {
-        throw Error(about, read, read);
+}
+
+bool Connection::hasMoved() {
+    auto& database = state_->open();
+    // The engine compares the inode it holds open with the one at the path; the device is
+    // compared here, as an inode number means nothing on another one.
+    int moved = 0;
+    if (sqlite3_file_control(database.getHandle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) !=
+            SQLITE_OK ||
+        moved) {
+        return true;
     }
     struct stat status {};
-    if (::stat(state_->path.c_str(), &status) != 0) {
-        failSystem(about, errno);
-    }
-    FileVersion version;
-    version.device = static_cast<std::uint64_t>(status.st_dev);
-    version.inode = static_cast<std::uint64_t>(status.st_ino);
-    version.modified = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
-                       static_cast<std::int64_t>(status.st_mtim.tv_nsec);
-    version.changes = (std::uint32_t{counter[0]} << 24) | (std::uint32_t{counter[1]} << 16) |
-                      (std::uint32_t{counter[2]} << 8) | std::uint32_t{counter[3]};
-    return version;
+    return ::stat(state_->path.c_str(), &status) != 0 ||
+           static_cast<std::uint64_t>(status.st_dev) != state_->device;
 }
 
 } // namespace orm

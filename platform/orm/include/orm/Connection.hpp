@@ -96,19 +96,15 @@ public:
         checkInsert(mapping, detail::valuesOf(record, mapping, detail::Identity::Omit));
     }
 
-    // Which state of its file the connection reads: the file itself (with its last change's time,
-    // so that a new file in the place of a removed one is another file) and the change counter
-    // that the engine moves on with every committed change of it, from any connection or process.
-    // Two equal versions hold the same rows. Read in a transaction, it is the version of every
-    // row read there.
-    struct FileVersion {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t modified = 0; // nanoseconds
-        std::uint32_t changes = 0;
-        bool operator==(const FileVersion&) const = default;
-    };
-    FileVersion fileVersion();
+    // A number that changes whenever another connection, of this process or another, commits a
+    // change to the file, whatever its journal mode; this connection's own commits leave it as
+    // it is. Read in a transaction, it is that of every row read there; read in a write
+    // transaction, it is also that of the file after its commit, until another connection
+    // commits. Numbers of different connections are not comparable.
+    std::int64_t dataVersion();
+    // Whether the file this connection reads is no longer the one at its path: removed, or
+    // another file moved over it. Such a connection goes on reading the old file.
+    bool hasMoved();
 
     // What the parts of a connection share; known only inside the layer.
     struct State;
