@@ -25,8 +25,8 @@ std::string StoredRecord::toText() const {
     auto shown = [](const core::Text& text) {
         return text ? std::string_view(*text) : std::string_view();
     };
-    return fmt::format(fmt::runtime(std::string_view(res::RecordTextFormat)), id, shown(keyText), shown(secondText),
-                       shown(choiceText));
+    return fmt::format(fmt::runtime(std::string_view(res::RecordTextFormat)), id, shown(keyText),
+                       shown(secondText), shown(choiceText));
 }
 
 } // namespace records

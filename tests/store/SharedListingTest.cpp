@@ -275,7 +275,7 @@ protected:
     }
     // The next listing equals SELECT ... ORDER BY id on the file.
     std::shared_ptr<const RecordListing> expectFresh() {
-        const auto listing = listShared();
+        auto listing = listShared();
         const auto rows = selectedRows(databasePath());
         EXPECT_EQ(listing->count(), rows.size());
         for (std::size_t i = 0; i < std::min(listing->count(), rows.size()); ++i) {
