@@ -53,16 +53,18 @@ std::shared_ptr<const RecordListing> broughtUpTo(std::int64_t now) {
     return kept.listing && kept.version == now ? kept.listing : nullptr;
 }
 
+// The database file in the service's folder, with its table made when missing.
 std::shared_ptr<orm::Connection> openDatabase() {
     auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
     const auto path = std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
-    return std::make_shared<orm::Connection>(service.storagePlatform(), path, true);
+    auto connection = std::make_shared<orm::Connection>(service.storagePlatform(), path, true);
+    connection->createTable<StoredRecord>(orm::CreateFlags::None);
+    return connection;
 }
 
 } // namespace
 
 LocalStore::LocalStore() : connection(openDatabase()) {
-    connection->createTable<StoredRecord>(orm::CreateFlags::None);
     try {
         connection->createIndex(&StoredRecord::keyText);
     } catch (const orm::Error&) {
@@ -139,7 +141,7 @@ std::int32_t LocalStore::deleteRecord(const StoredRecord& record) {
 
 std::optional<std::int64_t> LocalStore::versionForChange() {
     auto& kept = shared();
-    if (!kept.listing) {
+    if (!kept.listing || !kept.watcher) {
         return std::nullopt;
     }
     // Under the write lock nobody else can commit: when the watcher still reads the listing's
@@ -181,8 +183,15 @@ void LocalStore::keepChange(const std::optional<Change>& change) {
     if (!change || !kept.listing) {
         return;
     }
-    kept.listing = change->stored ? kept.listing->withRecord(*change->stored)
-                                  : kept.listing->withoutRecord(change->id);
+    // The change is kept: whatever goes wrong in bringing the listing along, the next listing
+    // reads the file whole.
+    try {
+        kept.listing = change->stored ? kept.listing->withRecord(*change->stored)
+                                      : kept.listing->withoutRecord(change->id);
+    } catch (const std::exception&) {
+        kept = SharedListing();
+        return;
+    }
     // From now on a commit of any other connection, the earlier watcher's included, moves it.
     kept.watcher = connection;
     kept.version = change->after;
