@@ -365,4 +365,58 @@ TEST_F(TransactionTest, EndingOneOnAClosedConnectionIsHarmless) {
     EXPECT_EQ(keptRows(), 0);
 }
 
+// ---- Which state of its file a connection reads ----
+
+TEST_F(OrmTest, TheDataVersionMovesWithOtherConnectionsCommitsOnlyInEitherJournalMode) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        std::filesystem::remove(file());
+        orm::Connection connection(platform, file());
+        connection.createTable<Seedling>();
+        SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
+        other.exec(std::string("PRAGMA journal_mode=") + journal);
+
+        auto version = connection.dataVersion();
+        auto s = seedling("basil", 1);
+        connection.insert(s);
+        EXPECT_EQ(connection.dataVersion(), version) << "its own commit";
+        other.exec("INSERT INTO Seedling (name, tray) VALUES ('chives', 2)");
+        EXPECT_NE(connection.dataVersion(), version) << "another connection's commit";
+        version = connection.dataVersion();
+        EXPECT_EQ(connection.dataVersion(), version) << "nothing committed since";
+    }
+}
+
+TEST_F(OrmTest, AConnectionTellsWhenItsFileIsNoLongerTheOneAtItsPath) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool moved;
+    } cases[] = {
+        {"written by another connection",
+         [&] {
+             SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
+             other.exec("INSERT INTO Seedling (name) VALUES ('dill')");
+         },
+         false},
+        {"another file moved over it",
+         [&] {
+             const auto copy = folder.path() / "copy.db3";
+             std::filesystem::copy_file(file(), copy);
+             std::filesystem::rename(copy, file());
+         },
+         true},
+        {"removed", [&] { std::filesystem::remove(file()); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file());
+        orm::Connection connection(platform, file());
+        connection.createTable<Seedling>();
+        EXPECT_FALSE(connection.hasMoved());
+        c.change();
+        EXPECT_EQ(connection.hasMoved(), c.moved);
+    }
+}
+
 } // namespace
