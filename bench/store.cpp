@@ -292,6 +292,95 @@ BENCHMARK(FindFloor)
     ->Arg(0)
     ->Unit(benchmark::kMicrosecond);
 
+// Storing a confirmed plant while a list of 10,000 is shown, as the submit screen does: the check
+// and the insert in one write transaction, the shared listing brought along, then listed. The
+// baseline does the same check and insert on the sqlite3 C API in a scoped use, and lists nothing.
+constexpr int StoreRows = 10'000;
+const std::string SameSql = "SELECT 1 FROM \"StoredRecord\" WHERE \"keyText\" IS ? AND "
+                            "\"secondText\" IS ? AND \"choiceText\" IS ? LIMIT 1";
+const std::string InsertSql = "INSERT INTO \"StoredRecord\" (\"keyText\",\"secondText\","
+                              "\"choiceText\") VALUES (?,?,?)";
+
+// A file of its own that grows as plants are stored in it.
+std::string prepareForStoring() {
+    const fs::path folder = home / "plants-stored";
+    BenchStorage::folder = folder.string();
+    std::string path = (folder / res::DatabaseFileName).string();
+    if (!fs::exists(path)) {
+        fs::create_directories(folder);
+        fill(path, StoreRows);
+        LocalStore store;
+        store.close();
+    }
+    return path;
+}
+
+// A plant never stored before, over every run of both sides.
+StoredRecord newPlant() {
+    static int stored = 0;
+    StoredRecord record;
+    record.keyText = "stored-" + std::to_string(stored++);
+    record.secondText = "Nickname";
+    record.choiceText = std::string(res::ChoiceItemTexts[0]);
+    return record;
+}
+
+void StoreOnceOurs(benchmark::State& state) {
+    prepareForStoring();
+    {
+        LocalStore store;
+        (void)store.listShared(); // the list the screen shows
+    }
+    for (auto _ : state) {
+        auto record = newPlant();
+        LocalStore store;
+        const bool stored = store.storeOnce(record);
+        auto listing = store.listShared();
+        store.close();
+        if (!stored || listing->at(listing->count() - 1).id != record.id) {
+            state.SkipWithError("the plant was not stored and listed");
+        }
+    }
+}
+
+void StoreOnceBaseline(benchmark::State& state) {
+    const std::string path = prepareForStoring();
+    for (auto _ : state) {
+        const auto record = newPlant();
+        rawScopedUse(path, SameSql, [&](sqlite3_stmt* same) {
+            sqlite3* db = sqlite3_db_handle(same);
+            check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+            const std::string* texts[] = {&*record.keyText, &*record.secondText,
+                                          &*record.choiceText};
+            for (int i = 0; i < 3; ++i) {
+                const auto& text = *texts[i];
+                sqlite3_bind_text(same, i + 1, text.data(), static_cast<int>(text.size()),
+                                  SQLITE_STATIC);
+            }
+            const bool held = sqlite3_step(same) == SQLITE_ROW;
+            if (!held) {
+                sqlite3_stmt* insert = nullptr;
+                check(sqlite3_prepare_v2(db, InsertSql.c_str(), -1, &insert, nullptr), db);
+                for (int i = 0; i < 3; ++i) {
+                    const auto& text = *texts[i];
+                    sqlite3_bind_text(insert, i + 1, text.data(), static_cast<int>(text.size()),
+                                      SQLITE_STATIC);
+                }
+                check(sqlite3_step(insert), db);
+                sqlite3_finalize(insert);
+            }
+            sqlite3_reset(same);
+            check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+            if (held) {
+                state.SkipWithError("the plant was there already");
+            }
+        });
+    }
+}
+
+BENCHMARK(StoreOnceOurs)->Name("StoreOnceBeside10000/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(StoreOnceBaseline)->Name("StoreOnceBeside10000/baseline")->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

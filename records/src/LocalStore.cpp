@@ -5,34 +5,36 @@
 
 #include <core/UiLoop.hpp>
 #include <orm/Connection.hpp>
+#include <orm/Transaction.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
+
+#include <sqlite3.h>
 
 #include <filesystem>
 
 namespace records {
-namespace {
-
-using FileVersion = orm::Connection::FileVersion;
 
 // A change this process made to the file: the record as stored (none when it was removed), and
-// the file's version before and after it.
-struct Change {
+// the version of the file after it, as the connection that made it reads it.
+struct LocalStore::Change {
     std::int32_t id = 0;
     std::optional<StoredRecord> stored;
-    FileVersion before;
-    FileVersion after;
+    std::int64_t after = 0;
 };
 
-// The listing every store hands out, the version of the file it was read at, and the changes
-// made since then, in order. Only the UI thread uses stores.
-struct SharedListing {
-    // Changes kept before the listing is read whole again rather than brought up to date.
-    static constexpr std::size_t MaxChanges = 256;
+namespace {
 
+// The listing every store hands out and which state of the file it is. Its version is the data
+// version of `watcher`, a connection kept open with it: that number moves when any other
+// connection commits, in any journal mode, and never with the watcher's own commits. The
+// watcher is the connection that read the listing, or the one that made this process's last
+// change to it: that change and its version are taken in one write transaction, so no other
+// writer's commit can be taken for part of it. Only the UI thread uses stores.
+struct SharedListing {
     std::shared_ptr<const RecordListing> listing;
-    FileVersion version;
-    std::vector<Change> changes;
+    std::shared_ptr<orm::Connection> watcher;
+    std::int64_t version = 0;
 };
 
 SharedListing& shared() {
@@ -45,59 +47,25 @@ SharedListing& shared() {
     return kept;
 }
 
-// Keeps a change for the shared listing; a listing that would fall too far behind is dropped.
-void keepChange(Change change) {
-    auto& kept = shared();
-    if (!kept.listing) {
-        return;
-    }
-    if (kept.changes.size() >= SharedListing::MaxChanges) {
-        kept = SharedListing();
-        return;
-    }
-    kept.changes.push_back(std::move(change));
+// The shared listing when the file is still at the version it was read or brought to; null
+// when anything else changed it since.
+std::shared_ptr<const RecordListing> broughtUpTo(std::int64_t now) {
+    const auto& kept = shared();
+    return kept.listing && kept.version == now ? kept.listing : nullptr;
 }
 
-// The shared listing brought to `now` by the changes kept, when they lead from its version to
-// `now` one after the other; null when something else changed the file.
-std::shared_ptr<const RecordListing> broughtUpTo(const FileVersion& now) {
-    auto& kept = shared();
-    if (!kept.listing) {
-        return nullptr;
-    }
-    if (kept.version == now) {
-        // Whatever was noted changed nothing (a removal of a row not there).
-        kept.changes.clear();
-        return kept.listing;
-    }
-    FileVersion at = kept.version;
-    auto listing = kept.listing;
-    for (const auto& change : kept.changes) {
-        if (!(change.before == at)) {
-            return nullptr;
-        }
-        listing =
-            change.stored ? listing->withRecord(*change.stored) : listing->withoutRecord(change.id);
-        at = change.after;
-    }
-    if (!(at == now)) {
-        return nullptr;
-    }
-    kept.listing = listing;
-    kept.version = now;
-    kept.changes.clear();
-    return listing;
+// The database file in the service's folder, with its table made when missing.
+std::shared_ptr<orm::Connection> openDatabase() {
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
+    const auto path = std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
+    auto connection = std::make_shared<orm::Connection>(service.storagePlatform(), path, true);
+    connection->createTable<StoredRecord>(orm::CreateFlags::None);
+    return connection;
 }
 
 } // namespace
 
-LocalStore::LocalStore() {
-    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
-    auto& platform = service.storagePlatform();
-    const std::string folder = service.databaseFolder();
-    const auto path = std::filesystem::path(folder) / res::DatabaseFileName;
-    connection = std::make_unique<orm::Connection>(platform, path, true);
-    connection->createTable<StoredRecord>(orm::CreateFlags::None);
+LocalStore::LocalStore() : connection(openDatabase()) {
     try {
         connection->createIndex(&StoredRecord::keyText);
     } catch (const orm::Error&) {
@@ -111,68 +79,137 @@ LocalStore::~LocalStore() {
     close();
 }
 
+orm::Connection& LocalStore::open() {
+    if (!connection) {
+        throw orm::Error("the store is closed", SQLITE_MISUSE, SQLITE_MISUSE);
+    }
+    return *connection;
+}
+
 std::int32_t LocalStore::insertRecord(StoredRecord& record) {
+    orm::Transaction writing(open(), orm::Begin::Immediate);
     const auto before = versionForChange();
-    const auto changed = connection->insert(record);
-    noteChange(record.id, before, true);
+    const auto changed = insertIn(writing, record);
+    const auto change = noteChange(record.id, before, true);
+    writing.commit();
+    keepChange(change);
     return changed;
 }
 
+bool LocalStore::storeOnce(StoredRecord& record) {
+    orm::Transaction writing(open(), orm::Begin::Immediate);
+    if (holdsSameRecord(record)) {
+        return false;
+    }
+    const auto before = versionForChange();
+    insertIn(writing, record);
+    const auto change = noteChange(record.id, before, true);
+    writing.commit();
+    keepChange(change);
+    return true;
+}
+
+std::int32_t LocalStore::insertIn(orm::Transaction& writing, StoredRecord& record) {
+    try {
+        return connection->insert(record);
+    } catch (const orm::IdentityOutOfRange&) {
+        // The row is written; only its id cannot be given back. It stands, and the listing,
+        // which cannot hold it, is read whole next time.
+        shared() = SharedListing();
+        writing.commit();
+        throw;
+    }
+}
+
 std::int32_t LocalStore::updateRecord(const StoredRecord& record) {
+    orm::Transaction writing(open(), orm::Begin::Immediate);
     const auto before = versionForChange();
     const auto changed = connection->update(record);
-    noteChange(record.id, before, true);
+    const auto change = noteChange(record.id, before, true);
+    writing.commit();
+    keepChange(change);
     return changed;
 }
 
 std::int32_t LocalStore::deleteRecord(const StoredRecord& record) {
+    orm::Transaction writing(open(), orm::Begin::Immediate);
     const auto before = versionForChange();
     const auto changed = connection->remove(record);
-    noteChange(record.id, before, false);
+    const auto change = noteChange(record.id, before, false);
+    writing.commit();
+    keepChange(change);
     return changed;
 }
 
-std::optional<orm::Connection::FileVersion> LocalStore::versionForChange() {
-    if (!shared().listing) {
+std::optional<std::int64_t> LocalStore::versionForChange() {
+    auto& kept = shared();
+    if (!kept.listing || !kept.watcher) {
         return std::nullopt;
     }
+    // Under the write lock nobody else can commit: when the watcher still reads the listing's
+    // version of the file this store writes, the listing is the file as it is until the commit.
     try {
-        return connection->fileVersion();
+        if (!connection->hasMoved() && !kept.watcher->hasMoved() &&
+            kept.watcher->dataVersion() == kept.version) {
+            return kept.version;
+        }
     } catch (const orm::Error&) {
-        shared() = SharedListing();
-        return std::nullopt;
+        // Whether it is up to date cannot be told: it is read whole next time.
     }
+    kept = SharedListing();
+    return std::nullopt;
 }
 
-void LocalStore::noteChange(std::int32_t id,
-                            const std::optional<orm::Connection::FileVersion>& before,
-                            bool stored) {
-    if (!before || !shared().listing) {
-        return;
+std::optional<LocalStore::Change>
+LocalStore::noteChange(std::int32_t id, const std::optional<std::int64_t>& before, bool stored) {
+    if (!before) {
+        return std::nullopt;
     }
     // The change is made: whatever goes wrong in noting it, the next listing reads the file whole.
     try {
-        Change change{id, std::nullopt, *before, {}};
+        // This connection's own commit leaves its version as it is now.
+        Change change{id, std::nullopt, connection->dataVersion()};
         if (stored) {
             // The row as the file holds it now, which is what a listing read whole would show.
             change.stored = connection->table<StoredRecord>().where(&StoredRecord::id, id).first();
         }
-        change.after = connection->fileVersion();
-        keepChange(std::move(change));
+        return change;
     } catch (const std::exception&) {
         shared() = SharedListing();
+        return std::nullopt;
     }
 }
 
+void LocalStore::keepChange(const std::optional<Change>& change) {
+    auto& kept = shared();
+    if (!change || !kept.listing) {
+        return;
+    }
+    // The change is kept: whatever goes wrong in bringing the listing along, the next listing
+    // reads the file whole.
+    try {
+        kept.listing = change->stored ? kept.listing->withRecord(*change->stored)
+                                      : kept.listing->withoutRecord(change->id);
+    } catch (const std::exception&) {
+        kept = SharedListing();
+        return;
+    }
+    // From now on a commit of any other connection, the earlier watcher's included, moves it.
+    kept.watcher = connection;
+    kept.version = change->after;
+}
+
 std::optional<StoredRecord> LocalStore::findRecord(const core::Text& key) {
-    return connection->table<StoredRecord>()
+    return open()
+        .table<StoredRecord>()
         .where(&StoredRecord::keyText, key)
         .orderBy(&StoredRecord::id)
         .first();
 }
 
 bool LocalStore::holdsSameRecord(const StoredRecord& record) {
-    return connection->table<StoredRecord>()
+    return open()
+        .table<StoredRecord>()
         .where(&StoredRecord::keyText, record.keyText)
         .where(&StoredRecord::secondText, record.secondText)
         .where(&StoredRecord::choiceText, record.choiceText)
@@ -180,38 +217,57 @@ bool LocalStore::holdsSameRecord(const StoredRecord& record) {
 }
 
 std::vector<StoredRecord> LocalStore::listRecords() {
-    return connection->table<StoredRecord>().orderBy(&StoredRecord::id).toList();
+    return open().table<StoredRecord>().orderBy(&StoredRecord::id).toList();
 }
 
 std::shared_ptr<const RecordListing> LocalStore::listShared() {
-    connection->beginReading();
+    open();
+    auto& kept = shared();
     try {
-        const auto now = connection->fileVersion();
+        // A connection whose file was moved over reads the old one: another reads the new.
+        if (!kept.watcher || kept.watcher->hasMoved()) {
+            kept = SharedListing();
+            kept.watcher = connection->hasMoved() ? openDatabase() : connection;
+        }
+        auto& reader = *kept.watcher;
+        orm::Transaction reading(reader);
+        // The first read takes the reader's lock: the version is that of the rows read here.
+        const auto now = reader.dataVersion();
         auto listing = broughtUpTo(now);
         if (!listing) {
             RecordListing::Builder builder;
+            // The ids are read on the register's own reading connection: at worst newer than
+            // `now`, which only has the next listing read them whole again.
             readIds([&](std::int32_t id) { builder.add(id); });
             listing = builder.finish();
             // The first screenful, read with the ids: what every list shows first.
             if (!listing->empty()) {
                 listing->share(0);
             }
-            shared() = SharedListing{listing, now, {}};
+            kept.listing = listing;
+            kept.version = now;
         }
-        connection->endReading();
+        reading.commit();
         return listing;
     } catch (...) {
-        connection->endReading();
+        kept = SharedListing();
         throw;
     }
 }
 
 void LocalStore::checkInsert(const StoredRecord& record) {
-    connection->checkInsert(record);
+    open().checkInsert(record);
 }
 
 void LocalStore::close() {
-    connection->close();
+    if (!connection) {
+        return;
+    }
+    // The connection that keeps the shared listing fresh stays open with it.
+    if (shared().watcher != connection) {
+        connection->close();
+    }
+    connection.reset();
 }
 
 } // namespace records

@@ -70,9 +70,7 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
     try {
         records::LocalStore store;
         try {
-            if (!store.holdsSameRecord(record)) {
-                store.insertRecord(record);
-            }
+            store.storeOnce(record);
         } catch (const orm::IdentityOutOfRange&) {
             // The row stands; only its id did not come back, and the list reads it anew.
         }

@@ -176,6 +176,41 @@ TEST_F(LocalStoreTest, TheSameRecordHasTheSameTagNicknameAndFamilyWhateverItsId)
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         EXPECT_EQ(store.holdsSameRecord(c.asked), c.held);
     }
+    // Stored once: what is held is not stored again, what is not is stored and then held.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "storing case " << (&c - cases));
+        StoredRecord record = c.asked;
+        record.id = 0;
+        EXPECT_EQ(store.storeOnce(record), !c.held);
+        EXPECT_EQ(record.id != 0, !c.held) << "the id of a stored record comes back";
+        EXPECT_TRUE(store.holdsSameRecord(c.asked));
+        EXPECT_FALSE(store.storeOnce(record));
+    }
+}
+
+TEST_F(LocalStoreTest, StoringOnceLeavesNoRoomForAnotherWriterBetweenTheCheckAndTheInsert) {
+    insertAll({plant("Rose-01")});
+    // Another program stores the same plant while the store waits for the write lock.
+    SQLite::Database other(databasePath().string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO StoredRecord (keyText, secondText, choiceText) "
+               "VALUES ('Lily-02', 'Tiger', 'Liliaceae')");
+    int waits = 0;
+    storePlatform().setLockWait([&] {
+        if (waits++ == 0) {
+            other.exec("COMMIT");
+        }
+        return waits < 10;
+    });
+    StoredRecord lily = plant("Lily-02", "Tiger", "Liliaceae");
+    {
+        LocalStore store;
+        EXPECT_FALSE(store.storeOnce(lily)) << "stored beside the other program's row";
+        store.close();
+    }
+    storePlatform().setLockWait(nullptr);
+    EXPECT_GE(waits, 1) << "the store never waited for the other program";
+    EXPECT_EQ(listInNewStore().size(), 2u);
 }
 
 TEST_F(LocalStoreTest, ADeletedRecordIsGoneForTheNextStore) {

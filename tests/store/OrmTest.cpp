@@ -1,12 +1,17 @@
 #include "support/AppDriver.hpp"
 
 #include <orm/Connection.hpp>
+#include <orm/Transaction.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -250,6 +255,168 @@ TEST_F(OrmTest, AQueryBeingReadOutlivesTheClose) {
     EXPECT_EQ(count, 3);
     EXPECT_FALSE(connection.isOpen());
     EXPECT_THROW(connection.table<Seedling>().toList(), orm::Error);
+}
+
+// ---- Transactions bound to a scope ----
+
+class TransactionTest : public OrmTest {
+protected:
+    void SetUp() override {
+        connection.emplace(platform, file());
+        connection->createTable<Seedling>();
+    }
+    // The rows as another connection reads them: what was kept.
+    int keptRows() const {
+        SQLite::Database other(file().string());
+        return other.execAndGet("SELECT count(*) FROM Seedling").getInt();
+    }
+    void plant(const char* name) {
+        auto s = seedling(name, 1);
+        connection->insert(s);
+    }
+    std::optional<orm::Connection> connection;
+};
+
+TEST_F(TransactionTest, OnlyACommitKeepsWhatWasDone) {
+    const struct {
+        const char* ending;
+        std::function<void(orm::Transaction&)> end;
+        int kept;
+    } cases[] = {
+        {"committed", [](orm::Transaction& t) { t.commit(); }, 1},
+        {"left without a commit", [](orm::Transaction&) {}, 0},
+        {"left by an error", [](orm::Transaction&) { throw std::runtime_error("the work failed"); },
+         0},
+        {"rolled back", [](orm::Transaction& t) { t.rollBack(); }, 0},
+    };
+    int expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        for (auto begin : {orm::Begin::Deferred, orm::Begin::Immediate}) {
+            try {
+                orm::Transaction writing(*connection, begin);
+                plant("basil");
+                plant("chives");
+                c.end(writing);
+            } catch (const std::runtime_error&) {
+            }
+            expected += 2 * c.kept;
+            EXPECT_EQ(keptRows(), expected);
+            // The connection is out of the transaction: a plain write is kept at once.
+            plant("dill");
+            ++expected;
+            EXPECT_EQ(keptRows(), expected);
+        }
+    }
+}
+
+TEST_F(TransactionTest, AnImmediateOneHoldsTheWriteLockFromItsStart) {
+    SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
+    {
+        orm::Transaction reading(*connection, orm::Begin::Deferred);
+        (void)connection->table<Seedling>().hasRows();
+        other.exec("BEGIN IMMEDIATE"); // a reader leaves the write lock free
+        other.exec("ROLLBACK");
+    }
+    orm::Transaction writing(*connection, orm::Begin::Immediate);
+    EXPECT_THROW(other.exec("BEGIN IMMEDIATE"), SQLite::Exception);
+    writing.commit();
+    EXPECT_NO_THROW(other.exec("BEGIN IMMEDIATE"));
+    other.exec("ROLLBACK");
+
+    // And a transaction that cannot begin says so, naming the file.
+    other.exec("BEGIN IMMEDIATE");
+    orm::Connection impatient(platform, file(), false, std::chrono::milliseconds(0));
+    try {
+        orm::Transaction blocked(impatient, orm::Begin::Immediate);
+        ADD_FAILURE() << "began under another connection's write lock";
+    } catch (const orm::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("database is locked"));
+        EXPECT_THAT(e.what(), HasSubstr(file().string()));
+    }
+    other.exec("ROLLBACK");
+}
+
+TEST_F(TransactionTest, WhatADeferredOneReadsIsOneStateOfTheFile) {
+    connection->close();
+    {
+        SQLite::Database wal(file().string(), SQLite::OPEN_READWRITE);
+        wal.exec("PRAGMA journal_mode=WAL"); // so that a writer can commit beside the reader
+    }
+    connection.emplace(platform, file());
+    plant("basil");
+    SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
+    {
+        orm::Transaction reading(*connection);
+        EXPECT_EQ(connection->table<Seedling>().toList().size(), 1u);
+        other.exec("INSERT INTO Seedling (name, tray) VALUES ('chives', 2)");
+        EXPECT_EQ(connection->table<Seedling>().toList().size(), 1u);
+        reading.commit();
+    }
+    EXPECT_EQ(connection->table<Seedling>().toList().size(), 2u);
+}
+
+TEST_F(TransactionTest, EndingOneOnAClosedConnectionIsHarmless) {
+    auto writing = std::make_unique<orm::Transaction>(*connection, orm::Begin::Immediate);
+    plant("basil");
+    connection->close();
+    EXPECT_THROW(writing->commit(), orm::Error);
+    EXPECT_NO_THROW(writing.reset());
+    EXPECT_EQ(keptRows(), 0);
+}
+
+// ---- Which state of its file a connection reads ----
+
+TEST_F(OrmTest, TheDataVersionMovesWithOtherConnectionsCommitsOnlyInEitherJournalMode) {
+    for (const char* journal : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(journal);
+        std::filesystem::remove(file());
+        orm::Connection connection(platform, file());
+        connection.createTable<Seedling>();
+        SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
+        other.exec(std::string("PRAGMA journal_mode=") + journal);
+
+        auto version = connection.dataVersion();
+        auto s = seedling("basil", 1);
+        connection.insert(s);
+        EXPECT_EQ(connection.dataVersion(), version) << "its own commit";
+        other.exec("INSERT INTO Seedling (name, tray) VALUES ('chives', 2)");
+        EXPECT_NE(connection.dataVersion(), version) << "another connection's commit";
+        version = connection.dataVersion();
+        EXPECT_EQ(connection.dataVersion(), version) << "nothing committed since";
+    }
+}
+
+TEST_F(OrmTest, AConnectionTellsWhenItsFileIsNoLongerTheOneAtItsPath) {
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool moved;
+    } cases[] = {
+        {"written by another connection",
+         [&] {
+             SQLite::Database other(file().string(), SQLite::OPEN_READWRITE);
+             other.exec("INSERT INTO Seedling (name) VALUES ('dill')");
+         },
+         false},
+        {"another file moved over it",
+         [&] {
+             const auto copy = folder.path() / "copy.db3";
+             std::filesystem::copy_file(file(), copy);
+             std::filesystem::rename(copy, file());
+         },
+         true},
+        {"removed", [&] { std::filesystem::remove(file()); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file());
+        orm::Connection connection(platform, file());
+        connection.createTable<Seedling>();
+        EXPECT_FALSE(connection.hasMoved());
+        c.change();
+        EXPECT_EQ(connection.hasMoved(), c.moved);
+    }
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,5 +141,176 @@ TEST_F(SharedListingTest, AFileWrittenAnewInThePlaceOfTheOldIsReadWhole) {
     expectListsAsAFullRead(*anew);
     EXPECT_EQ(anew->at(0).keyText, "FERN-1");
 }
+
+// ---- Never stale, whatever writes the file ----
+
+// The rows as SELECT ... ORDER BY id reads them on the file, past the application.
+std::vector<StoredRecord> selectedRows(const std::filesystem::path& file) {
+    SQLite::Database raw(file.string(), SQLite::OPEN_READONLY);
+    SQLite::Statement select(raw,
+                             "SELECT id, keyText, secondText, choiceText, extraText1, "
+                             "extraText2, extraText3, extraText4 FROM StoredRecord ORDER BY id");
+    std::vector<StoredRecord> rows;
+    while (select.executeStep()) {
+        auto& row = rows.emplace_back();
+        row.id = select.getColumn(0).getInt();
+        core::Text* texts[] = {&row.keyText,    &row.secondText, &row.choiceText, &row.extraText1,
+                               &row.extraText2, &row.extraText3, &row.extraText4};
+        for (int i = 0; i < 7; ++i) {
+            const auto column = select.getColumn(i + 1);
+            if (!column.isNull()) {
+                *texts[i] = column.getString();
+            }
+        }
+    }
+    return rows;
+}
+
+enum class Journal { Rollback, Wal };
+
+class FreshListingTest : public SharedListingTest, public ::testing::WithParamInterface<Journal> {
+protected:
+    void SetUp() override {
+        SharedListingTest::SetUp();
+        inStore([](LocalStore& s) {
+            for (auto tag : {"ROSE-1", "FERN-2", "IRIS-3"}) {
+                StoredRecord record = plant(tag);
+                s.insertRecord(record);
+            }
+        });
+        // Past one leaf of ids, so that a listing brought along shares its first one.
+        support::appendPlants(databasePath(), static_cast<int>(RecordListing::LeafIds) + 10);
+        // As another tool would leave the file.
+        inDatabase(GetParam() == Journal::Wal ? "PRAGMA journal_mode=WAL"
+                                              : "PRAGMA journal_mode=DELETE");
+        other.emplace(databasePath().string(), SQLite::OPEN_READWRITE);
+    }
+    void TearDown() override {
+        storePlatform().setLockWait(nullptr);
+        other.reset();
+        SharedListingTest::TearDown();
+    }
+    // The next listing equals SELECT ... ORDER BY id on the file.
+    std::shared_ptr<const RecordListing> expectFresh() {
+        auto listing = listShared();
+        const auto rows = selectedRows(databasePath());
+        EXPECT_EQ(listing->count(), rows.size());
+        for (std::size_t i = 0; i < std::min(listing->count(), rows.size()); ++i) {
+            EXPECT_EQ(fields(listing->at(i)), fields(rows[i])) << "at " << i;
+        }
+        return listing;
+    }
+
+    // Another program's connection to the file, kept open as such a program would.
+    std::optional<SQLite::Database> other;
+};
+
+TEST_P(FreshListingTest, AfterAnyoneWritesTheNextListingIsTheFileAsItIs) {
+    StoredRecord lily = plant("LILY-4", "Tiger", "Liliaceae");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool broughtAlong; // this process's own change: the listing is not read whole again
+    } cases[] = {
+        {"another program stores a plant",
+         [&] { other->exec("INSERT INTO StoredRecord (keyText) VALUES ('TULIP-5')"); }, false},
+        {"another program renames one",
+         [&] { other->exec("UPDATE StoredRecord SET secondText = 'x' WHERE keyText = 'FERN-2'"); },
+         false},
+        {"another program removes one",
+         [&] { other->exec("DELETE FROM StoredRecord WHERE keyText = 'TULIP-5'"); }, false},
+        {"this process stores one", [&] { inStore([&](LocalStore& s) { s.insertRecord(lily); }); },
+         true},
+        {"this process renames one",
+         [&] {
+             lily.secondText = "Easter";
+             inStore([&](LocalStore& s) { s.updateRecord(lily); });
+         },
+         true},
+        {"this process removes one", [&] { inStore([&](LocalStore& s) { s.deleteRecord(lily); }); },
+         true},
+        {"another program, then this process",
+         [&] {
+             other->exec("INSERT INTO StoredRecord (keyText) VALUES ('ASTER-6')");
+             StoredRecord dahlia = plant("DAHLIA-7");
+             inStore([&](LocalStore& s) { s.insertRecord(dahlia); });
+         },
+         false},
+        {"this process, then another program",
+         [&] {
+             StoredRecord moss = plant("MOSS-8");
+             inStore([&](LocalStore& s) { s.insertRecord(moss); });
+             other->exec("DELETE FROM StoredRecord WHERE keyText = 'ASTER-6'");
+         },
+         false},
+        {"this process stores the same plant once, twice",
+         [&] {
+             inStore([&](LocalStore& s) {
+                 StoredRecord fern = plant("FERN-9");
+                 StoredRecord again = fern;
+                 s.storeOnce(fern);
+                 s.storeOnce(again);
+             });
+         },
+         true},
+    };
+    auto before = expectFresh();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const auto after = expectFresh();
+        EXPECT_EQ(listShared(), after) << "unchanged since: the same listing";
+        EXPECT_EQ(after->sharesIdsWith(*before, 0), c.broughtAlong);
+        before = after;
+    }
+}
+
+TEST_P(FreshListingTest, AWriterThatCommitsWhileThisProcessWaitsToInsertIsListed) {
+    expectFresh();
+    // The other program holds the write lock with a plant not yet committed, and commits it
+    // at the moment the application's insert finds the lock held, before the insert is made.
+    other->exec("BEGIN IMMEDIATE");
+    other->exec("INSERT INTO StoredRecord (keyText) VALUES ('TULIP-5')");
+    int waits = 0;
+    storePlatform().setLockWait([&] {
+        if (waits++ == 0) {
+            other->exec("COMMIT");
+        }
+        return waits < 10;
+    });
+    StoredRecord lily = plant("LILY-4");
+    inStore([&](LocalStore& s) { s.insertRecord(lily); });
+    storePlatform().setLockWait(nullptr);
+    ASSERT_GE(waits, 1) << "the insert never waited for the other program";
+    const auto listing = expectFresh();
+    EXPECT_EQ(listing->at(listing->count() - 2).keyText, "TULIP-5");
+}
+
+TEST_P(FreshListingTest, AFileMovedOverTheOldOneIsReadWhole) {
+    const auto first = expectFresh();
+    // A copy of the file with one nickname changed in place, moved over the old one: the old
+    // file itself never changes.
+    const auto copy = databaseFolder() / "copy.db3";
+    other->exec("VACUUM INTO '" + copy.string() + "'");
+    // Nothing of the old file is left in a write-ahead log to be read with the new one.
+    other->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    {
+        SQLite::Database edit(copy.string(), SQLite::OPEN_READWRITE);
+        edit.exec("UPDATE StoredRecord SET secondText = 'Moved' WHERE keyText = 'ROSE-1'");
+    }
+    std::filesystem::rename(copy, databasePath());
+    const auto moved = expectFresh();
+    EXPECT_EQ(moved->at(0).secondText, "Moved");
+    // And a change after it is made to the new file and listed.
+    StoredRecord lily = plant("LILY-4");
+    inStore([&](LocalStore& s) { s.insertRecord(lily); });
+    EXPECT_EQ(expectFresh()->count(), first->count() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, FreshListingTest,
+                         ::testing::Values(Journal::Rollback, Journal::Wal),
+                         [](const ::testing::TestParamInfo<Journal>& info) {
+                             return info.param == Journal::Wal ? "Wal" : "RollbackJournal";
+                         });
 
 } // namespace

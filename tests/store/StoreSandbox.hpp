@@ -4,7 +4,9 @@
 #include "support/Plants.hpp"
 
 #include <app/Main.hpp>
+#include <core/UiLoop.hpp>
 #include <ios/Foundation.hpp>
+#include <records/StoragePlatformService.hpp>
 #include <records/StoredRecord.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
@@ -25,7 +27,11 @@ protected:
         ::setenv("XDG_DATA_HOME", sandbox.path().c_str(), 1);
         app::registerPlatformServices();
     }
-    void TearDown() override { toolkit::DependencyLookup::clear(); }
+    void TearDown() override {
+        // Drops what stores keep between uses (the shared listing and its open connection).
+        core::UiLoop::reset();
+        toolkit::DependencyLookup::clear();
+    }
 
     // Where the store keeps its folder and file.
     static std::filesystem::path databaseFolder() {
@@ -33,6 +39,12 @@ protected:
                res::DatabaseFolderSegments[1];
     }
     static std::filesystem::path databasePath() { return databaseFolder() / res::DatabaseFileName; }
+    // The platform object that every store opens its file with.
+    static orm::Platform& storePlatform() {
+        return toolkit::DependencyLookup::get<records::StoragePlatformService>(
+                   toolkit::Lookup::shared)
+            .storagePlatform();
+    }
 
     support::TempFolder sandbox;
 };

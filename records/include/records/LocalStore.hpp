@@ -1,12 +1,14 @@
 #pragma once
 // The only way to the on-device database: a short-lived object that opens its own connection,
-// serves one or two operations and is closed by the end of the caller's scope. Errors of the
-// database reach the caller unchanged (orm::Error).
+// serves one or two operations and is closed by the end of the caller's scope (a connection that
+// made the shared listing's last change stays open with the listing, only to read). Errors of
+// the database reach the caller unchanged (orm::Error).
 #include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
 
 #include <orm/Connection.hpp>
 #include <orm/Error.hpp>
+#include <orm/Transaction.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -33,6 +35,12 @@ public:
     // The first record by id whose keyText equals `key` byte for byte; a missing key matches
     // only a missing keyText. The database answers it through the index of key texts.
     std::optional<StoredRecord> findRecord(const core::Text& key);
+    // Stores `record` unless a row already holds the same key, second and choice texts (as
+    // holdsSameRecord says), the check and the insert in one write transaction, so that no other
+    // writer can store it in between. Returns whether it was stored; when it was, its id is
+    // written back. Throws orm::IdentityOutOfRange when the row was stored but its id does not
+    // fit the record.
+    bool storeOnce(StoredRecord& record);
     // Whether a row holds the same key, second and choice texts as `record` (byte for byte, a
     // missing text matching only a missing one), whatever its id.
     bool holdsSameRecord(const StoredRecord& record);
@@ -40,7 +48,8 @@ public:
     std::vector<StoredRecord> listRecords();
     // The same records as one listing that every caller shares while the file has not changed.
     // After changes made through stores of this process it is brought up to date from them,
-    // sharing what they did not touch; any other change of the file reads it whole again.
+    // sharing what they did not touch; any other change of the file, by another connection or
+    // program in any journal mode, or another file moved over it, reads it whole again.
     std::shared_ptr<const RecordListing> listShared();
     // Makes sure `record` could be stored now: its row is written and undone at once, the room
     // it takes on the disk included. Throws orm::Error when it could not (a read-only or damaged
@@ -51,13 +60,22 @@ public:
     void close();
 
 private:
-    // The file's version before a change, when a shared listing is to hear of it.
-    std::optional<orm::Connection::FileVersion> versionForChange();
-    // Tells the shared listing of a change of the row of `id` (stored, or removed).
-    void noteChange(std::int32_t id, const std::optional<orm::Connection::FileVersion>& before,
-                    bool stored);
+    struct Change;
+    orm::Connection& open();
+    // Inserts within `writing`; a row written whose id does not fit the record is kept.
+    std::int32_t insertIn(orm::Transaction& writing, StoredRecord& record);
+    // In the write transaction, before a change: the shared listing's version when it is the
+    // file as it is now, so that the change brings it along; otherwise it is dropped.
+    std::optional<std::int64_t> versionForChange();
+    // In the same transaction, after the change of the row of `id` (stored, or removed): the
+    // change as the shared listing takes it once committed.
+    std::optional<Change> noteChange(std::int32_t id, const std::optional<std::int64_t>& before,
+                                     bool stored);
+    // After the commit: the shared listing brought along.
+    void keepChange(const std::optional<Change>& change);
 
-    std::unique_ptr<orm::Connection> connection;
+    // Shared with the shared listing once it keeps that fresh.
+    std::shared_ptr<orm::Connection> connection;
 };
 
 } // namespace records

@@ -4,6 +4,7 @@
 // one column per property in declaration order. An integer property named "id" is the row's
 // identity, assigned by the database on insert and never reused.
 #include "orm/Error.hpp"
+#include "orm/Mapping.hpp"
 #include "orm/Platform.hpp"
 
 #include <core/Property.hpp>
@@ -11,142 +12,16 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
-#include <typeinfo>
-#include <variant>
-#include <vector>
 
 namespace orm {
 
 enum class CreateFlags : unsigned { None = 0 };
 
-class Connection;
 template <core::Described R> class TableQuery;
-
-namespace detail {
-
-struct Column {
-    std::string name;
-    bool integer = false;
-};
-
-// The statements of one record type, written once from its description.
-struct Mapping {
-    std::string table;
-    std::vector<Column> columns;
-    int identity = -1; // index of the identity column, -1 when the type has none
-    std::string createSql, insertSql, updateSql, deleteSql, selectSql;
-};
-
-Mapping makeMapping(std::string table, std::vector<Column> columns);
-std::string unqualifiedTypeName(const std::type_info& type);
-
-template <class R> const Mapping& mappingOf() {
-    static const Mapping mapping = [] {
-        std::vector<Column> columns;
-        for (const auto& property : R::properties()) {
-            columns.push_back({std::string(property.name), property.isInteger()});
-        }
-        return makeMapping(unqualifiedTypeName(typeid(R)), std::move(columns));
-    }();
-    return mapping;
-}
-
-// A value bound to a statement; a text is borrowed for the statement's run.
-using Value = std::variant<std::nullptr_t, std::int64_t, const std::string*>;
-
-// The index of the column that `member` is stored in; throws std::invalid_argument for a
-// member that is not one of R's properties. `use` says what the member was given for.
-template <class R, class M> int columnOf(M R::*member, const char* use) {
-    const auto& properties = R::properties();
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        if (properties[i].is(member)) {
-            return static_cast<int>(i);
-        }
-    }
-    throw std::invalid_argument(std::string("the ") + use + " member is not a property of " +
-                                mappingOf<R>().table);
-}
-
-// What a query asks for, in column indexes and values, never in SQL text: every row, or those
-// whose columns hold the given values; in the table's order or by one column; all or the first.
-struct Selection {
-    struct Match {
-        int column;
-        std::variant<std::nullptr_t, std::int64_t, std::string> value;
-    };
-    std::vector<Match> matches;
-    int orderColumn = -1;
-    bool firstOnly = false;
-};
-
-// The rows of a running query, read one at a time.
-class Rows {
-public:
-    Rows(Rows&&) noexcept;
-    Rows& operator=(Rows&&) noexcept;
-    ~Rows();
-
-    // Steps to the next row; false after the last one.
-    bool next();
-    std::int32_t integer(int column) const;
-    void text(int column, core::Text& into) const;
-
-private:
-    friend class orm::Connection;
-    struct State;
-    explicit Rows(std::unique_ptr<State> state);
-    std::unique_ptr<State> state_;
-};
-
-template <class R> void readRow(const Rows& rows, R& record) {
-    using Property = core::Property<R>;
-    const auto& properties = R::properties();
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        const auto& member = properties[i].member;
-        if (auto text = std::get_if<typename Property::TextMember>(&member)) {
-            rows.text(static_cast<int>(i), record.*(*text));
-        } else {
-            record.*std::get<typename Property::IntMember>(member) =
-                rows.integer(static_cast<int>(i));
-        }
-    }
-}
-
-// The record's values in column order; the identity is left out, or moved to the end.
-enum class Identity { Omit, Last, Only };
-template <class R>
-std::vector<Value> valuesOf(const R& record, const Mapping& mapping, Identity identity) {
-    using Property = core::Property<R>;
-    auto valueAt = [&](std::size_t i) -> Value {
-        const auto& member = R::properties()[i].member;
-        if (auto text = std::get_if<typename Property::TextMember>(&member)) {
-            const auto& value = record.*(*text);
-            return value ? Value(&*value) : Value(nullptr);
-        }
-        return Value(std::int64_t{record.*std::get<typename Property::IntMember>(member)});
-    };
-    std::vector<Value> values;
-    if (identity != Identity::Only) {
-        values.reserve(mapping.columns.size());
-        for (std::size_t i = 0; i < mapping.columns.size(); ++i) {
-            if (static_cast<int>(i) != mapping.identity) {
-                values.push_back(valueAt(i));
-            }
-        }
-    }
-    if (identity != Identity::Omit) {
-        values.push_back(valueAt(static_cast<std::size_t>(mapping.identity)));
-    }
-    return values;
-}
-
-} // namespace detail
 
 class Connection {
 public:
@@ -221,26 +96,22 @@ public:
         checkInsert(mapping, detail::valuesOf(record, mapping, detail::Identity::Omit));
     }
 
-    // Which state of its file the connection reads: the file itself (with its last change's time,
-    // so that a new file in the place of a removed one is another file) and the change counter
-    // that the engine moves on with every committed change of it, from any connection or process.
-    // Two equal versions hold the same rows. Read between beginReading and endReading, it is the
-    // version of every row read there.
-    struct FileVersion {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t modified = 0; // nanoseconds
-        std::uint32_t changes = 0;
-        bool operator==(const FileVersion&) const = default;
-    };
-    FileVersion fileVersion();
-    // A read transaction: what is read until endReading is one state of the file. Ending when
-    // none was begun does nothing.
-    void beginReading();
-    void endReading() noexcept;
+    // A number that changes whenever another connection, of this process or another, commits a
+    // change to the file, whatever its journal mode; this connection's own commits leave it as
+    // it is. Read in a transaction, it is that of every row read there; read in a write
+    // transaction, it is also that of the file after its commit, until another connection
+    // commits. Numbers of different connections are not comparable.
+    std::int64_t dataVersion();
+    // Whether the file this connection reads is no longer the one at its path: removed, or
+    // another file moved over it. Such a connection goes on reading the old file.
+    bool hasMoved();
+
+    // What the parts of a connection share; known only inside the layer.
+    struct State;
 
 private:
     template <core::Described> friend class TableQuery;
+    friend class Transaction;
 
     int createTable(const detail::Mapping& mapping, CreateFlags flags);
     void createIndex(const detail::Mapping& mapping, int column);
@@ -251,119 +122,10 @@ private:
     detail::Rows query(const detail::Mapping& mapping, const detail::Selection& selection);
     static const detail::Mapping& identified(const detail::Mapping& mapping);
 
-    struct State;
     std::unique_ptr<State> state_;
 };
 
-// A query over the rows of R's table: all of them or those that hold given values, optionally
-// ordered ascending by one property. It runs when iterated, listed or asked for its first row;
-// rows are materialised one at a time through R's setters.
-template <core::Described R> class TableQuery {
-public:
-    explicit TableQuery(Connection& connection) : connection_(&connection) {}
-
-    // Ascending by the property that `member` is; throws std::invalid_argument for a member
-    // that is not one of R's properties.
-    template <class M> TableQuery orderBy(M R::*member) const {
-        TableQuery ordered = *this;
-        ordered.selection_.orderColumn = detail::columnOf(member, "ordering");
-        return ordered;
-    }
-
-    // Only the rows whose property `member` holds exactly `value`: texts compare byte for
-    // byte, whatever the column's collation, and a missing text matches only a missing one.
-    // Several conditions must all hold. Throws std::invalid_argument for a member that is not
-    // one of R's properties.
-    TableQuery where(core::Text R::*member, const core::Text& value) const {
-        return matching(member, value ? Held(*value) : Held(nullptr));
-    }
-    TableQuery where(std::int32_t R::*member, std::int32_t value) const {
-        return matching(member, Held(std::int64_t{value}));
-    }
-
-    // The first row of the query, if there is one; no other row is read.
-    std::optional<R> first() const {
-        detail::Selection limited = selection_;
-        limited.firstOnly = true;
-        auto rows = connection_->query(detail::mappingOf<R>(), limited);
-        if (!rows.next()) {
-            return std::nullopt;
-        }
-        R record{};
-        detail::readRow(rows, record);
-        return record;
-    }
-
-    // Whether the query has a row; none is read, so a row that would not fit R still counts.
-    bool hasRows() const {
-        detail::Selection limited = selection_;
-        limited.firstOnly = true;
-        return connection_->query(detail::mappingOf<R>(), limited).next();
-    }
-
-    class iterator {
-    public:
-        using value_type = R;
-        using difference_type = std::ptrdiff_t;
-
-        iterator() = default;
-        explicit iterator(detail::Rows rows) : rows_(std::move(rows)) { ++*this; }
-
-        const R& operator*() const { return record_; }
-        const R* operator->() const { return &record_; }
-        iterator& operator++() {
-            if (rows_ && rows_->next()) {
-                record_ = R{};
-                detail::readRow(*rows_, record_);
-            } else {
-                rows_.reset();
-            }
-            return *this;
-        }
-        void operator++(int) { ++*this; }
-        bool operator==(std::default_sentinel_t) const { return !rows_.has_value(); }
-
-    private:
-        std::optional<detail::Rows> rows_;
-        R record_{};
-    };
-
-    iterator begin() const {
-        return iterator(connection_->query(detail::mappingOf<R>(), selection_));
-    }
-    std::default_sentinel_t end() const { return {}; }
-
-    // Reads every row, in order, into the record that `target()` gives for it: rows go straight
-    // where they are kept, without a list in between.
-    template <class Target> void readInto(Target&& target) const {
-        auto rows = connection_->query(detail::mappingOf<R>(), selection_);
-        while (rows.next()) {
-            R& record = target();
-            detail::readRow(rows, record);
-        }
-    }
-
-    std::vector<R> toList() const {
-        std::vector<R> list;
-        auto rows = connection_->query(detail::mappingOf<R>(), selection_);
-        while (rows.next()) {
-            detail::readRow(rows, list.emplace_back());
-        }
-        return list;
-    }
-
-private:
-    using Held = decltype(detail::Selection::Match::value);
-
-    template <class M> TableQuery matching(M R::*member, Held value) const {
-        TableQuery filtered = *this;
-        filtered.selection_.matches.push_back(
-            {detail::columnOf(member, "compared"), std::move(value)});
-        return filtered;
-    }
-
-    Connection* connection_;
-    detail::Selection selection_;
-};
-
 } // namespace orm
+
+// Connection::table<R>() gives one; every user of a connection may query.
+#include "orm/TableQuery.hpp" // IWYU pragma: export

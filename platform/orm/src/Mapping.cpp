@@ -1,0 +1,103 @@
+// The SQL of a record type, written once from its property description.
+#include "ConnectionState.hpp"
+
+#include <cstdlib>
+#include <cxxabi.h>
+
+namespace orm::detail {
+namespace {
+
+std::string placeholders(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += i ? ",?" : "?";
+    }
+    return out;
+}
+
+} // namespace
+
+std::string quotedIdentifier(std::string_view identifier) {
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + '"';
+}
+
+Mapping makeMapping(std::string table, std::vector<Column> columns) {
+    Mapping mapping;
+    mapping.table = std::move(table);
+    mapping.columns = std::move(columns);
+    const std::string quotedTable = quotedIdentifier(mapping.table);
+    std::string definitions, all, assigned, inserted;
+    std::size_t insertedCount = 0;
+    for (std::size_t i = 0; i < mapping.columns.size(); ++i) {
+        const auto& column = mapping.columns[i];
+        const std::string name = quotedIdentifier(column.name);
+        const bool identity = column.integer && column.name == "id" && mapping.identity < 0;
+        if (identity) {
+            mapping.identity = static_cast<int>(i);
+        }
+        definitions += (i ? ", " : "") + name +
+                       (identity         ? " INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL"
+                        : column.integer ? " INTEGER"
+                                         : " TEXT");
+        all += (i ? "," : "") + name;
+        if (!identity) {
+            assigned += (insertedCount ? "," : "") + name + "=?";
+            inserted += (insertedCount ? "," : "") + name;
+            ++insertedCount;
+        }
+    }
+    mapping.createSql = "CREATE TABLE IF NOT EXISTS " + quotedTable + " (" + definitions + ")";
+    mapping.insertSql = insertedCount ? "INSERT INTO " + quotedTable + " (" + inserted +
+                                            ") VALUES (" + placeholders(insertedCount) + ")"
+                                      : "INSERT INTO " + quotedTable + " DEFAULT VALUES";
+    mapping.selectSql = "SELECT " + all + " FROM " + quotedTable;
+    if (mapping.identity >= 0) {
+        const std::string id =
+            quotedIdentifier(mapping.columns[static_cast<std::size_t>(mapping.identity)].name);
+        // A type of nothing but its identity still has a valid (empty) update.
+        mapping.updateSql = "UPDATE " + quotedTable + " SET " +
+                            (insertedCount ? assigned : id + "=" + id) + " WHERE " + id + "=?";
+        mapping.deleteSql = "DELETE FROM " + quotedTable + " WHERE " + id + "=?";
+    }
+    return mapping;
+}
+
+std::string unqualifiedTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : type.name();
+    if (auto colon = name.rfind("::"); colon != std::string::npos) {
+        name.erase(0, colon + 2);
+    }
+    return name;
+}
+
+// The statement of a selection, built from column names only: the values are bound. IS matches
+// a missing value too, and BINARY compares texts byte for byte, as an index on the column does.
+std::string selectSql(const Mapping& mapping, const Selection& selection) {
+    auto column = [&](int index) {
+        return quotedIdentifier(mapping.columns[static_cast<std::size_t>(index)].name);
+    };
+    std::string sql = mapping.selectSql;
+    for (std::size_t i = 0; i < selection.matches.size(); ++i) {
+        sql += (i ? " AND " : " WHERE ") + column(selection.matches[i].column) +
+               " IS ? COLLATE BINARY";
+    }
+    if (selection.orderColumn >= 0) {
+        sql += " ORDER BY " + column(selection.orderColumn) + " ASC";
+    }
+    if (selection.firstOnly) {
+        sql += " LIMIT 1";
+    }
+    return sql;
+}
+
+} // namespace orm::detail
