@@ -379,20 +379,22 @@ TEST_F(PlantServiceLanguageTest, NoTextForPeopleStaysEnglishInAnotherLanguage) {
         const auto tag = res::tagOf(language);
         const bool arabic = language == res::Language::Arabic;
         auto expectTranslated = [&](const Json& english, const Json& translated,
-                                    const std::string& what) {
+                                    std::string_view what, std::string_view more = {}) {
             const auto expected = wordsOf(english);
             const auto words = wordsOf(translated);
-            ASSERT_EQ(words.size(), expected.size()) << tag << " " << what;
+            ASSERT_EQ(words.size(), expected.size()) << tag << " " << what << " " << more;
             for (std::size_t i = 0; i < words.size(); ++i) {
                 if (words[i].first != sizeKey) {
-                    EXPECT_NE(words[i].second, expected[i].second) << tag << " " << what;
+                    EXPECT_NE(words[i].second, expected[i].second)
+                        << tag << " " << what << " " << more;
                 }
                 EXPECT_FALSE(arabic && hasLatinWord(words[i].second))
-                    << what << ": " << words[i].second;
+                    << what << " " << more << ": " << words[i].second;
             }
         };
         for (auto familyName : res::ChoiceItemTexts) {
             const std::string family(familyName);
+            SCOPED_TRACE(family);
             const auto picture = "/" + family + "/pictures/family.svg";
             EXPECT_NE(plants.answer("GET", picture, tag).body, plants.answer("GET", picture).body)
                 << tag << " " << family;
@@ -400,18 +402,18 @@ TEST_F(PlantServiceLanguageTest, NoTextForPeopleStaysEnglishInAnotherLanguage) {
                 for (auto month : res::SecondChoiceItemTexts.canonical()) {
                     expectTranslated(advice(family, std::string(task), std::string(month), {}),
                                      advice(family, std::string(task), std::string(month), tag),
-                                     family + " " + std::string(task) + " " + std::string(month));
+                                     task, month);
                 }
             }
             const auto englishTopics = topics(family, {});
             const auto shownTopics = topics(family, tag);
-            expectTranslated(englishTopics, shownTopics, family + " topics");
+            expectTranslated(englishTopics, shownTopics, "topics");
             for (std::size_t t = 0; t < std::min(englishTopics.size(), shownTopics.size()); ++t) {
                 const auto englishTopic = englishTopics[t].at(topicKey).get<std::string>();
                 const auto shownTopic = shownTopics[t].at(topicKey).get<std::string>();
                 const auto englishProducts = products(family, englishTopic, {});
                 const auto shownProducts = products(family, shownTopic, tag);
-                expectTranslated(englishProducts, shownProducts, family + " " + englishTopic);
+                expectTranslated(englishProducts, shownProducts, englishTopic);
                 for (std::size_t p = 0; p < std::min(englishProducts.size(), shownProducts.size());
                      ++p) {
                     const auto englishProduct =
@@ -419,7 +421,7 @@ TEST_F(PlantServiceLanguageTest, NoTextForPeopleStaysEnglishInAnotherLanguage) {
                     expectTranslated(
                         offers(family, englishTopic, englishProduct, {}),
                         offers(family, shownTopic, shownProducts[p].at(productKey), tag),
-                        family + " " + englishProduct);
+                        englishTopic, englishProduct);
                 }
             }
         }
