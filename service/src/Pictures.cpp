@@ -144,8 +144,8 @@ std::string shortened(std::string_view text) {
 
 } // namespace
 
-std::string familyPicture(const Family& family) {
-    return picture(family, family.name, family.common);
+std::string familyPicture(const Family& family, res::Language language) {
+    return picture(family, family.name, in(family.common, language));
 }
 
 std::string plantPicture(const Family& family, std::string_view tag) {

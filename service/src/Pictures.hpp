@@ -7,7 +7,8 @@
 
 namespace service {
 
-std::string familyPicture(const Family& family);
+// The family's picture, its common name in the language asked for.
+std::string familyPicture(const Family& family, res::Language language);
 std::string plantPicture(const Family& family, std::string_view tag);
 
 } // namespace service

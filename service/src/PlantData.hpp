@@ -12,18 +12,19 @@ namespace service {
 
 enum class Shape { Flower, Cactus, Rosette, Grass };
 
+// A family's texts for people come in every language; its name is the botanical one in all.
 struct Family {
-    std::string_view name;     // as the application's choices write it
-    std::string_view common;   // "rose family"
-    std::string_view examples; // "roses, apples, strawberries"
-    int water;                 // 0 dry, 1 moderate, 2 moist
-    bool hardy;                // survives frost outdoors
-    std::string_view soil;
-    std::string_view pests;
-    std::string_view pruning;
-    std::string_view soilProduct;
-    std::string_view feedProduct;
-    std::string_view extraTopic;
+    std::string_view name; // as the application's choices write it
+    Words common;          // "rose family"
+    Words examples;        // "roses, apples, strawberries"
+    int water;             // 0 dry, 1 moderate, 2 moist
+    bool hardy;            // survives frost outdoors
+    Words soil;
+    Words pests;
+    Words pruning;
+    Words soilProduct;
+    Words feedProduct;
+    std::string_view extraTopic; // as the service knows it
     Shape shape;
     int petals;
     std::string_view petalColour;
@@ -37,7 +38,7 @@ struct Advice {
     std::string detail;
 };
 // Care advice for a task (one of the five, as the service knows it) in a month (0-11), in the
-// language asked for where the service has it in that language; none for an unknown task.
+// language asked for; none for an unknown task.
 std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_view task, int month,
                                              res::Language language);
 
@@ -45,8 +46,10 @@ std::optional<std::vector<Advice>> adviceFor(const Family& family, std::string_v
 std::vector<std::string> topicsFor(const Family& family, res::Language language);
 // A topic as the service knows it, named in any language it speaks.
 std::string_view canonicalTopic(std::string_view topic);
-// Products for a topic of the family; empty for a topic it does not have.
-std::vector<std::string> productsFor(const Family& family, std::string_view topic);
+// Products for a topic (as the service knows it) of the family, in the language asked for;
+// empty for a topic it does not have.
+std::vector<std::string> productsFor(const Family& family, std::string_view topic,
+                                     res::Language language);
 
 struct Offer {
     std::string offer;
@@ -54,8 +57,9 @@ struct Offer {
     std::string size;
     std::string price;
 };
-// Offers for a product of a topic of the family; empty for one it does not have.
-std::vector<Offer> offersFor(const Family& family, std::string_view topic,
-                             std::string_view product);
+// Offers for a product of a topic of the family, in the language asked for; the product may be
+// named in any language the service speaks. Empty for one it does not have.
+std::vector<Offer> offersFor(const Family& family, std::string_view topic, std::string_view product,
+                             res::Language language);
 
 } // namespace service

@@ -241,12 +241,12 @@ Answer list(const std::vector<std::string>& texts, std::string_view key) {
     return json(items);
 }
 
-Answer offers(const Query& query) {
+Answer offers(const Query& query, res::Language language) {
     const auto& family = checkRecordRequest(query);
     const auto& keys = res::FourValueRecordBKeys;
     auto items = Json::array();
     for (const auto& offer : offersFor(family, canonicalTopic(query.required(names().topic)),
-                                       query.required(names().product))) {
+                                       query.required(names().product), language)) {
         items.push_back({{keyOf(keys, 0), offer.offer},
                          {keyOf(keys, 1), offer.shop},
                          {keyOf(keys, 2), offer.size},
@@ -302,7 +302,7 @@ std::string_view statusOf(RefusalReason reason) {
 }
 
 // The image address: <family>/pictures/<name>, each segment escaped.
-std::optional<Answer> picture(std::string_view path) {
+std::optional<Answer> picture(std::string_view path, res::Language language) {
     const auto link = std::string(trimmed(res::ImageAddressLink));
     auto first = path.find('/');
     if (first == std::string_view::npos || path.substr(first).find(link) != 0) {
@@ -316,7 +316,8 @@ std::optional<Answer> picture(std::string_view path) {
     }
     const auto stem = std::string_view(name).substr(0, name.size() - 4);
     return Answer{200, "image/svg+xml",
-                  stem == "family" ? familyPicture(*family) : plantPicture(*family, stem)};
+                  stem == "family" ? familyPicture(*family, language)
+                                   : plantPicture(*family, stem)};
 }
 
 } // namespace
@@ -377,13 +378,14 @@ Answer PlantService::answer(std::string_view method, std::string_view target,
         }
         if (path == pathOf(res::ThirdLevelHead)) {
             const auto& family = checkRecordRequest(query);
-            return list(productsFor(family, canonicalTopic(query.required(names().topic))),
-                        res::OneValueRecordCKeys.at(0));
+            return list(
+                productsFor(family, canonicalTopic(query.required(names().topic)), language),
+                res::OneValueRecordCKeys.at(0));
         }
         if (path == pathOf(res::FourthLevelHead)) {
-            return offers(query);
+            return offers(query, language);
         }
-        if (auto image = picture(path)) {
+        if (auto image = picture(path, language)) {
             return *image;
         }
         throw Refusal{404, "there is nothing at this address"};

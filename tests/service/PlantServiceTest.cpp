@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <netinet/in.h>
 #include <random>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -229,6 +231,270 @@ TEST_F(PlantServiceTest, AdviceAndTopicsComeInTheLanguageAskedForEnglishForAnyOt
     EXPECT_EQ(answerJson(target(topics), 200, "ar").at(0).at(topicKey), "الري");
     EXPECT_EQ(answerJson(target(topics), 200, "es").at(0).at(topicKey), "Riego");
     EXPECT_EQ(answerJson(target(topics)).at(0).at(topicKey), "Watering");
+}
+
+// The requests of one family's whole drill-down, in a language: advice for every task and
+// month, its topics, their products and their offers, and the family's picture.
+struct Drill {
+    std::string family;
+    std::string_view acceptLanguage;
+};
+
+// What a reply says to a person, by key: what the service sends back as asked (task, month),
+// shop names and prices stay as they are and are left out.
+std::vector<std::pair<std::string, std::string>> wordsOf(const Json& reply) {
+    const std::set<std::string> asSent{
+        key(res::FourValueRecordKeys, 0), key(res::FourValueRecordKeys, 1),
+        key(res::FourValueRecordBKeys, 1), key(res::FourValueRecordBKeys, 3)};
+    std::vector<std::pair<std::string, std::string>> words;
+    for (const auto& item : reply) {
+        for (const auto& [name, value] : item.items()) {
+            if (!asSent.contains(name)) {
+                words.emplace_back(name, value.get<std::string>());
+            }
+        }
+    }
+    return words;
+}
+
+// Two Latin letters in a row: an English word left in an Arabic text ("°C" is one letter).
+bool hasLatinWord(std::string_view text) {
+    auto latin = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    return std::adjacent_find(text.begin(), text.end(),
+                              [&](char a, char b) { return latin(a) && latin(b); }) != text.end();
+}
+
+class PlantServiceLanguageTest : public PlantServiceTest {
+protected:
+    std::string_view first(const Json& reply, const std::string& name) {
+        EXPECT_FALSE(reply.empty()) << name;
+        return reply.empty() ? std::string_view{}
+                             : reply.at(0).at(name).get_ref<const std::string&>();
+    }
+    Json advice(std::string family, std::string task, std::string month,
+                std::string_view acceptLanguage) {
+        return answerJson(
+            target(with(with(recordParts(res::QueryAddressHead, "My plant", std::move(family)),
+                             res::QueryFirstChoiceLink, std::move(task)),
+                        res::QuerySecondChoiceLink, std::move(month))),
+            200, acceptLanguage);
+    }
+    Json products(std::string family, std::string topic, std::string_view acceptLanguage) {
+        return answerJson(
+            target(with(recordParts(res::ThirdLevelHead, "My plant", std::move(family)),
+                        res::SecondLevelLink, std::move(topic))),
+            200, acceptLanguage);
+    }
+    Json offers(std::string family, std::string topic, std::string product,
+                std::string_view acceptLanguage) {
+        return answerJson(
+            target(with(with(recordParts(res::FourthLevelHead, "My plant", std::move(family)),
+                             res::SecondLevelLink, std::move(topic)),
+                        res::ThirdLevelLink, std::move(product))),
+            200, acceptLanguage);
+    }
+    Json topics(std::string family, std::string_view acceptLanguage) {
+        return answerJson(target(recordParts(res::SecondLevelHead, "My plant", std::move(family))),
+                          200, acceptLanguage);
+    }
+};
+
+TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInTheLanguageAsked) {
+    // Texts built from a sentence and the family's or a product's words: each part must come
+    // from the same language. A nightshade in July: tender, moist-loving, fed with tomato feed.
+    const struct {
+        const char* acceptLanguage;
+        std::string_view wateringDetail, feedingDetail, repottingDetail, pestAdvice, valuePack,
+            valuePackSize;
+    } cases[] = {
+        {"en",
+         "Nightshade family (tomatoes, peppers, potatoes and petunias) likes rich, fertile soil.",
+         "Use Tomato feed (high potash) at the strength on the label.",
+         "Use Rich vegetable compost; keep out of hot sun for a week.",
+         "Watch for blight, whitefly and aphids.", "Tomato feed (high potash), value pack",
+         "2 x 1 l"},
+        {"de-AT",
+         "Nachtschattengewächse (Tomaten, Paprika, Kartoffeln und Petunien) mögen "
+         "nährstoffreichen, fruchtbaren Boden.",
+         "Tomatendünger (kaliumreich) in der auf dem Etikett angegebenen Stärke verwenden.",
+         "Nährstoffreiche Gemüseerde verwenden; eine Woche lang vor praller Sonne schützen.",
+         "Auf Kraut- und Braunfäule, Weiße Fliege und Blattläuse achten.",
+         "Tomatendünger (kaliumreich), Vorteilspack", "2 × 1 l"},
+        {"fr-CA, en;q=0.5",
+         "Les solanacées (tomates, poivrons, pommes de terre et pétunias) "
+         "aiment un sol riche et fertile.",
+         "Utiliser le produit « Engrais tomates (riche en potasse) » à la dose indiquée sur "
+         "l’étiquette.",
+         "Utiliser le produit « Terreau potager enrichi » ; tenir à l’abri du plein soleil "
+         "pendant une semaine.",
+         "Surveiller le mildiou, l’aleurode et les pucerons.",
+         "Engrais tomates (riche en potasse), lot économique", "2 × 1 l"},
+        {"es-MX",
+         "Las solanáceas (tomates, pimientos, patatas y petunias) se dan bien en un "
+         "suelo rico y fértil.",
+         "Usar Abono para tomates (rico en potasa) a la dosis indicada en la etiqueta.",
+         "Usar Sustrato enriquecido para hortalizas; mantener a resguardo del sol fuerte "
+         "durante una semana.",
+         "Vigilar el mildiu, la mosca blanca y los pulgones.",
+         "Abono para tomates (rico en potasa), pack ahorro", "2 × 1 l"},
+        {"ar-EG",
+         "تنمو الفصيلة الباذنجانية (الطماطم والفلفل والبطاطا والبتونيا) جيدًا في تربة "
+         "غنية خصبة.",
+         "استخدم سماد للطماطم (غني بالبوتاس) بالتركيز المذكور على الملصق.",
+         "استخدم تربة غنية للخضروات، وأبعدها عن الشمس الحارقة أسبوعًا.",
+         "راقب اللفحة والذبابة البيضاء والمنّ.", "سماد للطماطم (غني بالبوتاس)، عبوة اقتصادية",
+         "2 × 1 لتر"},
+    };
+    const auto adviceKey = key(res::FourValueRecordKeys, 2);
+    const auto detailKey = key(res::FourValueRecordKeys, 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.acceptLanguage);
+        const std::string family = "Solanaceae";
+        EXPECT_EQ(first(advice(family, "Watering", "July", c.acceptLanguage), detailKey),
+                  c.wateringDetail);
+        EXPECT_EQ(first(advice(family, "Feeding", "July", c.acceptLanguage), detailKey),
+                  c.feedingDetail);
+        EXPECT_EQ(first(advice(family, "Repotting", "July", c.acceptLanguage), detailKey),
+                  c.repottingDetail);
+        EXPECT_EQ(first(advice(family, "Pest control", "July", c.acceptLanguage), adviceKey),
+                  c.pestAdvice);
+        const std::string product(
+            first(products(family, "Feeding", c.acceptLanguage), key(res::OneValueRecordCKeys, 0)));
+        const auto offered = offers(family, "Feeding", product, c.acceptLanguage);
+        ASSERT_EQ(offered.size(), 3u);
+        EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 0)), c.valuePack);
+        EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 2)), c.valuePackSize);
+    }
+}
+
+TEST_F(PlantServiceLanguageTest, NoTextForPeopleStaysEnglishInAnotherLanguage) {
+    // Every answer of every family, asked in each language beside English: each text a person
+    // reads differs from the English one (sizes written in unit symbols excepted), and an
+    // Arabic one holds no Latin word, so that no English part is left inside a sentence.
+    const auto sizeKey = key(res::FourValueRecordBKeys, 2);
+    const auto topicKey = key(res::OneValueRecordBKeys, 0);
+    const auto productKey = key(res::OneValueRecordCKeys, 0);
+    for (auto language : {res::Language::German, res::Language::French, res::Language::Spanish,
+                          res::Language::Arabic}) {
+        const auto tag = res::tagOf(language);
+        const bool arabic = language == res::Language::Arabic;
+        auto expectTranslated = [&](const Json& english, const Json& translated,
+                                    std::string_view what, std::string_view more = {}) {
+            const auto expected = wordsOf(english);
+            const auto words = wordsOf(translated);
+            ASSERT_EQ(words.size(), expected.size()) << tag << " " << what << " " << more;
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                if (words[i].first != sizeKey) {
+                    EXPECT_NE(words[i].second, expected[i].second)
+                        << tag << " " << what << " " << more;
+                }
+                EXPECT_FALSE(arabic && hasLatinWord(words[i].second))
+                    << what << " " << more << ": " << words[i].second;
+            }
+        };
+        for (auto familyName : res::ChoiceItemTexts) {
+            const std::string family(familyName);
+            SCOPED_TRACE(family);
+            const auto picture = "/" + family + "/pictures/family.svg";
+            EXPECT_NE(plants.answer("GET", picture, tag).body, plants.answer("GET", picture).body)
+                << tag << " " << family;
+            for (auto task : res::FirstChoiceItemTexts.canonical()) {
+                for (auto month : res::SecondChoiceItemTexts.canonical()) {
+                    expectTranslated(advice(family, std::string(task), std::string(month), {}),
+                                     advice(family, std::string(task), std::string(month), tag),
+                                     task, month);
+                }
+            }
+            const auto englishTopics = topics(family, {});
+            const auto shownTopics = topics(family, tag);
+            expectTranslated(englishTopics, shownTopics, "topics");
+            for (std::size_t t = 0; t < std::min(englishTopics.size(), shownTopics.size()); ++t) {
+                const auto englishTopic = englishTopics[t].at(topicKey).get<std::string>();
+                const auto shownTopic = shownTopics[t].at(topicKey).get<std::string>();
+                const auto englishProducts = products(family, englishTopic, {});
+                const auto shownProducts = products(family, shownTopic, tag);
+                expectTranslated(englishProducts, shownProducts, englishTopic);
+                for (std::size_t p = 0; p < std::min(englishProducts.size(), shownProducts.size());
+                     ++p) {
+                    const auto englishProduct =
+                        englishProducts[p].at(productKey).get<std::string>();
+                    expectTranslated(
+                        offers(family, englishTopic, englishProduct, {}),
+                        offers(family, shownTopic, shownProducts[p].at(productKey), tag),
+                        englishTopic, englishProduct);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PlantServiceLanguageTest, AProductNamedInAnotherLanguageStillGetsItsOffers) {
+    // A person who changes the device's language between the products and the offers sends a
+    // topic and a product named in the old language: the offers come as if asked in the new
+    // one from the start.
+    const auto topicKey = key(res::OneValueRecordBKeys, 0);
+    const auto productKey = key(res::OneValueRecordCKeys, 0);
+    for (auto familyName : {"Amaryllidaceae", "Cactaceae", "Lamiaceae", "Poaceae", "Solanaceae"}) {
+        const std::string family(familyName);
+        // Each topic with its products, as each language lists them.
+        std::vector<std::vector<std::pair<std::string, std::vector<std::string>>>> listed;
+        for (auto language : res::LanguageTags) {
+            auto& shown = listed.emplace_back();
+            for (const auto& topicItem : topics(family, language)) {
+                auto& [topic, names] = shown.emplace_back(topicItem.at(topicKey).get<std::string>(),
+                                                          std::vector<std::string>{});
+                for (const auto& productItem : products(family, topic, language)) {
+                    names.push_back(productItem.at(productKey));
+                }
+            }
+        }
+        for (std::size_t asked = 0; asked < listed.size(); ++asked) {
+            const auto askedTag = res::LanguageTags.at(asked);
+            for (std::size_t t = 0; t < listed[asked].size(); ++t) {
+                const auto& [askedTopic, askedProducts] = listed[asked][t];
+                for (std::size_t p = 0; p < askedProducts.size(); ++p) {
+                    const auto expected = offers(family, askedTopic, askedProducts[p], askedTag);
+                    ASSERT_EQ(expected.size(), 3u) << family << " / " << askedProducts[p];
+                    for (const auto& shown : listed) {
+                        const auto& [topic, names] = shown.at(t);
+                        EXPECT_EQ(offers(family, topic, names.at(p), askedTag), expected)
+                            << family << " / " << topic << " / " << names.at(p) << " asked in "
+                            << askedTag;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PlantServiceLanguageTest, ALanguageTheServiceDoesNotSpeakGetsEnglish) {
+    const std::string family = "Orchidaceae";
+    const std::vector<std::string> targets{
+        target(with(with(recordParts(res::QueryAddressHead, "x", family), res::QueryFirstChoiceLink,
+                         "Repotting"),
+                    res::QuerySecondChoiceLink, "November")),
+        target(with(with(recordParts(res::QueryAddressHead, "x", family), res::QueryFirstChoiceLink,
+                         "Pest control"),
+                    res::QuerySecondChoiceLink, "April")),
+        target(recordParts(res::SecondLevelHead, "x", family)),
+        target(
+            with(recordParts(res::ThirdLevelHead, "x", family), res::SecondLevelLink, "Humidity")),
+        target(with(
+            with(recordParts(res::FourthLevelHead, "x", family), res::SecondLevelLink, "Humidity"),
+            res::ThirdLevelLink, "Fine mister")),
+        "/" + family + "/pictures/family.svg",
+    };
+    for (const auto* acceptLanguage :
+         {"nl-NL", "xx, *", "en-GB, de;q=0", "pt-BR;q=0.9, zh", "de;q=abc", ""}) {
+        for (const auto& asked : targets) {
+            EXPECT_EQ(plants.answer("GET", asked, acceptLanguage).body,
+                      plants.answer("GET", asked).body)
+                << acceptLanguage << " " << asked;
+        }
+    }
+    // The English answer is English.
+    EXPECT_NE(plants.answer("GET", targets[0]).body.find("Leave repotting until spring."),
+              std::string::npos);
 }
 
 TEST_F(PlantServiceTest, AnUnknownTopicOrProductHasNothingToOffer) {
