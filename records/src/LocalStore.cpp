@@ -3,6 +3,8 @@
 #include "records/RegisterReads.hpp"
 #include "records/StoragePlatformService.hpp"
 
+#include <core/Flow.hpp>
+#include <core/OffLoop.hpp>
 #include <core/UiLoop.hpp>
 #include <orm/Connection.hpp>
 #include <orm/Transaction.hpp>
@@ -11,7 +13,10 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace records {
 
@@ -52,6 +57,39 @@ SharedListing& shared() {
 std::shared_ptr<const RecordListing> broughtUpTo(std::int64_t now) {
     const auto& kept = shared();
     return kept.listing && kept.version == now ? kept.listing : nullptr;
+}
+
+// Hands `opening` the rest of its ids, read off the UI thread. It becomes whole only when nothing
+// wrote the file since it was opened at `version` of the watcher, so that it shows the rows it
+// showed; otherwise it stays as it is, and the next listing is read anew.
+core::Flow readRestOffLoop(std::shared_ptr<const RecordListing> opening, std::int64_t version) {
+    auto read = everyIdReader();
+    std::vector<std::int32_t> ids;
+    bool unread = false;
+    try {
+        ids = co_await core::offLoop<std::vector<std::int32_t>>(std::move(read));
+    } catch (const std::exception&) {
+        unread = true;
+    }
+    auto& kept = shared();
+    if (kept.listing != opening) {
+        co_return; // replaced since (changed, or a new launch): its read is of no use
+    }
+    try {
+        if (!unread && kept.watcher && !kept.watcher->hasMoved() &&
+            kept.watcher->dataVersion() == version) {
+            RecordListing::Builder builder;
+            for (const auto id : ids) {
+                builder.add(id);
+            }
+            if (opening->completeWith(builder.finish())) {
+                co_return;
+            }
+        }
+    } catch (const std::exception&) {
+        // Whether the read is of the listing's state cannot be told: it is read anew.
+    }
+    kept = SharedListing();
 }
 
 // The database file in the service's folder, with its table made when missing.
@@ -143,7 +181,9 @@ std::int32_t LocalStore::deleteRecord(const StoredRecord& record) {
 
 std::optional<std::int64_t> LocalStore::versionForChange() {
     auto& kept = shared();
-    if (!kept.listing || !kept.watcher) {
+    if (!kept.listing || !kept.watcher || !kept.listing->isWhole()) {
+        // One still being read cannot be brought along: it is read anew after the change.
+        kept = SharedListing();
         return std::nullopt;
     }
     // Under the write lock nobody else can commit: when the watcher still reads the listing's
@@ -235,17 +275,21 @@ std::shared_ptr<const RecordListing> LocalStore::listShared() {
         const auto now = reader.dataVersion();
         auto listing = broughtUpTo(now);
         if (!listing) {
-            RecordListing::Builder builder;
-            // The ids are read on the register's own reading connection: at worst newer than
-            // `now`, which only has the next listing read them whole again.
-            readIds([&](std::int32_t id) { builder.add(id); });
-            listing = builder.finish();
+            // The count and the lowest ids at once, the rest read off the UI thread. They are
+            // read on the register's own reading connection: at worst newer than `now`, which
+            // only has the next listing read them whole again.
+            std::vector<std::int32_t> first;
+            const auto count = readCountAndFirstIds(RecordListing::LeafIds, first);
+            listing = RecordListing::opening(count, std::move(first));
             // The first screenful, read with the ids: what every list shows first.
             if (!listing->empty()) {
                 listing->share(0);
             }
             kept.listing = listing;
             kept.version = now;
+            if (!listing->isWhole()) {
+                readRestOffLoop(listing, now);
+            }
         }
         reading.commit();
         return listing;

@@ -5,6 +5,8 @@
 #include <core/UiLoop.hpp>
 #include <orm/Error.hpp>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <deque>
 #include <stdexcept>
@@ -117,12 +119,77 @@ RecordListing::Place RecordListing::placeFor(std::int32_t id) const {
     return {group, leaf, at};
 }
 
+std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
+                                                            std::vector<std::int32_t> first) {
+    if (count <= first.size()) {
+        Builder builder;
+        for (const auto id : first) {
+            builder.add(id);
+        }
+        return builder.finish();
+    }
+    auto listing = std::make_shared<RecordListing>();
+    listing->opening_ = true;
+    listing->count_ = count;
+    listing->first_ = std::move(first);
+    return listing;
+}
+
+bool RecordListing::completeWith(std::shared_ptr<const RecordListing> whole) const {
+    if (isWhole() || !whole || !whole->isWhole() || whole->count() != count_) {
+        return false;
+    }
+    for (std::size_t i = 0; i < first_.size(); ++i) {
+        if (whole->idAt(i) != first_[i]) {
+            return false;
+        }
+    }
+    whole_ = std::move(whole);
+    return true;
+}
+
+std::vector<std::int32_t> RecordListing::pageIds(std::size_t first, std::size_t end) const {
+    if (opening_ && end > first_.size()) {
+        return readIdsFrom(first, end - first);
+    }
+    std::vector<std::int32_t> ids;
+    ids.reserve(end - first);
+    for (auto at = first; at < end; ++at) {
+        ids.push_back(idAt(at));
+    }
+    return ids;
+}
+
 std::int32_t RecordListing::idAt(std::size_t index) const {
+    if (whole_) {
+        return whole_->idAt(index);
+    }
+    if (opening_) {
+        if (index < first_.size()) {
+            return first_[index];
+        }
+        const auto ids = index < count_ ? readIdsFrom(index, 1) : std::vector<std::int32_t>();
+        if (ids.empty()) {
+            throw std::out_of_range("no stored record at " + std::to_string(index));
+        }
+        return ids.front();
+    }
     const auto place = placeOf(index);
     return (*groups_[place.group]->leaves[place.leaf])[place.at];
 }
 
 std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
+    if (whole_) {
+        return whole_->indexOf(id);
+    }
+    if (opening_) {
+        if (!first_.empty() && id <= first_.back()) {
+            const auto at = std::lower_bound(first_.begin(), first_.end(), id);
+            return *at == id ? std::optional<std::size_t>(at - first_.begin()) : std::nullopt;
+        }
+        const auto position = readPositionOf(id);
+        return position && *position < count_ ? position : std::nullopt;
+    }
     if (groups_.empty()) {
         return std::nullopt;
     }
@@ -136,13 +203,33 @@ std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
 }
 
 bool RecordListing::sharesIdsWith(const RecordListing& other, std::size_t index) const {
+    if (whole_ || other.whole_) {
+        return (whole_ ? *whole_ : *this)
+            .sharesIdsWith(other.whole_ ? *other.whole_ : other, index);
+    }
+    if (opening_ || other.opening_) {
+        return false;
+    }
     const auto here = placeOf(index);
     const auto there = other.placeOf(index);
     return groups_[here.group]->leaves[here.leaf] == other.groups_[there.group]->leaves[there.leaf];
 }
 
 std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) const {
-    const auto id = idAt(index);
+    if (whole_) {
+        return whole_->share(index);
+    }
+    std::int32_t id = 0;
+    try {
+        id = idAt(index);
+    } catch (const std::exception&) {
+        // Opening, past the ids held, of a file that cannot be read or holds fewer now: a row
+        // with nothing to show, read again when next asked.
+        if (!opening_ || index >= count_) {
+            throw;
+        }
+        return std::make_shared<const StoredRecord>();
+    }
     auto& records = cache();
     if (auto found = records.find(id)) {
         return found;
@@ -150,13 +237,13 @@ std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) cons
     // The page of records around it, read at once: a list asks for its rows in order.
     const auto first = index - index % PageRecords;
     const auto end = std::min(count_, first + PageRecords);
-    std::vector<std::int32_t> ids;
-    ids.reserve(end - first);
-    for (auto at = first; at < end; ++at) {
-        ids.push_back(idAt(at));
-    }
     std::vector<StoredRecord> read;
+    std::vector<std::int32_t> ids;
     try {
+        ids = pageIds(first, end);
+        if (ids.size() != end - first) {
+            throw orm::Error("the register changed while it was read", SQLITE_ABORT, SQLITE_ABORT);
+        }
         read = readRecords(ids.front(), ids.back());
     } catch (const orm::Error&) {
         // A file that cannot be read just now shows the ids alone, read again when next asked;
@@ -265,6 +352,12 @@ std::shared_ptr<const RecordListing> RecordListing::withLeaf(const Place& place,
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecord& record) const {
+    if (whole_) {
+        return whole_->withRecord(record);
+    }
+    if (opening_) {
+        throw std::logic_error("the listing is still being read");
+    }
     if (groups_.empty()) {
         Builder builder;
         builder.add(record.id);
@@ -284,6 +377,12 @@ std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecor
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withoutRecord(std::int32_t id) const {
+    if (whole_) {
+        return whole_->withoutRecord(id);
+    }
+    if (opening_) {
+        throw std::logic_error("the listing is still being read");
+    }
     if (groups_.empty()) {
         return std::make_shared<RecordListing>(*this);
     }

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace records {
 namespace {
@@ -228,33 +229,108 @@ std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId)
     }
 }
 
+namespace {
+
+// Every id on `database`, ascending, each given to `take`: straight through SQLite's own calls,
+// as a million ids, each through a column object of the wrapper, cost several times more.
+void idsOn(SQLite::Database& database, const std::function<void(std::int32_t)>& take) {
+    sqlite3_stmt* prepared = nullptr;
+    const char* const sql = "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"";
+    if (sqlite3_prepare_v2(database.getHandle(), sql, -1, &prepared, nullptr) != SQLITE_OK) {
+        throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> ids(prepared, sqlite3_finalize);
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(ids.get())) == SQLITE_ROW) {
+        const std::int64_t id = sqlite3_column_int64(ids.get(), 0);
+        if (id < std::numeric_limits<std::int32_t>::min() ||
+            id > std::numeric_limits<std::int32_t>::max()) {
+            throw orm::Error("could not read the register: the value of 'id' is out of range",
+                             SQLITE_RANGE, SQLITE_RANGE);
+        }
+        take(static_cast<std::int32_t>(id));
+    }
+    if (stepped != SQLITE_DONE) {
+        throw SQLite::Exception(database.getHandle(), stepped);
+    }
+}
+
+std::vector<std::int32_t> idsOf(SQLite::Statement& statement) {
+    std::vector<std::int32_t> ids;
+    while (statement.executeStep()) {
+        ids.push_back(wholeNumber(statement.getColumn(0)));
+    }
+    return ids;
+}
+
+} // namespace
+
 void readIds(const std::function<void(std::int32_t)>& take) {
     try {
-        SQLite::Database& database = reader();
-        // Straight through SQLite's own calls: a million ids, each through a column object of
-        // the wrapper, cost several times more.
-        sqlite3_stmt* prepared = nullptr;
-        const char* const sql = "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"";
-        if (sqlite3_prepare_v2(database.getHandle(), sql, -1, &prepared, nullptr) != SQLITE_OK) {
-            throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
-        }
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> ids(prepared, sqlite3_finalize);
-        int stepped = SQLITE_ROW;
-        while ((stepped = sqlite3_step(ids.get())) == SQLITE_ROW) {
-            const std::int64_t id = sqlite3_column_int64(ids.get(), 0);
-            if (id < std::numeric_limits<std::int32_t>::min() ||
-                id > std::numeric_limits<std::int32_t>::max()) {
-                throw orm::Error("could not read the register: the value of 'id' is out of range",
-                                 SQLITE_RANGE, SQLITE_RANGE);
-            }
-            take(static_cast<std::int32_t>(id));
-        }
-        if (stepped != SQLITE_DONE) {
-            throw SQLite::Exception(database.getHandle(), stepped);
-        }
+        idsOn(reader(), take);
     } catch (const SQLite::Exception& e) {
         fail(e);
     }
+}
+
+std::size_t readCountAndFirstIds(std::size_t limit, std::vector<std::int32_t>& first) {
+    try {
+        SQLite::Database& database = reader();
+        // Both of one state of the file, however others write meanwhile.
+        SQLite::Transaction reading(database);
+        SQLite::Statement count(database, "SELECT count(*) FROM \"StoredRecord\"");
+        count.executeStep();
+        const auto counted = static_cast<std::size_t>(count.getColumn(0).getInt64());
+        SQLite::Statement lowest(database,
+                                 "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ?");
+        lowest.bind(1, static_cast<std::int64_t>(limit));
+        first = idsOf(lowest);
+        reading.commit();
+        return counted;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+std::vector<std::int32_t> readIdsFrom(std::size_t index, std::size_t count) {
+    try {
+        SQLite::Statement ids(
+            reader(), "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ? OFFSET ?");
+        ids.bind(1, static_cast<std::int64_t>(count));
+        ids.bind(2, static_cast<std::int64_t>(index));
+        return idsOf(ids);
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+std::optional<std::size_t> readPositionOf(std::int32_t id) {
+    try {
+        SQLite::Statement position(
+            reader(), "SELECT (SELECT count(*) FROM \"StoredRecord\" WHERE \"id\" < ?1), "
+                      "EXISTS (SELECT 1 FROM \"StoredRecord\" WHERE \"id\" = ?1)");
+        position.bind(1, id);
+        position.executeStep();
+        if (position.getColumn(1).getInt() == 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(position.getColumn(0).getInt64());
+    } catch (const SQLite::Exception& e) {
+        fail(e);
+    }
+}
+
+std::function<std::vector<std::int32_t>()> everyIdReader() {
+    return [file = databaseFile().string()] {
+        try {
+            SQLite::Database database(file, SQLite::OPEN_READONLY);
+            std::vector<std::int32_t> ids;
+            idsOn(database, [&](std::int32_t id) { ids.push_back(id); });
+            return ids;
+        } catch (const SQLite::Exception& e) {
+            fail(e);
+        }
+    };
 }
 
 } // namespace records

@@ -28,10 +28,12 @@ using storetest::plant;
 
 class SharedListingTest : public storetest::StoreSandbox {
 protected:
+    // The listing once the loop has run: a large one opened is whole by then.
     std::shared_ptr<const RecordListing> listShared() {
         LocalStore store;
         auto listing = store.listShared();
         store.close();
+        EXPECT_TRUE(core::UiLoop::runUntilIdle());
         return listing;
     }
     // The listing lists exactly what listRecords lists now.
@@ -305,6 +307,53 @@ TEST_P(FreshListingTest, AFileMovedOverTheOldOneIsReadWhole) {
     StoredRecord lily = plant("LILY-4");
     inStore([&](LocalStore& s) { s.insertRecord(lily); });
     EXPECT_EQ(expectFresh()->count(), first->count() + 1);
+}
+
+TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows) {
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile; // while the rest of its ids are read
+        bool madeWhole;
+    } cases[] = {
+        {"nothing changes", [] {}, true},
+        {"another program stores a plant",
+         [&] { other->exec("INSERT INTO StoredRecord (keyText) VALUES ('TULIP-5')"); }, false},
+        {"this process stores one",
+         [&] {
+             inStore([](LocalStore& s) {
+                 StoredRecord moss = plant("MOSS-6");
+                 s.insertRecord(moss);
+             });
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another program's write: the next listing is read whole, so it opens.
+        other->exec("UPDATE StoredRecord SET extraText4 = coalesce(extraText4, '') || 'x' "
+                    "WHERE keyText = 'ROSE-1'");
+        LocalStore store;
+        const auto opening = store.listShared();
+        store.close();
+        ASSERT_FALSE(opening->isWhole());
+        // The count and every row as SELECT reads them, the first page from the ids held and
+        // the others asked of the file.
+        const auto rows = selectedRows(databasePath());
+        ASSERT_EQ(opening->count(), rows.size());
+        for (const std::size_t at : {std::size_t{0}, RecordListing::PageRecords - 1,
+                                     RecordListing::LeafIds, rows.size() - 1}) {
+            EXPECT_EQ(fields(opening->at(at)), fields(rows[at])) << "at " << at;
+            EXPECT_EQ(opening->indexOf(rows[at].id), at);
+        }
+
+        c.meanwhile();
+        ASSERT_TRUE(core::UiLoop::runUntilIdle());
+        EXPECT_EQ(opening->isWhole(), c.madeWhole);
+        // Made whole, it is the listing every store hands out; otherwise the next is read anew.
+        const auto next = expectFresh();
+        EXPECT_EQ(next == opening, c.madeWhole);
+        EXPECT_TRUE(next->isWhole());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, FreshListingTest,

@@ -49,7 +49,9 @@ public:
     // The same records as one listing that every caller shares while the file has not changed.
     // After changes made through stores of this process it is brought up to date from them,
     // sharing what they did not touch; any other change of the file, by another connection or
-    // program in any journal mode, or another file moved over it, reads it whole again.
+    // program in any journal mode, or another file moved over it, reads it whole again. Read
+    // whole, it is opening at first (the count and the lowest ids); the rest of the ids are read
+    // off the UI thread and handed to it, unless the file changed meanwhile.
     std::shared_ptr<const RecordListing> listShared();
     // Makes sure `record` could be stored now: its row is written and undone at once, the room
     // it takes on the disk included. Throws orm::Error when it could not (a read-only or damaged

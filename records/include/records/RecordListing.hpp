@@ -26,6 +26,18 @@ public:
 
     RecordListing() = default;
 
+    // A listing still being read: `count` ids, of which `first` are the lowest; the others are
+    // asked of the file until completeWith() hands it the whole listing. A register of no more
+    // than `first` is whole at once.
+    static std::shared_ptr<const RecordListing> opening(std::size_t count,
+                                                        std::vector<std::int32_t> first);
+    // Whether every id is held (or, for one that was opening, handed over).
+    bool isWhole() const { return !opening_ || whole_ != nullptr; }
+    // Hands an opening listing `whole`, read of the same state of the file (as many ids, the
+    // same lowest ones): from then on it answers as that one, and whatever shows it shows the
+    // same rows. Returns whether it was taken.
+    bool completeWith(std::shared_ptr<const RecordListing> whole) const;
+
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
     // The id at `index` (0 is the lowest); throws std::out_of_range past the end.
@@ -76,10 +88,16 @@ private:
     Place placeFor(std::int32_t id) const;
     void recount();
     std::shared_ptr<const RecordListing> withLeaf(const Place& place, Leaf leaf) const;
+    // The ids from `first` to `end` for a page of records; fewer when the file holds fewer.
+    std::vector<std::int32_t> pageIds(std::size_t first, std::size_t end) const;
 
     std::vector<std::shared_ptr<const Group>> groups_;
     std::vector<std::size_t> starts_; // the listing index of each group's first id
     std::size_t count_ = 0;
+    // While opening: the lowest ids, and the whole listing once it is handed over (UI thread).
+    bool opening_ = false;
+    std::vector<std::int32_t> first_;
+    mutable std::shared_ptr<const RecordListing> whole_;
 };
 
 } // namespace records

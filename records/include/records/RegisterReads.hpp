@@ -3,6 +3,7 @@
 // own to the database file: what they ask is answered by SQLite where the rows lie.
 #include "records/StoredRecord.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,5 +30,17 @@ std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId)
 // Every id of the register, ascending, each given to `take`. Throws orm::Error when the file
 // cannot be read.
 void readIds(const std::function<void(std::int32_t)>& take);
+
+// How many records the register holds, and the lowest `limit` ids of them into `first`, read in
+// one transaction. Throws orm::Error when the file cannot be read.
+std::size_t readCountAndFirstIds(std::size_t limit, std::vector<std::int32_t>& first);
+// Up to `count` ids from position `index` on (0 is the lowest id); fewer past the end. SQLite
+// steps over the ids before them: for the few reads before a listing is whole.
+std::vector<std::int32_t> readIdsFrom(std::size_t index, std::size_t count);
+// The position of `id` among the ids of the register; none when it does not hold it.
+std::optional<std::size_t> readPositionOf(std::int32_t id);
+// A read of every id, ascending, on a connection of its own to the file in place now: it may run
+// on any thread. Throws orm::Error when the file cannot be read.
+std::function<std::vector<std::int32_t>()> everyIdReader();
 
 } // namespace records
