@@ -4,7 +4,8 @@
 // the rows and the first screenful of them, asked of SQLite directly on a connection opened for
 // it; and the listing the screens share, asked again with the file unchanged. Prints the records
 // listed, the median and fastest of the runs and the medians of the floor and of the shared
-// listing, in milliseconds, as one JSON line.
+// listing, in milliseconds, as one JSON line; with the listing opened, the time until the rest of
+// its ids are read off the UI thread and the UI thread's CPU time in taking them.
 #include "support/StoreFill.hpp"
 
 #include <core/UiLoop.hpp>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -63,6 +65,13 @@ void countAndFirstScreenful(const std::string& file) {
     sqlite3_close(database);
 }
 
+// The CPU time of the calling thread, in milliseconds.
+double threadCpu() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -100,9 +109,12 @@ int main(int argc, char** argv) {
             countAndFirstScreenful(file);
             floors.push_back(since(started));
         }
-        // The listing screens share, read whole (the ids and the first page): what the first
-        // screen that lists the register costs, all of it on the UI thread.
+        // The listing screens share, opened (the count and the first page): what the first
+        // screen that lists the register costs on the UI thread. Then the rest of its ids, read
+        // off the UI thread: how long until it is whole, and the UI thread's time in taking them.
         std::vector<double> whole;
+        std::vector<double> untilWhole;
+        std::vector<double> takingRest;
         for (int run = 0; run < runs; ++run) {
             core::UiLoop::reset(); // a new launch: no listing kept
             const auto started = std::chrono::steady_clock::now();
@@ -110,6 +122,13 @@ int main(int argc, char** argv) {
             const auto listing = store.listShared();
             store.close();
             whole.push_back(since(started));
+            const auto cpu = threadCpu();
+            core::UiLoop::runUntilIdle();
+            untilWhole.push_back(since(started));
+            takingRest.push_back(threadCpu() - cpu);
+            if (!listing->isWhole()) {
+                throw std::runtime_error("the listing was not made whole");
+            }
         }
         // The listing screens share, asked again with the file unchanged: what a screen that
         // lists the register costs after the first.
@@ -117,6 +136,7 @@ int main(int argc, char** argv) {
         {
             records::LocalStore store;
             (void)store.listShared();
+            core::UiLoop::runUntilIdle();
         }
         for (int run = 0; run < runs; ++run) {
             const auto started = std::chrono::steady_clock::now();
@@ -129,8 +149,10 @@ int main(int argc, char** argv) {
         toolkit::DependencyLookup::clear();
         const double fastest = *std::min_element(times.begin(), times.end());
         std::printf("{\"records\":%zu,\"median\":%.3f,\"fastest\":%.3f,\"screenful\":%.3f,"
-                    "\"sharedWhole\":%.3f,\"sharedAgain\":%.3f}\n",
-                    listed, median(times), fastest, median(floors), median(whole), median(shared));
+                    "\"sharedWhole\":%.3f,\"untilWhole\":%.3f,\"takingRestCpu\":%.3f,"
+                    "\"sharedAgain\":%.3f}\n",
+                    listed, median(times), fastest, median(floors), median(whole),
+                    median(untilWhole), median(takingRest), median(shared));
     } catch (const std::exception& error) {
         (void)std::fprintf(stderr, "bench_list_records: %s\n", error.what());
         return 1;
