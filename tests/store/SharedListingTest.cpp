@@ -144,6 +144,29 @@ TEST_F(SharedListingTest, AFileWrittenAnewInThePlaceOfTheOldIsReadWhole) {
     EXPECT_EQ(anew->at(0).keyText, "FERN-1");
 }
 
+TEST_F(SharedListingTest, ARowWhosePlantAnotherProgramRemovedShowsItsIdAlone) {
+    std::vector<std::int32_t> ids;
+    inStore([&](LocalStore& s) {
+        for (auto tag : {"ROSE-1", "FERN-2", "IRIS-3"}) {
+            StoredRecord record = plant(tag);
+            s.insertRecord(record);
+            ids.push_back(record.id);
+        }
+    });
+    const auto held = listShared();
+    inDatabase("DELETE FROM \"StoredRecord\" WHERE id = " + std::to_string(ids[1]));
+    // The next listing reads the file anew and no longer lists it.
+    const auto anew = listShared();
+    expectListsAsAFullRead(*anew);
+    // The listing a screen still holds keeps its rows in place, and reads what the file holds
+    // now: the plant gone shows nothing but its id, never a row the file does not hold.
+    ASSERT_EQ(held->count(), 3u);
+    const auto gone = held->at(1);
+    EXPECT_EQ(gone.id, ids[1]);
+    EXPECT_FALSE(gone.keyText.has_value());
+    EXPECT_EQ(held->at(2).keyText, "IRIS-3");
+}
+
 // ---- Never stale, whatever writes the file ----
 
 // The rows as SELECT ... ORDER BY id reads them on the file, past the application.
