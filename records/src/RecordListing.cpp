@@ -128,6 +128,8 @@ std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
         }
         return builder.finish();
     }
+    // Read anew: so are the records, which may have changed with the ids.
+    cache().clear();
     auto listing = std::make_shared<RecordListing>();
     listing->opening_ = true;
     listing->count_ = count;

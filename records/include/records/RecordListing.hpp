@@ -19,7 +19,7 @@ class RecordListing {
 public:
     // Ids per leaf of the listing, and leaves per group: a change copies one leaf, one group and
     // the list of groups, whatever the size of the register.
-    static constexpr std::size_t LeafIds = 1024;
+    static constexpr std::size_t LeafIds = 256;
     static constexpr std::size_t GroupLeaves = 64;
     // Records read from the file at once around one asked for.
     static constexpr std::size_t PageRecords = 64;
