@@ -56,7 +56,9 @@ void RowList::setCovered(bool covered) {
     covered_ = covered;
     if (covered) {
         if (!rows_.empty()) {
+            // Its room too: a page may stay covered for the rest of the run.
             rows_.clear();
+            rows_.shrink_to_fit();
             changed(Change::Rows);
         }
         return;
