@@ -84,6 +84,19 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
     return outcome;
 }
 
+// The families a plant may be of, kept once for every form however many stay open below others.
+std::shared_ptr<const toolkit::TextSource> choiceTexts() {
+    static const auto texts = [] {
+        std::vector<core::Text> all;
+        all.reserve(res::ChoiceItemTexts.size());
+        for (auto choice : res::ChoiceItemTexts) {
+            all.emplace_back(std::string(choice));
+        }
+        return std::make_shared<const toolkit::KeptTexts>(std::move(all));
+    }();
+    return texts;
+}
+
 } // namespace
 
 SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
@@ -99,9 +112,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     secondButton = &child<toolkit::Button>("homeButton");
     recordList = &child<toolkit::RowList>("recordList");
 
-    for (auto choice : res::ChoiceItemTexts) {
-        choicePicker->addItem(std::string(choice));
-    }
+    choicePicker->setItemSource(choiceTexts());
 
     firstButton->tapped.connect(this, &SubmitRecordScreen::onSubmitClicked);
     secondButton->tapped.connect(this, &SubmitRecordScreen::onNavigateClicked);

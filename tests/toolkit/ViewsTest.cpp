@@ -550,4 +550,23 @@ TEST(PickerTest, APickerOfSharedOrManyItemsIsDrawnAsAListThatFindsWhatIsTyped) {
     EXPECT_EQ(picker.shownEnd(), 3);
 }
 
+TEST(PickerTest, FewTextsSharedByPickersAreDrawnWholeAndChosenInEachAlone) {
+    const auto texts = std::make_shared<const toolkit::KeptTexts>(
+        std::vector<core::Text>{std::string("Rosaceae"), std::string("Liliaceae"), std::nullopt});
+    toolkit::Picker first;
+    toolkit::Picker second;
+    first.setItemSource(texts);
+    second.setItemSource(texts);
+    for (const auto* picker : {&first, &second}) {
+        EXPECT_FALSE(picker->drawnAsList());
+        ASSERT_EQ(picker->itemCount(), 3u);
+        EXPECT_EQ(picker->itemAt(1), "Liliaceae");
+    }
+    EXPECT_TRUE(first.choose(1));
+    EXPECT_EQ(first.selectedItem(), "Liliaceae");
+    EXPECT_FALSE(second.hasSelection());
+    EXPECT_EQ(second.seek("ros", 1), 0);
+    EXPECT_EQ(first.selectedIndex(), 1);
+}
+
 } // namespace

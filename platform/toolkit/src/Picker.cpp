@@ -59,7 +59,7 @@ void Picker::clearItems() {
     }
 }
 bool Picker::drawnAsList() const {
-    return items_.shared != nullptr || items_.count() > ManyItems;
+    return (items_.shared && items_.shared->readAsShown()) || items_.count() > ManyItems;
 }
 int Picker::shownFirst() const {
     const int count = static_cast<int>(items_.count());

@@ -70,6 +70,22 @@ public:
     // case alike; none when no text there does. This one reads the texts one by one.
     virtual std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
                                             std::size_t end) const;
+    // Whether its texts are read from where they lie as they are shown (a listing of the
+    // store), so that a picker of them is drawn as a list that asks for those it shows.
+    virtual bool readAsShown() const { return true; }
+};
+
+// A few texts kept in a vector of their own, which every picker of them may share: drawn whole,
+// as texts added one by one are.
+class KeptTexts final : public TextSource {
+public:
+    explicit KeptTexts(std::vector<core::Text> texts) : texts_(std::move(texts)) {}
+    std::size_t count() const override { return texts_.size(); }
+    core::Text itemAt(std::size_t index) const override { return texts_[index]; }
+    bool readAsShown() const override { return false; }
+
+private:
+    std::vector<core::Text> texts_;
 };
 // Whether `text` starts with `prefix`, ASCII letters of either case alike (as SQLite's NOCASE).
 bool startsAlike(std::string_view text, std::string_view prefix);

@@ -56,7 +56,7 @@ public:
     bool choose(int index);
 
     // Whether a drawing shows the items as a list that asks for those it shows, rather than all
-    // at once: they come from a shared source, or there are more than ManyItems.
+    // at once: they come from a source read as they are shown, or there are more than ManyItems.
     bool drawnAsList() const;
     // A drawing of it as a list shows `count` items from item `top` on (clamped to the items); it
     // is told those and a screenful either side (the items from shownFirst() to shownEnd()).
