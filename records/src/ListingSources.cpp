@@ -1,5 +1,6 @@
 #include "records/ListingSources.hpp"
 
+#include "records/LocalStore.hpp"
 #include "records/RegisterReads.hpp"
 
 #include <algorithm>
@@ -16,10 +17,40 @@ public:
     toolkit::Item itemAt(std::size_t index) const override {
         return toolkit::Item::sharing(listing_->share(index));
     }
+    std::shared_ptr<const toolkit::ItemSource>
+        whileCovered(std::shared_ptr<const toolkit::ItemSource>) const override;
 
 private:
     std::shared_ptr<const RecordListing> listing_;
 };
+
+// A list of the register under another page: it keeps the count it showed and no listing, so
+// that the pages a person leaves below keep nothing of the register however often it changes.
+// Shown again, it lists the register as it is then.
+class CoveredRecordItems final : public toolkit::ItemSource {
+public:
+    explicit CoveredRecordItems(std::size_t count) : count_(count) {}
+    std::size_t count() const override { return count_; }
+    toolkit::Item itemAt(std::size_t) const override { return {}; }
+    std::shared_ptr<const toolkit::ItemSource>
+    onceShown(std::shared_ptr<const toolkit::ItemSource>) const override {
+        try {
+            LocalStore store;
+            return recordItems(store.listShared());
+        } catch (const std::exception&) {
+            // Unreadable just now: an empty list, and the store's next operation says why.
+            return recordItems(std::make_shared<const RecordListing>());
+        }
+    }
+
+private:
+    std::size_t count_;
+};
+
+std::shared_ptr<const toolkit::ItemSource>
+RecordItems::whileCovered(std::shared_ptr<const toolkit::ItemSource>) const {
+    return std::make_shared<CoveredRecordItems>(listing_->count());
+}
 
 class KeyTexts final : public toolkit::TextSource {
 public:

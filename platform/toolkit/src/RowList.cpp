@@ -61,6 +61,11 @@ void RowList::setCovered(bool covered) {
             rows_.shrink_to_fit();
             changed(Change::Rows);
         }
+        items_ = items_->whileCovered(items_);
+        return;
+    }
+    if (auto shown = items_->onceShown(items_); shown != items_) {
+        setItemSource(std::move(shown));
         return;
     }
     arrangeRows(false);

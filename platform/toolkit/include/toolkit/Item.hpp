@@ -59,6 +59,15 @@ public:
     virtual std::size_t count() const = 0;
     // The item at `index`, below count().
     virtual T itemAt(std::size_t index) const = 0;
+    // What a view under another page keeps of `self` (this source), and what it shows again once
+    // uncovered. A source that reads stored data may give it back meanwhile and keep its count;
+    // by default the source is kept as it is.
+    virtual std::shared_ptr<const Source> whileCovered(std::shared_ptr<const Source> self) const {
+        return self;
+    }
+    virtual std::shared_ptr<const Source> onceShown(std::shared_ptr<const Source> self) const {
+        return self;
+    }
 };
 using ItemSource = Source<Item>;
 

@@ -75,7 +75,8 @@ public:
     // A person chose a row: ignored when out of range.
     bool selectRow(int index);
 
-    // A list under another page keeps no row views; they are made again once it is shown.
+    // A list under another page keeps no row views, and of its source what the source keeps
+    // while covered; they are made again once it is shown.
     void setCovered(bool covered);
     bool isCovered() const { return covered_; }
 
