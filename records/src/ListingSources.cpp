@@ -15,6 +15,10 @@ public:
         : listing_(std::move(listing)) {}
     std::size_t count() const override { return listing_->count(); }
     toolkit::Item itemAt(std::size_t index) const override {
+        // A row whose record is still being read shows nothing and cannot be chosen.
+        if (index >= listing_->readyCount()) {
+            return {};
+        }
         return toolkit::Item::sharing(listing_->share(index));
     }
     std::shared_ptr<const toolkit::ItemSource>
@@ -59,15 +63,16 @@ public:
     std::size_t count() const override { return listing_->count(); }
     core::Text itemAt(std::size_t index) const override { return listing_->share(index)->keyText; }
     // Asked of SQLite through the index of key texts; a row found that this listing does not
-    // hold (written since it was read) is passed over.
+    // hold (written since it was read) is passed over, and so are positions whose ids are still
+    // being read.
     std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
                                     std::size_t end) const override {
-        end = std::min(end, listing_->count());
+        end = std::min(end, listing_->readyCount());
         if (from >= end) {
             return std::nullopt;
         }
         std::int64_t fromId = listing_->idAt(from);
-        const std::int64_t endId = end < listing_->count()
+        const std::int64_t endId = end < listing_->readyCount()
                                        ? listing_->idAt(end)
                                        : std::int64_t{listing_->idAt(end - 1)} + 1;
         while (auto id = firstIdStartingWith(prefix, fromId, endId)) {

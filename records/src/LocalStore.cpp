@@ -9,6 +9,7 @@
 #include <orm/Connection.hpp>
 #include <orm/Transaction.hpp>
 #include <resources/Resources.hpp>
+#include <toolkit/Application.hpp>
 #include <toolkit/Dependency.hpp>
 
 #include <sqlite3.h>
@@ -59,9 +60,35 @@ std::shared_ptr<const RecordListing> broughtUpTo(std::int64_t now) {
     return kept.listing && kept.version == now ? kept.listing : nullptr;
 }
 
-// Hands `opening` the rest of its ids, read off the UI thread. It becomes whole only when nothing
-// wrote the file since it was opened at `version` of the watcher, so that it shows the rows it
-// showed; otherwise it stays as it is, and the next listing is read anew.
+// Whether `opening` was made whole of `ids` (none when they could not be read), read at `version`
+// of the watcher: only when nothing wrote the file since, so that it shows the rows it showed.
+bool completeOpening(const RecordListing& opening, std::int64_t version,
+                     const std::vector<std::int32_t>* ids) {
+    auto& kept = shared();
+    if (kept.listing.get() != &opening) {
+        return false; // replaced since (changed, or a new launch): its read is of no use
+    }
+    try {
+        if (ids && kept.watcher && !kept.watcher->hasMoved() &&
+            kept.watcher->dataVersion() == version) {
+            RecordListing::Builder builder;
+            for (const auto id : *ids) {
+                builder.add(id);
+            }
+            if (opening.completeWith(builder.finish())) {
+                return true;
+            }
+        }
+    } catch (const std::exception&) {
+        // Whether the read is of the listing's state cannot be told: it is read anew.
+    }
+    kept = SharedListing();
+    return false;
+}
+
+// Hands `opening` the rest of its ids, read off the UI thread. Otherwise it stays as it is, asking
+// the file for the rows past its first ids, and the next listing is read anew. Either way the
+// rows shown meanwhile are read again.
 core::Flow readRestOffLoop(std::shared_ptr<const RecordListing> opening, std::int64_t version) {
     auto read = everyIdReader();
     std::vector<std::int32_t> ids;
@@ -71,25 +98,10 @@ core::Flow readRestOffLoop(std::shared_ptr<const RecordListing> opening, std::in
     } catch (const std::exception&) {
         unread = true;
     }
-    auto& kept = shared();
-    if (kept.listing != opening) {
-        co_return; // replaced since (changed, or a new launch): its read is of no use
+    if (!completeOpening(*opening, version, unread ? nullptr : &ids)) {
+        opening->askFileForRest();
     }
-    try {
-        if (!unread && kept.watcher && !kept.watcher->hasMoved() &&
-            kept.watcher->dataVersion() == version) {
-            RecordListing::Builder builder;
-            for (const auto id : ids) {
-                builder.add(id);
-            }
-            if (opening->completeWith(builder.finish())) {
-                co_return;
-            }
-        }
-    } catch (const std::exception&) {
-        // Whether the read is of the listing's state cannot be told: it is read anew.
-    }
-    kept = SharedListing();
+    toolkit::Window::rereadShownItems();
 }
 
 // The database file in the service's folder, with its table made when missing.

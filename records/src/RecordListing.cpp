@@ -221,6 +221,11 @@ std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) cons
     if (whole_) {
         return whole_->share(index);
     }
+    if (index >= readyCount() && index < count_) {
+        // Shown once the rest of the ids come; nothing of it is read on the UI thread meanwhile.
+        static const auto waiting = std::make_shared<const StoredRecord>();
+        return waiting;
+    }
     std::int32_t id = 0;
     try {
         id = idAt(index);

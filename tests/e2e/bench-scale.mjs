@@ -15,7 +15,10 @@
 //     drawn;
 //   - the memory the application keeps per navigation (register screen, then home, 50 times);
 //   - opening care advice (bytes sent to the page, time), choosing a task until drawn, and going
-//     down its plant picker to the last plant and choosing it (bytes, time).
+//     down its plant picker to the last plant and choosing it (bytes, time);
+//   - the application's heap in use, and the longest its UI loop was held up (from its own report,
+//     a beat every 2 ms), while the register first opens and while 50 searches of its plant picker
+//     come at once, with another page's pings meanwhile.
 // A time is the work done until the effect is on screen: the round trip, the page applying the
 // change, and the main thread's work on the frame that draws it (from that frame's start to the end
 // of its painting), without the wait for the display's next frame (16.7 ms apart in headless
@@ -60,9 +63,10 @@ function uiThreadCpu(pid) {
   return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
 }
 
-// The application's heap in use (glibc's count: small blocks and mapped ones), in bytes: SIGUSR2
-// asks it to write the figure to its HEAP_REPORT_FILE from its UI loop.
-async function heapInUse(app) {
+// The application's report: its heap in use (glibc's count: small blocks and mapped ones, in
+// bytes) and the longest its UI loop was held up since the report before (a beat every 2 ms came
+// that late, in µs). SIGUSR2 asks it to write the report to its HEAP_REPORT_FILE from its UI loop.
+async function uiReport(app) {
   const read = () => {
     try {
       return JSON.parse(readFileSync(app.heapFile, 'utf8'));
@@ -75,11 +79,13 @@ async function heapInUse(app) {
   const deadline = Date.now() + 10000;
   for (;;) {
     const now = read();
-    if (now.report > before) return now.inUse;
+    if (now.report > before) return now;
     if (Date.now() > deadline) throw new Error('no heap report came');
     await new Promise((done) => setTimeout(done, 20));
   }
 }
+
+const heapInUse = async (app) => (await uiReport(app)).inUse;
 
 // ---- the plant service's stand-in: registers every plant, holds picture lookups back ----
 
@@ -304,7 +310,11 @@ async function measure(size) {
     const uiBeforeOpen = uiThreadCpu(app.pid);
     result.openFirst = await openRegister(page, size > 0);
     result.uiOpenFirst = uiThreadCpu(app.pid) - uiBeforeOpen;
-    result.heapOpen = await heapInUse(app);
+    // The rest of the ids are read off the UI thread and taken by it meanwhile.
+    await page.waitForTimeout(1000);
+    const opened = await uiReport(app);
+    result.heapOpen = opened.inUse;
+    result.stallOpenFirst = opened.longestLateMicroseconds / 1000;
     result.rssOpen = memory(app.pid).rss;
     const again = [];
     for (let i = 0; i < rounds.openings; ++i) {
@@ -458,6 +468,29 @@ async function measure(size) {
         await page.evaluate(() => window.bench.handled());
       }
       result.typeAheadPerKey = (uiThreadCpu(app.pid) - uiBeforeKeys) / keys;
+
+      // The same keys typed at once while another page pings: how long that page waits.
+      const other = await browser.context.newPage();
+      await other.goto(app.address);
+      await other.locator('body[data-connected="true"]').waitFor();
+      for (let i = 0; i < warmUp; ++i) await other.evaluate(() => window.deviceScreen.ping());
+      await uiReport(app);
+      const pinging = other.evaluate(async (lasting) => {
+        const times = [];
+        const end = performance.now() + lasting;
+        while (performance.now() < end) times.push(await window.deviceScreen.ping());
+        return times;
+      }, 1500);
+      for (let i = 0; i < keys; ++i) await page.keyboard.press('q');
+      await page.evaluate(() => window.bench.handled());
+      const burstPings = await pinging;
+      result.searchBurst = {
+        pingMedian: summary(burstPings).median,
+        pingLongest: Math.max(...burstPings),
+        stall: (await uiReport(app)).longestLateMicroseconds / 1000,
+      };
+      await other.close();
+      await page.waitForTimeout(300);
       await page.keyboard.press('Escape');
     }
 
@@ -576,6 +609,9 @@ console.log(row('VmRSS after opening the register', (r) => `${(r.rssOpen / 1024)
 console.log(row('heap in use at start / after opening the register', (r) => `${kib(r.heapStart)} / ${kib(r.heapOpen)}`));
 if (empty) console.log(row('heap after opening, beyond the empty store\'s', (r) => kib(r.heapOpen - empty.heapOpen)));
 console.log(row('UI thread CPU for the first opening', (r) => ms(r.uiOpenFirst)));
+console.log(row('longest the UI loop was held up while the register opened', (r) => ms(r.stallOpenFirst)));
 console.log(row('heap kept per removal', (r) => kib(r.heapPerRemoval)));
 console.log(row('type-ahead, a key no plant starts with: UI thread CPU per key', (r) => ms(r.typeAheadPerKey)));
+console.log(row('50 such keys at once: another page\'s ping median / longest', (r) => (r.searchBurst ? `${ms(r.searchBurst.pingMedian)} / ${ms(r.searchBurst.pingLongest)}` : 'n/a')));
+console.log(row('50 such keys at once: longest the UI loop was held up', (r) => ms(r.searchBurst?.stall)));
 console.log(row('the last plant reached by scrolling and opened', (r) => (r.lastByScrolling === undefined ? 'n/a' : String(r.lastByScrolling))));

@@ -5,6 +5,7 @@
 
 #include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
+#include <records/RecordListing.hpp>
 #include <toolkit/Picker.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -36,10 +37,12 @@ protected:
         }
         writing.commit();
     }
-    // A picker of the register's key texts as a screen makes it.
+    // A picker of the register's key texts as a screen makes it, once the rest of its ids are
+    // read.
     static void list(toolkit::Picker& picker) {
         LocalStore store;
         picker.setItemSource(records::keyTexts(store.listShared()));
+        ASSERT_TRUE(core::UiLoop::runUntilIdle());
     }
 };
 
@@ -101,6 +104,22 @@ TEST_F(TypeAheadTest, PlantsTheListingDoesNotHoldArePassedOver) {
     EXPECT_EQ(picker.seek("a", 0), 1) << "a removed plant is not found";
     EXPECT_EQ(picker.seek("az", 0), -1);
     EXPECT_EQ(picker.seek("ac", 1), -1);
+}
+
+TEST_F(TypeAheadTest, WhileTheRestOfTheIdsAreReadOnlyThePlantsHeldAreSearched) {
+    std::vector<core::Text> keys;
+    for (std::size_t i = 0; i < records::RecordListing::LeafIds; ++i) {
+        keys.emplace_back("Fern-" + std::to_string(i));
+    }
+    keys.emplace_back("Fern-last");
+    store(keys);
+    toolkit::Picker picker;
+    LocalStore store;
+    picker.setItemSource(records::keyTexts(store.listShared()));
+    EXPECT_EQ(picker.seek("fern-l", 0), -1) << "its position is not known yet";
+    EXPECT_EQ(picker.seek("fern-1", 0), 1);
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    EXPECT_EQ(picker.seek("fern-l", 0), static_cast<int>(keys.size()) - 1);
 }
 
 TEST_F(TypeAheadTest, TheStoreMakesTheIndexThatTheSearchAsks) {

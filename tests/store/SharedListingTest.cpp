@@ -6,8 +6,12 @@
 
 #include "support/StoreFill.hpp"
 
+#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
+
+#include <toolkit/Application.hpp>
+#include <toolkit/RowList.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -350,6 +354,8 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
          },
          false},
     };
+    toolkit::Window window;
+    window.showAsKey();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Another program's write: the next listing is read whole, so it opens.
@@ -359,19 +365,55 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
         const auto opening = store.listShared();
         store.close();
         ASSERT_FALSE(opening->isWhole());
-        // The count and every row as SELECT reads them, the first page from the ids held and
-        // the others asked of the file.
         const auto rows = selectedRows(databasePath());
         ASSERT_EQ(opening->count(), rows.size());
-        for (const std::size_t at : {std::size_t{0}, RecordListing::PageRecords - 1,
-                                     RecordListing::LeafIds, rows.size() - 1}) {
-            EXPECT_EQ(fields(opening->at(at)), fields(rows[at])) << "at " << at;
-            EXPECT_EQ(opening->indexOf(rows[at].id), at);
+        // A list on the page a person sees, showing rows past the ids held.
+        auto page = std::make_unique<toolkit::Page>();
+        auto made = std::make_unique<toolkit::RowList>();
+        auto& list = *made;
+        page->setContent(std::move(made));
+        list.setItemSource(records::recordItems(opening));
+        list.showRows(static_cast<int>(RecordListing::LeafIds), 4);
+        (void)window.modalStack().present(std::move(page));
+        // The ids of the records the shown rows hold (0: none), and those they should hold: the
+        // records the listing can read now.
+        const auto shownIds = [&list] {
+            std::vector<std::int32_t> ids;
+            for (const auto& row : list.rows()) {
+                const auto* record = row->item().as<StoredRecord>();
+                ids.push_back(record ? record->id : 0);
+            }
+            return ids;
+        };
+        const auto readyIds = [&] {
+            std::vector<std::int32_t> ids;
+            for (const auto& row : list.rows()) {
+                const auto at = static_cast<std::size_t>(row->index());
+                ids.push_back(at < opening->readyCount() ? rows[at].id : 0);
+            }
+            return ids;
+        };
+        const std::size_t all[] = {0, RecordListing::PageRecords - 1, RecordListing::LeafIds,
+                                   rows.size() - 1};
+        // The count and the first page as SELECT reads them; the rows past the ids held wait
+        // for the rest of the ids, read of nothing on the UI thread.
+        for (const auto at : all) {
+            const bool held = at < RecordListing::LeafIds;
+            EXPECT_EQ(fields(opening->at(at)), fields(held ? rows[at] : StoredRecord())) << at;
         }
+        EXPECT_EQ(shownIds(), readyIds());
+        EXPECT_EQ(shownIds().back(), 0) << "shown empty until the rest of the ids come";
 
         c.meanwhile();
         ASSERT_TRUE(core::UiLoop::runUntilIdle());
         EXPECT_EQ(opening->isWhole(), c.madeWhole);
+        EXPECT_EQ(opening->readyCount(), rows.size());
+        EXPECT_EQ(shownIds(), readyIds()) << "the rows shown are read again";
+        // Whole, or asking the file for the rest: every row as SELECT read it.
+        for (const auto at : all) {
+            EXPECT_EQ(fields(opening->at(at)), fields(rows[at])) << "at " << at;
+            EXPECT_EQ(opening->indexOf(rows[at].id), at);
+        }
         // Made whole, it is the listing every store hands out; otherwise the next is read anew.
         const auto next = expectFresh();
         EXPECT_EQ(next == opening, c.madeWhole);

@@ -51,6 +51,14 @@ void Window::showAsKey() {
     Changes::markPages();
 }
 
+void Window::rereadShownItems() {
+    if (const Window* window = key()) {
+        if (Page* top = window->topPage()) {
+            top->rereadShownItems();
+        }
+    }
+}
+
 Page* Window::topPage() const {
     const auto& stack = modalStack_.pages();
     return stack.empty() ? root_ : stack.back().get();

@@ -1,4 +1,6 @@
 #include "toolkit/Application.hpp"
+#include "toolkit/Picker.hpp"
+#include "toolkit/RowList.hpp"
 
 namespace toolkit {
 
@@ -45,6 +47,22 @@ void Page::setCovered(bool covered) {
         }
     };
     cover(cover, *this);
+}
+
+void Page::rereadShownItems() {
+    const auto reread = [](auto& self, View& view) -> void {
+        if (view.kind() == ViewKind::RowList) {
+            static_cast<RowList&>(view).rereadShownItems();
+            return;
+        }
+        if (view.kind() == ViewKind::Picker) {
+            static_cast<Picker&>(view).rereadShownItems();
+        }
+        for (View* child : view.children()) {
+            self(self, *child);
+        }
+    };
+    reread(reread, *this);
 }
 
 void Page::loadMarkup(std::string_view markup, const MarkupHandlers& handlers) {

@@ -128,6 +128,14 @@ int Picker::seek(std::string_view prefix, int from) {
     changed(Change::Rows);
     return sought_;
 }
+void Picker::rereadShownItems() {
+    if (drawnAsList()) {
+        changed(Change::Rows);
+    }
+    if (selectedIndex_ != -1) {
+        changed(Change::Selection);
+    }
+}
 void Picker::setSelectedIndex(int index) {
     if (index < -1 || index >= static_cast<int>(items_.count())) {
         throw std::out_of_range("no picker item at index " + std::to_string(index));

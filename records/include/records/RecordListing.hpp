@@ -26,17 +26,26 @@ public:
 
     RecordListing() = default;
 
-    // A listing still being read: `count` ids, of which `first` are the lowest; the others are
-    // asked of the file until completeWith() hands it the whole listing. A register of no more
-    // than `first` is whole at once.
+    // A listing still being read: `count` ids, of which `first` are the lowest. The others are
+    // being read off the UI thread: until completeWith() hands it the whole listing, a record
+    // past them is an empty one (no id), never read on the UI thread. A register of no more than
+    // `first` is whole at once.
     static std::shared_ptr<const RecordListing> opening(std::size_t count,
                                                         std::vector<std::int32_t> first);
     // Whether every id is held (or, for one that was opening, handed over).
     bool isWhole() const { return !opening_ || whole_ != nullptr; }
+    // The positions, from the first, whose records can be read now; the others wait for the
+    // rest of the ids.
+    std::size_t readyCount() const {
+        return opening_ && !whole_ && waitingForRest_ ? first_.size() : count_;
+    }
     // Hands an opening listing `whole`, read of the same state of the file (as many ids, the
     // same lowest ones): from then on it answers as that one, and whatever shows it shows the
     // same rows. Returns whether it was taken.
     bool completeWith(std::shared_ptr<const RecordListing> whole) const;
+    // The rest of an opening listing's ids will not come (the file changed meanwhile): from now
+    // on a position past the ids held is asked of the file.
+    void askFileForRest() const { waitingForRest_ = false; }
 
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
@@ -98,6 +107,7 @@ private:
     bool opening_ = false;
     std::vector<std::int32_t> first_;
     mutable std::shared_ptr<const RecordListing> whole_;
+    mutable bool waitingForRest_ = true;
 };
 
 } // namespace records

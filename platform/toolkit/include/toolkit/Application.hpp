@@ -48,6 +48,9 @@ public:
     const ModalStack& modalStack() const { return modalStack_; }
     // The page on top of the modal stack, else the root page.
     Page* topPage() const;
+    // Items that sources could not give at once have come in: the key window's top page (the
+    // one a person sees) reads those it shows again.
+    static void rereadShownItems();
 
 private:
     Page* root_ = nullptr;

@@ -44,6 +44,9 @@ public:
     // A page under another keeps nothing that only its drawing needs (the row views of its
     // lists); shown again, it makes them anew.
     void setCovered(bool covered);
+    // What its lists and pickers show was read from sources whose data has since come in: they
+    // read the items they show again.
+    void rereadShownItems();
 
     core::Wait<void> showAlert(std::string_view title, std::string_view message,
                                std::string_view dismiss) {

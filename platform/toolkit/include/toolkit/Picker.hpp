@@ -69,6 +69,9 @@ public:
     // the item found (soughtItem) with the shown items.
     int seek(std::string_view prefix, int from);
     int soughtItem() const { return sought_; }
+    // Its source's items came in where it showed none yet: the shown items and the chosen one
+    // are drawn again.
+    void rereadShownItems();
 
 private:
     // A shared source's items, then those added one by one.

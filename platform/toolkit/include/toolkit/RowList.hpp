@@ -79,6 +79,8 @@ public:
     // while covered; they are made again once it is shown.
     void setCovered(bool covered);
     bool isCovered() const { return covered_; }
+    // Its source's items came in where it showed none yet: the shown rows read theirs again.
+    void rereadShownItems() { arrangeRows(true); }
 
 private:
     // Makes, reuses and drops row views so that exactly the rows around the shown ones exist;
