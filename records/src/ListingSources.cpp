@@ -9,6 +9,17 @@
 namespace records {
 namespace {
 
+// The register's listing as it is now, for a view shown again; unreadable just now, an empty
+// one, and the store's next operation says why.
+std::shared_ptr<const RecordListing> listingNow() {
+    try {
+        LocalStore store;
+        return store.listShared();
+    } catch (const std::exception&) {
+        return std::make_shared<const RecordListing>();
+    }
+}
+
 class RecordItems final : public toolkit::ItemSource {
 public:
     explicit RecordItems(std::shared_ptr<const RecordListing> listing)
@@ -27,34 +38,6 @@ public:
 private:
     std::shared_ptr<const RecordListing> listing_;
 };
-
-// A list of the register under another page: it keeps the count it showed and no listing, so
-// that the pages a person leaves below keep nothing of the register however often it changes.
-// Shown again, it lists the register as it is then.
-class CoveredRecordItems final : public toolkit::ItemSource {
-public:
-    explicit CoveredRecordItems(std::size_t count) : count_(count) {}
-    std::size_t count() const override { return count_; }
-    toolkit::Item itemAt(std::size_t) const override { return {}; }
-    std::shared_ptr<const toolkit::ItemSource>
-    onceShown(std::shared_ptr<const toolkit::ItemSource>) const override {
-        try {
-            LocalStore store;
-            return recordItems(store.listShared());
-        } catch (const std::exception&) {
-            // Unreadable just now: an empty list, and the store's next operation says why.
-            return recordItems(std::make_shared<const RecordListing>());
-        }
-    }
-
-private:
-    std::size_t count_;
-};
-
-std::shared_ptr<const toolkit::ItemSource>
-RecordItems::whileCovered(std::shared_ptr<const toolkit::ItemSource>) const {
-    return std::make_shared<CoveredRecordItems>(listing_->count());
-}
 
 class KeyTexts final : public toolkit::TextSource {
 public:
@@ -84,9 +67,56 @@ public:
         return std::nullopt;
     }
 
+    std::shared_ptr<const toolkit::Source<core::Text>>
+        whileCovered(std::shared_ptr<const toolkit::Source<core::Text>>) const override;
+
 private:
     std::shared_ptr<const RecordListing> listing_;
 };
+
+// A view of the register under another page keeps the count it showed and no listing, so that
+// the pages a person leaves below keep nothing of the register however often it changes. Shown
+// again, it shows the register as it is then.
+class CoveredRecordItems final : public toolkit::ItemSource {
+public:
+    explicit CoveredRecordItems(std::size_t count) : count_(count) {}
+    std::size_t count() const override { return count_; }
+    toolkit::Item itemAt(std::size_t) const override { return {}; }
+    std::shared_ptr<const toolkit::ItemSource>
+    onceShown(std::shared_ptr<const toolkit::ItemSource>) const override {
+        return recordItems(listingNow());
+    }
+
+private:
+    std::size_t count_;
+};
+
+class CoveredKeyTexts final : public toolkit::TextSource {
+public:
+    explicit CoveredKeyTexts(std::size_t count) : count_(count) {}
+    std::size_t count() const override { return count_; }
+    core::Text itemAt(std::size_t) const override { return {}; }
+    std::optional<std::size_t> seek(std::string_view, std::size_t, std::size_t) const override {
+        return std::nullopt;
+    }
+    std::shared_ptr<const toolkit::Source<core::Text>>
+    onceShown(std::shared_ptr<const toolkit::Source<core::Text>>) const override {
+        return keyTexts(listingNow());
+    }
+
+private:
+    std::size_t count_;
+};
+
+std::shared_ptr<const toolkit::ItemSource>
+RecordItems::whileCovered(std::shared_ptr<const toolkit::ItemSource>) const {
+    return std::make_shared<CoveredRecordItems>(listing_->count());
+}
+
+std::shared_ptr<const toolkit::Source<core::Text>>
+KeyTexts::whileCovered(std::shared_ptr<const toolkit::Source<core::Text>>) const {
+    return std::make_shared<CoveredKeyTexts>(listing_->count());
+}
 
 } // namespace
 

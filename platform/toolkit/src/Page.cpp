@@ -42,6 +42,9 @@ void Page::setCovered(bool covered) {
             static_cast<RowList&>(view).setCovered(covered);
             return;
         }
+        if (view.kind() == ViewKind::Picker) {
+            static_cast<Picker&>(view).setCovered(covered);
+        }
         for (View* child : view.children()) {
             self(self, *child);
         }

@@ -35,6 +35,7 @@ void Picker::addItem(core::Text item) {
     itemsChanged(items_.count() - 1);
 }
 void Picker::setItemSource(std::shared_ptr<const TextSource> source) {
+    coveredChoice_.reset();
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
         changed(Change::Selection);
@@ -46,6 +47,7 @@ void Picker::setItemSource(std::shared_ptr<const TextSource> source) {
     itemsChanged(0);
 }
 void Picker::clearItems() {
+    coveredChoice_.reset();
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
         changed(Change::Selection);
@@ -148,7 +150,34 @@ void Picker::setSelectedIndex(int index) {
     choiceChanged.raise(*this, Choice{index});
 }
 core::Text Picker::selectedItem() const {
+    if (coveredChoice_ && coveredChoice_->first == selectedIndex_) {
+        return coveredChoice_->second;
+    }
     return hasSelection() ? items_.itemAt(static_cast<std::size_t>(selectedIndex_)) : std::nullopt;
+}
+void Picker::setCovered(bool covered) {
+    if (covered == covered_) {
+        return;
+    }
+    covered_ = covered;
+    if (!items_.shared) {
+        return;
+    }
+    if (covered) {
+        auto kept =
+            std::dynamic_pointer_cast<const TextSource>(items_.shared->whileCovered(items_.shared));
+        if (kept && kept != items_.shared) {
+            // A flow of the page may still read its choice.
+            coveredChoice_.emplace(selectedIndex_, selectedItem());
+            items_.shared = std::move(kept);
+        }
+        return;
+    }
+    auto shown =
+        std::dynamic_pointer_cast<const TextSource>(items_.shared->onceShown(items_.shared));
+    if (shown && shown != items_.shared) {
+        setItemSource(std::move(shown));
+    }
 }
 bool Picker::choose(int index) {
     if (!enabled() || index < 0 || index >= static_cast<int>(items_.count())) {

@@ -42,7 +42,8 @@ public:
     ModalStack& modalStack();
 
     // A page under another keeps nothing that only its drawing needs (the row views of its
-    // lists); shown again, it makes them anew.
+    // lists), and of its lists' and pickers' sources what they keep while covered; shown again,
+    // it makes them anew.
     void setCovered(bool covered);
     // What its lists and pickers show was read from sources whose data has since come in: they
     // read the items they show again.

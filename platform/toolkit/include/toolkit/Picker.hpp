@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace toolkit {
@@ -72,6 +73,10 @@ public:
     // Its source's items came in where it showed none yet: the shown items and the chosen one
     // are drawn again.
     void rereadShownItems();
+    // A picker under another page keeps of its source what the source keeps while covered, and
+    // the text of its choice; shown again, it shows what its source shows then, without a
+    // choice when that source is another.
+    void setCovered(bool covered);
 
 private:
     // A shared source's items, then those added one by one.
@@ -95,6 +100,9 @@ private:
     int seen_ = DefaultSeenItems;
     int sought_ = -1;
     bool drawnAsList_ = false; // as drawings were last told
+    bool covered_ = false;
+    // While its source is kept as the source keeps it covered: the choice then, and its text.
+    std::optional<std::pair<int, core::Text>> coveredChoice_;
 };
 
 } // namespace toolkit
