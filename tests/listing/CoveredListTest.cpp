@@ -12,14 +12,46 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace {
 
 using records::LocalStore;
 using records::StoredRecord;
 
+// A page of one view of the register, as a screen makes it: the register list, or a plant
+// picker of care advice.
+template <class Shown> class RegisterPage : public toolkit::Page {
+public:
+    RegisterPage() {
+        auto made = std::make_unique<Shown>();
+        LocalStore store;
+        if constexpr (std::is_same_v<Shown, toolkit::RowList>) {
+            made->setItemSource(records::recordItems(store.listShared()));
+        } else {
+            made->setItemSource(records::keyTexts(store.listShared()));
+        }
+        view = made.get();
+        setContent(std::move(made));
+    }
+    Shown* view = nullptr;
+};
+
 class CoveredListTest : public storetest::StoreSandbox {
 protected:
+    void SetUp() override {
+        StoreSandbox::SetUp();
+        window.showAsKey();
+    }
+    // A page of one view of the register on top.
+    template <class Shown> RegisterPage<Shown>& present() {
+        auto made = std::make_unique<RegisterPage<Shown>>();
+        auto& page = *made;
+        (void)window.modalStack().present(std::move(made));
+        return page;
+    }
+    // Another page over it.
+    void cover() { (void)window.modalStack().present(std::make_unique<toolkit::Page>()); }
     // Three plants stored; the listing they make, shared with every view made now.
     std::vector<StoredRecord> storeThree() {
         std::vector<StoredRecord> stored(3);
@@ -45,19 +77,8 @@ protected:
         added.keyText = keyText;
         store.insertRecord(added);
     }
-};
 
-// A page of the register's list, as the register screen makes it.
-class RegisterPage : public toolkit::Page {
-public:
-    RegisterPage() {
-        auto list = std::make_unique<toolkit::RowList>();
-        LocalStore store;
-        list->setItemSource(records::recordItems(store.listShared()));
-        this->list = list.get();
-        setContent(std::move(list));
-    }
-    toolkit::RowList* list = nullptr;
+    toolkit::Window window;
 };
 
 std::string keyTextAt(const toolkit::RowList& list, std::size_t index) {
@@ -67,63 +88,42 @@ std::string keyTextAt(const toolkit::RowList& list, std::size_t index) {
 
 TEST_F(CoveredListTest, KeepsNoListingAndListsTheRegisterAsItIsOnceShown) {
     const auto stored = storeThree();
-    toolkit::Window window;
-    window.showAsKey();
-    auto made = std::make_unique<RegisterPage>();
-    auto& below = *made;
+    auto& below = present<toolkit::RowList>();
     const auto shown = listingNow();
-    (void)window.modalStack().present(std::move(made));
-    ASSERT_EQ(below.list->items().size(), 3u);
+    ASSERT_EQ(below.view->items().size(), 3u);
 
     // The register changes, then the page is covered: the listing it showed is let go.
     remove(stored[0]);
     EXPECT_FALSE(shown.expired()) << "the list still shows it";
-    (void)window.modalStack().present(std::make_unique<toolkit::Page>());
+    cover();
     EXPECT_TRUE(shown.expired()) << "a covered list keeps no listing";
-    EXPECT_EQ(below.list->items().size(), 3u) << "it keeps the count it showed";
+    EXPECT_EQ(below.view->items().size(), 3u) << "it keeps the count it showed";
 
     add("Plant-3");
     below.setCovered(false);
-    ASSERT_EQ(below.list->items().size(), 3u);
-    EXPECT_EQ(keyTextAt(*below.list, 0), "Plant-1");
-    EXPECT_EQ(keyTextAt(*below.list, 2), "Plant-3");
-    EXPECT_FALSE(below.list->rows().empty()) << "its rows are made again";
+    ASSERT_EQ(below.view->items().size(), 3u);
+    EXPECT_EQ(keyTextAt(*below.view, 0), "Plant-1");
+    EXPECT_EQ(keyTextAt(*below.view, 2), "Plant-3");
+    EXPECT_FALSE(below.view->rows().empty()) << "its rows are made again";
 }
-
-// A page of the register's plant picker, as care advice makes it.
-class PickerPage : public toolkit::Page {
-public:
-    PickerPage() {
-        auto picker = std::make_unique<toolkit::Picker>();
-        LocalStore store;
-        picker->setItemSource(records::keyTexts(store.listShared()));
-        this->picker = picker.get();
-        setContent(std::move(picker));
-    }
-    toolkit::Picker* picker = nullptr;
-};
 
 TEST_F(CoveredListTest, APickerKeepsNoListingButItsChoice) {
     const auto stored = storeThree();
-    toolkit::Window window;
-    window.showAsKey();
-    auto made = std::make_unique<PickerPage>();
-    auto& below = *made;
+    auto& below = present<toolkit::Picker>();
     const auto shown = listingNow();
-    (void)window.modalStack().present(std::move(made));
-    below.picker->setSelectedIndex(1);
+    below.view->setSelectedIndex(1);
 
     remove(stored[0]);
-    (void)window.modalStack().present(std::make_unique<toolkit::Page>());
+    cover();
     EXPECT_TRUE(shown.expired()) << "a covered picker keeps no listing";
-    EXPECT_EQ(below.picker->itemCount(), 3u);
-    EXPECT_EQ(below.picker->selectedItem(), core::Text("Plant-1")) << "a flow may still read it";
-    EXPECT_EQ(below.picker->seek("plant", 0), -1);
+    EXPECT_EQ(below.view->itemCount(), 3u);
+    EXPECT_EQ(below.view->selectedItem(), core::Text("Plant-1")) << "a flow may still read it";
+    EXPECT_EQ(below.view->seek("plant", 0), -1);
 
     below.setCovered(false);
-    EXPECT_EQ(below.picker->itemCount(), 2u);
-    EXPECT_EQ(below.picker->itemAt(0), core::Text("Plant-1"));
-    EXPECT_FALSE(below.picker->hasSelection()) << "its items are others now";
+    EXPECT_EQ(below.view->itemCount(), 2u);
+    EXPECT_EQ(below.view->itemAt(0), core::Text("Plant-1"));
+    EXPECT_FALSE(below.view->hasSelection()) << "its items are others now";
 }
 
 } // namespace
