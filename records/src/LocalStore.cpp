@@ -272,16 +272,87 @@ std::vector<StoredRecord> LocalStore::listRecords() {
     return open().table<StoredRecord>().orderBy(&StoredRecord::id).toList();
 }
 
-std::shared_ptr<const RecordListing> LocalStore::listShared() {
+orm::Connection& LocalStore::watcher() {
     open();
     auto& kept = shared();
+    // A connection whose file was moved over reads the old one: another reads the new.
+    if (!kept.watcher || kept.watcher->hasMoved()) {
+        kept = SharedListing();
+        kept.watcher = connection->hasMoved() ? openDatabase() : connection;
+    }
+    return *kept.watcher;
+}
+
+namespace {
+
+// The shared listing from now on: opening with `count` and `first` ids, as of `version`.
+std::shared_ptr<const RecordListing> keepOpening(std::size_t count, std::vector<std::int32_t> first,
+                                                 std::int64_t version) {
+    auto listing = RecordListing::opening(count, std::move(first));
+    // The first screenful, read with the ids: what every list shows first.
+    if (!listing->empty()) {
+        listing->share(0);
+    }
+    auto& kept = shared();
+    kept.listing = listing;
+    kept.version = version;
+    if (!listing->isWhole()) {
+        readRestOffLoop(listing, version);
+    }
+    return listing;
+}
+
+// Reads the count and the first ids off the UI thread when the shared listing is not the file
+// as it is, and keeps them as the shared listing if nothing wrote the file meanwhile.
+core::Flow readAheadThen(std::shared_ptr<core::Completer<void>> done) {
+    std::int64_t version = 0;
+    // Held, so that a watcher opened anew meanwhile is never taken for it.
+    std::shared_ptr<orm::Connection> watching;
     try {
-        // A connection whose file was moved over reads the old one: another reads the new.
-        if (!kept.watcher || kept.watcher->hasMoved()) {
-            kept = SharedListing();
-            kept.watcher = connection->hasMoved() ? openDatabase() : connection;
+        LocalStore store;
+        version = store.watcher().dataVersion();
+        watching = shared().watcher;
+        if (broughtUpTo(version)) {
+            done->complete();
+            co_return;
         }
-        auto& reader = *kept.watcher;
+    } catch (const std::exception&) {
+        done->complete(); // the screen's own listing says what is wrong
+        co_return;
+    }
+    std::optional<CountAndFirstIds> read;
+    try {
+        read = co_await core::offLoop<CountAndFirstIds>(
+            countAndFirstIdsReader(RecordListing::LeafIds));
+    } catch (const std::exception&) {
+        // Read again, and reported, when a screen lists the register.
+    }
+    try {
+        LocalStore store;
+        auto& watcher = store.watcher();
+        // Versions of one connection only compare: a file moved over meanwhile has another.
+        if (read && &watcher == watching.get() && watcher.dataVersion() == version &&
+            !broughtUpTo(version)) {
+            keepOpening(read->count, std::move(read->first), version);
+        }
+    } catch (const std::exception&) {
+        shared() = SharedListing();
+    }
+    done->complete();
+}
+
+} // namespace
+
+core::Wait<void> LocalStore::readAhead() {
+    auto done = std::make_shared<core::Completer<void>>();
+    auto wait = done->wait();
+    readAheadThen(done);
+    return wait;
+}
+
+std::shared_ptr<const RecordListing> LocalStore::listShared() {
+    try {
+        auto& reader = watcher();
         orm::Transaction reading(reader);
         // The first read takes the reader's lock: the version is that of the rows read here.
         const auto now = reader.dataVersion();
@@ -292,21 +363,12 @@ std::shared_ptr<const RecordListing> LocalStore::listShared() {
             // only has the next listing read them whole again.
             std::vector<std::int32_t> first;
             const auto count = readCountAndFirstIds(RecordListing::LeafIds, first);
-            listing = RecordListing::opening(count, std::move(first));
-            // The first screenful, read with the ids: what every list shows first.
-            if (!listing->empty()) {
-                listing->share(0);
-            }
-            kept.listing = listing;
-            kept.version = now;
-            if (!listing->isWhole()) {
-                readRestOffLoop(listing, now);
-            }
+            listing = keepOpening(count, std::move(first), now);
         }
         reading.commit();
         return listing;
     } catch (...) {
-        kept = SharedListing();
+        shared() = SharedListing();
         throw;
     }
 }

@@ -273,23 +273,42 @@ void readIds(const std::function<void(std::int32_t)>& take) {
     }
 }
 
+namespace {
+std::size_t countAndFirstIdsOn(SQLite::Database& database, std::size_t limit,
+                               std::vector<std::int32_t>& first) {
+    // Both of one state of the file, however others write meanwhile.
+    SQLite::Transaction reading(database);
+    SQLite::Statement count(database, "SELECT count(*) FROM \"StoredRecord\"");
+    count.executeStep();
+    const auto counted = static_cast<std::size_t>(count.getColumn(0).getInt64());
+    SQLite::Statement lowest(database,
+                             "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ?");
+    lowest.bind(1, static_cast<std::int64_t>(limit));
+    first = idsOf(lowest);
+    reading.commit();
+    return counted;
+}
+} // namespace
+
 std::size_t readCountAndFirstIds(std::size_t limit, std::vector<std::int32_t>& first) {
     try {
-        SQLite::Database& database = reader();
-        // Both of one state of the file, however others write meanwhile.
-        SQLite::Transaction reading(database);
-        SQLite::Statement count(database, "SELECT count(*) FROM \"StoredRecord\"");
-        count.executeStep();
-        const auto counted = static_cast<std::size_t>(count.getColumn(0).getInt64());
-        SQLite::Statement lowest(database,
-                                 "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ?");
-        lowest.bind(1, static_cast<std::int64_t>(limit));
-        first = idsOf(lowest);
-        reading.commit();
-        return counted;
+        return countAndFirstIdsOn(reader(), limit, first);
     } catch (const SQLite::Exception& e) {
         fail(e);
     }
+}
+
+std::function<CountAndFirstIds()> countAndFirstIdsReader(std::size_t limit) {
+    return [file = databaseFile().string(), limit] {
+        try {
+            SQLite::Database database(file, SQLite::OPEN_READONLY);
+            CountAndFirstIds read;
+            read.count = countAndFirstIdsOn(database, limit, read.first);
+            return read;
+        } catch (const SQLite::Exception& e) {
+            fail(e);
+        }
+    };
 }
 
 std::vector<std::int32_t> readIdsFrom(std::size_t index, std::size_t count) {

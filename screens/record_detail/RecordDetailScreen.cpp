@@ -35,8 +35,10 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
     choiceEntry->setEnabled(false);
 }
 
-void RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&) {
-    (void)modalStack().present(std::make_unique<SubmitRecordScreen>());
+core::Flow RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&) {
+    // Shown once the register is read, off the UI thread when it must be read anew.
+    co_await records::LocalStore::readAhead();
+    co_await modalStack().present(std::make_unique<SubmitRecordScreen>());
 }
 
 core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
@@ -51,6 +53,7 @@ core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Ta
         store.deleteRecord(record);
     }
     co_await showAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
+    co_await records::LocalStore::readAhead();
     co_await modalStack().present(std::make_unique<SubmitRecordScreen>());
 }
 

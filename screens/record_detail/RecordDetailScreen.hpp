@@ -9,7 +9,7 @@ class RecordDetailScreen : public toolkit::Page {
 public:
     explicit RecordDetailScreen(records::StoredRecord shown);
 
-    void onOpenScreenClicked(toolkit::View& sender, const toolkit::Tap& args);
+    core::Flow onOpenScreenClicked(toolkit::View& sender, const toolkit::Tap& args);
     // Store failures are left to the application's handler of unhandled errors.
     core::Flow onDeleteClicked(toolkit::View& sender, const toolkit::Tap& args);
 

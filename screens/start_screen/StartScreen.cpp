@@ -5,6 +5,8 @@
 #include "record_query/RecordQueryScreen.hpp"
 #include "submit_record/SubmitRecordScreen.hpp"
 
+#include <records/LocalStore.hpp>
+
 namespace screens {
 
 StartScreen::StartScreen() : toolkit::Page() {
@@ -19,16 +21,27 @@ StartScreen::StartScreen() : toolkit::Page() {
     thirdOpenButton = &child<toolkit::Button>("shopButton");
 }
 
-void StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    (void)modalStack().present(std::make_unique<SubmitRecordScreen>());
+template <class Screen> core::Task<> StartScreen::openListing() {
+    // One screen for the taps that came while the register was read.
+    if (opening) {
+        co_return;
+    }
+    opening = true;
+    co_await records::LocalStore::readAhead();
+    opening = false;
+    co_await modalStack().present(std::make_unique<Screen>());
 }
 
-void StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    (void)modalStack().present(std::make_unique<RecordQueryScreen>());
+core::Flow StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::Tap&) {
+    co_await openListing<SubmitRecordScreen>();
 }
 
-void StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    (void)modalStack().present(std::make_unique<RecordDrillDownScreen>());
+core::Flow StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::Tap&) {
+    co_await openListing<RecordQueryScreen>();
+}
+
+core::Flow StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::Tap&) {
+    co_await openListing<RecordDrillDownScreen>();
 }
 
 } // namespace screens

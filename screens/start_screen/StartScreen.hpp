@@ -1,4 +1,5 @@
 #pragma once
+#include <core/Flow.hpp>
 #include <toolkit/Page.hpp>
 
 namespace screens {
@@ -8,11 +9,15 @@ class StartScreen : public toolkit::Page {
 public:
     StartScreen();
 
-    void onFirstOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
-    void onSecondOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
-    void onThirdOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
+    core::Flow onFirstOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
+    core::Flow onSecondOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
+    core::Flow onThirdOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
 
 private:
+    // Presents a screen that lists the register once the register is read ahead, off the UI
+    // thread when it must be read anew.
+    template <class Screen> core::Task<> openListing();
+    bool opening = false;
     toolkit::Button* firstOpenButton = nullptr;
     toolkit::Button* secondOpenButton = nullptr;
     toolkit::Button* thirdOpenButton = nullptr;

@@ -421,6 +421,37 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
     }
 }
 
+TEST_P(FreshListingTest, AListingReadAheadIsKeptOnlyWhenNothingWroteTheFileMeanwhile) {
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile; // while the count and first ids are read
+        bool kept;
+    } cases[] = {
+        {"nothing changes", [] {}, true},
+        {"another program stores a plant",
+         [&] { other->exec("INSERT INTO StoredRecord (keyText) VALUES ('TULIP-5')"); }, false},
+        {"another program removes the first plant",
+         [&] { other->exec("DELETE FROM StoredRecord WHERE keyText = 'ROSE-1'"); }, false},
+    };
+    // It writes once the read it meets is done, as a program that waits on the lock does.
+    other->setBusyTimeout(10'000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another program's write: the next listing is read anew.
+        other->exec("UPDATE StoredRecord SET extraText4 = coalesce(extraText4, '') || 'x' "
+                    "WHERE keyText = 'FERN-2'");
+        (void)LocalStore::readAhead();
+        c.meanwhile();
+        ASSERT_TRUE(core::UiLoop::runUntilIdle());
+        if (c.kept) {
+            // Read ahead and made whole meanwhile: a store hands it out at once.
+            LocalStore store;
+            EXPECT_TRUE(store.listShared()->isWhole());
+        }
+        expectFresh();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Journals, FreshListingTest,
                          ::testing::Values(Journal::Rollback, Journal::Wal),
                          [](const ::testing::TestParamInfo<Journal>& info) {

@@ -6,6 +6,7 @@
 #include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
 
+#include <core/Flow.hpp>
 #include <orm/Connection.hpp>
 #include <orm/Error.hpp>
 #include <orm/Transaction.hpp>
@@ -53,6 +54,14 @@ public:
     // whole, it is opening at first (the count and the lowest ids); the rest of the ids are read
     // off the UI thread and handed to it, unless the file changed meanwhile.
     std::shared_ptr<const RecordListing> listShared();
+    // Has the shared listing read ahead of a screen that lists the register: when the file is
+    // not as the listing has it, its count and first ids are read off the UI thread, so that
+    // listShared() then answers at once. Done at once when the listing is the file; never fails
+    // (what cannot be read is read again, and reported, by listShared()).
+    static core::Wait<void> readAhead();
+    // The connection that keeps the shared listing fresh, opened anew when another file was
+    // moved over the one it reads.
+    orm::Connection& watcher();
     // Makes sure `record` could be stored now: its row is written and undone at once, the room
     // it takes on the disk included. Throws orm::Error when it could not (a read-only or damaged
     // file, a disk too full for the row).

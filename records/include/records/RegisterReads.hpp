@@ -34,6 +34,12 @@ void readIds(const std::function<void(std::int32_t)>& take);
 // How many records the register holds, and the lowest `limit` ids of them into `first`, read in
 // one transaction. Throws orm::Error when the file cannot be read.
 std::size_t readCountAndFirstIds(std::size_t limit, std::vector<std::int32_t>& first);
+// The same read on a connection of its own to the file in place now: it may run on any thread.
+struct CountAndFirstIds {
+    std::size_t count = 0;
+    std::vector<std::int32_t> first;
+};
+std::function<CountAndFirstIds()> countAndFirstIdsReader(std::size_t limit);
 // Up to `count` ids from position `index` on (0 is the lowest id); fewer past the end. SQLite
 // steps over the ids before them: for the few reads before a listing is whole.
 std::vector<std::int32_t> readIdsFrom(std::size_t index, std::size_t count);
