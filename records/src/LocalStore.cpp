@@ -1,15 +1,14 @@
 #include "records/LocalStore.hpp"
 
+#include "SharedListing.hpp"
+
 #include "records/RegisterReads.hpp"
 #include "records/StoragePlatformService.hpp"
 
 #include <core/Flow.hpp>
-#include <core/OffLoop.hpp>
-#include <core/UiLoop.hpp>
 #include <orm/Connection.hpp>
 #include <orm/Transaction.hpp>
 #include <resources/Resources.hpp>
-#include <toolkit/Application.hpp>
 #include <toolkit/Dependency.hpp>
 
 #include <sqlite3.h>
@@ -21,6 +20,11 @@
 
 namespace records {
 
+using detail::broughtUpTo;
+using detail::keepOpening;
+using detail::SharedListing;
+using detail::sharedListing;
+
 // A change this process made to the file: the record as stored (none when it was removed), and
 // the version of the file after it, as the connection that made it reads it.
 struct LocalStore::Change {
@@ -30,79 +34,6 @@ struct LocalStore::Change {
 };
 
 namespace {
-
-// The listing every store hands out and which state of the file it is. Its version is the data
-// version of `watcher`, a connection kept open with it: that number moves when any other
-// connection commits, in any journal mode, and never with the watcher's own commits. The
-// watcher is the connection that read the listing, or the one that made this process's last
-// change to it: that change and its version are taken in one write transaction, so no other
-// writer's commit can be taken for part of it. Only the UI thread uses stores.
-struct SharedListing {
-    std::shared_ptr<const RecordListing> listing;
-    std::shared_ptr<orm::Connection> watcher;
-    std::int64_t version = 0;
-};
-
-SharedListing& shared() {
-    static SharedListing& kept = []() -> SharedListing& {
-        static SharedListing listing;
-        // A new launch in the same process (tests) starts without it.
-        core::UiLoop::addResetHook([] { listing = SharedListing(); });
-        return listing;
-    }();
-    return kept;
-}
-
-// The shared listing when the file is still at the version it was read or brought to; null
-// when anything else changed it since.
-std::shared_ptr<const RecordListing> broughtUpTo(std::int64_t now) {
-    const auto& kept = shared();
-    return kept.listing && kept.version == now ? kept.listing : nullptr;
-}
-
-// Whether `opening` was made whole of `ids` (none when they could not be read), read at `version`
-// of the watcher: only when nothing wrote the file since, so that it shows the rows it showed.
-bool completeOpening(const RecordListing& opening, std::int64_t version,
-                     const std::vector<std::int32_t>* ids) {
-    auto& kept = shared();
-    if (kept.listing.get() != &opening) {
-        return false; // replaced since (changed, or a new launch): its read is of no use
-    }
-    try {
-        if (ids && kept.watcher && !kept.watcher->hasMoved() &&
-            kept.watcher->dataVersion() == version) {
-            RecordListing::Builder builder;
-            for (const auto id : *ids) {
-                builder.add(id);
-            }
-            if (opening.completeWith(builder.finish())) {
-                return true;
-            }
-        }
-    } catch (const std::exception&) {
-        // Whether the read is of the listing's state cannot be told: it is read anew.
-    }
-    kept = SharedListing();
-    return false;
-}
-
-// Hands `opening` the rest of its ids, read off the UI thread. Otherwise it stays as it is, asking
-// the file for the rows past its first ids, and the next listing is read anew. Either way the
-// rows shown meanwhile are read again.
-core::Flow readRestOffLoop(std::shared_ptr<const RecordListing> opening, std::int64_t version) {
-    auto read = everyIdReader();
-    std::vector<std::int32_t> ids;
-    bool unread = false;
-    try {
-        ids = co_await core::offLoop<std::vector<std::int32_t>>(std::move(read));
-    } catch (const std::exception&) {
-        unread = true;
-    }
-    if (!completeOpening(*opening, version, unread ? nullptr : &ids)) {
-        opening->askFileForRest();
-    }
-    toolkit::Window::rereadShownItems();
-}
 
 // The database file in the service's folder, with its table made when missing.
 std::shared_ptr<orm::Connection> openDatabase() {
@@ -165,7 +96,7 @@ std::int32_t LocalStore::insertIn(orm::Transaction& writing, StoredRecord& recor
     } catch (const orm::IdentityOutOfRange&) {
         // The row is written; only its id cannot be given back. It stands, and the listing,
         // which cannot hold it, is read whole next time.
-        shared() = SharedListing();
+        sharedListing() = SharedListing();
         writing.commit();
         throw;
     }
@@ -192,7 +123,7 @@ std::int32_t LocalStore::deleteRecord(const StoredRecord& record) {
 }
 
 std::optional<std::int64_t> LocalStore::versionForChange() {
-    auto& kept = shared();
+    auto& kept = sharedListing();
     if (!kept.listing || !kept.watcher || !kept.listing->isWhole()) {
         // One still being read cannot be brought along: it is read anew after the change.
         kept = SharedListing();
@@ -227,13 +158,13 @@ LocalStore::noteChange(std::int32_t id, const std::optional<std::int64_t>& befor
         }
         return change;
     } catch (const std::exception&) {
-        shared() = SharedListing();
+        sharedListing() = SharedListing();
         return std::nullopt;
     }
 }
 
 void LocalStore::keepChange(const std::optional<Change>& change) {
-    auto& kept = shared();
+    auto& kept = sharedListing();
     if (!change || !kept.listing) {
         return;
     }
@@ -274,7 +205,7 @@ std::vector<StoredRecord> LocalStore::listRecords() {
 
 orm::Connection& LocalStore::watcher() {
     open();
-    auto& kept = shared();
+    auto& kept = sharedListing();
     // A connection whose file was moved over reads the old one: another reads the new.
     if (!kept.watcher || kept.watcher->hasMoved()) {
         kept = SharedListing();
@@ -283,70 +214,10 @@ orm::Connection& LocalStore::watcher() {
     return *kept.watcher;
 }
 
-namespace {
-
-// The shared listing from now on: opening with `count` and `first` ids, as of `version`.
-std::shared_ptr<const RecordListing> keepOpening(std::size_t count, std::vector<std::int32_t> first,
-                                                 std::int64_t version) {
-    auto listing = RecordListing::opening(count, std::move(first));
-    // The first screenful, read with the ids: what every list shows first.
-    if (!listing->empty()) {
-        listing->share(0);
-    }
-    auto& kept = shared();
-    kept.listing = listing;
-    kept.version = version;
-    if (!listing->isWhole()) {
-        readRestOffLoop(listing, version);
-    }
-    return listing;
-}
-
-// Reads the count and the first ids off the UI thread when the shared listing is not the file
-// as it is, and keeps them as the shared listing if nothing wrote the file meanwhile.
-core::Flow readAheadThen(std::shared_ptr<core::Completer<void>> done) {
-    std::int64_t version = 0;
-    // Held, so that a watcher opened anew meanwhile is never taken for it.
-    std::shared_ptr<orm::Connection> watching;
-    try {
-        LocalStore store;
-        version = store.watcher().dataVersion();
-        watching = shared().watcher;
-        if (broughtUpTo(version)) {
-            done->complete();
-            co_return;
-        }
-    } catch (const std::exception&) {
-        done->complete(); // the screen's own listing says what is wrong
-        co_return;
-    }
-    std::optional<CountAndFirstIds> read;
-    try {
-        read = co_await core::offLoop<CountAndFirstIds>(
-            countAndFirstIdsReader(RecordListing::LeafIds));
-    } catch (const std::exception&) {
-        // Read again, and reported, when a screen lists the register.
-    }
-    try {
-        LocalStore store;
-        auto& watcher = store.watcher();
-        // Versions of one connection only compare: a file moved over meanwhile has another.
-        if (read && &watcher == watching.get() && watcher.dataVersion() == version &&
-            !broughtUpTo(version)) {
-            keepOpening(read->count, std::move(read->first), version);
-        }
-    } catch (const std::exception&) {
-        shared() = SharedListing();
-    }
-    done->complete();
-}
-
-} // namespace
-
 core::Wait<void> LocalStore::readAhead() {
     auto done = std::make_shared<core::Completer<void>>();
     auto wait = done->wait();
-    readAheadThen(done);
+    detail::readAheadThen(done);
     return wait;
 }
 
@@ -368,7 +239,7 @@ std::shared_ptr<const RecordListing> LocalStore::listShared() {
         reading.commit();
         return listing;
     } catch (...) {
-        shared() = SharedListing();
+        sharedListing() = SharedListing();
         throw;
     }
 }
@@ -382,7 +253,7 @@ void LocalStore::close() {
         return;
     }
     // The connection that keeps the shared listing fresh stays open with it.
-    if (shared().watcher != connection) {
+    if (sharedListing().watcher != connection) {
         connection->close();
     }
     connection.reset();
