@@ -435,6 +435,16 @@ TEST_F(SubmitFlowTest, OpeningTheFormOverADamagedDatabaseIsOneAlertAndTheAppGoes
     EXPECT_EQ(app.modalDepth(), 3u);
 }
 
+TEST_F(SubmitFlowTest, TapsThatComeWhileTheRegisterIsReadOpenOneForm) {
+    seed(plant("ROSE-1", "Gloria", std::string(Roses)));
+    auto& button = app.find<toolkit::Button>("registerButton");
+    ASSERT_TRUE(button.tap());
+    ASSERT_TRUE(button.tap()); // before the register was read for the first
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    EXPECT_EQ(app.modalDepth(), 1u);
+    EXPECT_EQ(app.find<toolkit::RowList>("recordList").items().size(), 1u);
+}
+
 TEST_F(SubmitFlowTest, OddValuesReachTheServiceEscapedAndComeBackFromTheStoreUnchanged) {
     // A tag and a nickname as long as the fields take; what is typed past them is dropped.
     std::string longTag, longTagEscaped;
