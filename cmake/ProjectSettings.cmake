@@ -22,13 +22,20 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_definitions(project_settings INTERFACE BOOST_ASIO_HAS_CO_AWAIT=1)
 endif()
 if(BUILD_FUZZERS)
-    # Every library is instrumented for the fuzzer's coverage; only the fuzz targets link its
-    # driver. The function-type check is left out: clang 14 cannot assemble it beside coverage
-    # in a coroutine.
+    # The fuzz targets and the code they reach are built with AddressSanitizer and
+    # UndefinedBehaviorSanitizer; only the fuzz targets link the fuzzer's driver. Such a build may
+    # also build the tests, which then run under the same sanitizers. The function-type check is
+    # left out: clang 14 cannot assemble it beside coverage in a coroutine.
     target_compile_options(project_settings INTERFACE
-        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+        -fsanitize=address,undefined -fno-sanitize=function
         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(project_settings INTERFACE -fsanitize=address,undefined)
+endif()
+# The fuzzer's coverage, for the code the fuzz targets reach: the libraries and the targets
+# themselves, not the tests or benchmarks, which would only pay for it.
+add_library(fuzz_coverage INTERFACE)
+if(BUILD_FUZZERS)
+    target_compile_options(fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 if(ENABLE_THREAD_SANITIZER)
     target_compile_options(project_settings INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
@@ -48,6 +55,11 @@ function(link_project_settings dir)
         get_target_property(type ${target} TYPE)
         if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
             target_link_libraries(${target} PRIVATE project_settings)
+            get_target_property(source_dir ${target} SOURCE_DIR)
+            file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source_dir})
+            if(NOT folder MATCHES "^(tests|bench)(/|$)" OR folder MATCHES "^tests/fuzz")
+                target_link_libraries(${target} PRIVATE fuzz_coverage)
+            endif()
         endif()
     endforeach()
     get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
