@@ -240,12 +240,12 @@ struct Drill {
     std::string_view acceptLanguage;
 };
 
-// What a reply says to a person, by key: what the service sends back as asked (task, month),
-// shop names and prices stay as they are and are left out.
+// What a reply says to a person, by key: what the service sends back as asked (task, month)
+// and shop names stay as they are and are left out; a price is written the language's way.
 std::vector<std::pair<std::string, std::string>> wordsOf(const Json& reply) {
-    const std::set<std::string> asSent{
-        key(res::FourValueRecordKeys, 0), key(res::FourValueRecordKeys, 1),
-        key(res::FourValueRecordBKeys, 1), key(res::FourValueRecordBKeys, 3)};
+    const std::set<std::string> asSent{key(res::FourValueRecordKeys, 0),
+                                       key(res::FourValueRecordKeys, 1),
+                                       key(res::FourValueRecordBKeys, 1)};
     std::vector<std::pair<std::string, std::string>> words;
     for (const auto& item : reply) {
         for (const auto& [name, value] : item.items()) {
@@ -305,30 +305,31 @@ TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInThe
     const struct {
         const char* acceptLanguage;
         std::string_view wateringDetail, feedingDetail, repottingDetail, pestAdvice, valuePack,
-            valuePackSize;
+            valuePackSize, valuePackPrice; // each language writes a price its own way
     } cases[] = {
         {"en",
          "Nightshade family (tomatoes, peppers, potatoes and petunias) likes rich, fertile soil.",
          "Use Tomato feed (high potash) at the strength on the label.",
          "Use Rich vegetable compost; keep out of hot sun for a week.",
          "Watch for blight, whitefly and aphids.", "Tomato feed (high potash), value pack",
-         "2 x 1 l"},
+         "2 × 1 l", "£12.99"},
         {"de-AT",
          "Nachtschattengewächse (Tomaten, Paprika, Kartoffeln und Petunien) mögen "
          "nährstoffreichen, fruchtbaren Boden.",
-         "Tomatendünger (kaliumreich) in der auf dem Etikett angegebenen Stärke verwenden.",
+         "Tomatendünger (kaliumreich) in der auf dem Etikett angegebenen Dosierung verwenden.",
          "Nährstoffreiche Gemüseerde verwenden; eine Woche lang vor praller Sonne schützen.",
          "Auf Kraut- und Braunfäule, Weiße Fliege und Blattläuse achten.",
-         "Tomatendünger (kaliumreich), Vorteilspack", "2 × 1 l"},
+         "Tomatendünger (kaliumreich), Vorteilspack", "2 × 1 l", "12,99\u00a0£"},
         {"fr-CA, en;q=0.5",
          "Les solanacées (tomates, poivrons, pommes de terre et pétunias) "
          "aiment un sol riche et fertile.",
-         "Utiliser le produit « Engrais tomates (riche en potasse) » à la dose indiquée sur "
-         "l’étiquette.",
-         "Utiliser le produit « Terreau potager enrichi » ; tenir à l’abri du plein soleil "
-         "pendant une semaine.",
+         // No-break spaces inside the quotes and before a colon, a narrow one before a semicolon.
+         "Utiliser le produit «\u00a0Engrais tomates (riche en potasse)\u00a0» à la dose "
+         "indiquée sur l’étiquette.",
+         "Utiliser le produit «\u00a0Terreau potager enrichi\u00a0»\u202f; tenir à l’abri du "
+         "plein soleil pendant une semaine.",
          "Surveiller le mildiou, l’aleurode et les pucerons.",
-         "Engrais tomates (riche en potasse), lot économique", "2 × 1 l"},
+         "Engrais tomates (riche en potasse), lot économique", "2 × 1 l", "12,99\u00a0£"},
         {"es-MX",
          "Las solanáceas (tomates, pimientos, patatas y petunias) se dan bien en un "
          "suelo rico y fértil.",
@@ -336,14 +337,14 @@ TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInThe
          "Usar Sustrato enriquecido para hortalizas; mantener a resguardo del sol fuerte "
          "durante una semana.",
          "Vigilar el mildiu, la mosca blanca y los pulgones.",
-         "Abono para tomates (rico en potasa), pack ahorro", "2 × 1 l"},
+         "Abono para tomates (rico en potasa), pack ahorro", "2 × 1 l", "12,99\u00a0£"},
         {"ar-EG",
          "تنمو الفصيلة الباذنجانية (الطماطم والفلفل والبطاطا والبتونيا) جيدًا في تربة "
          "غنية خصبة.",
          "استخدم سماد للطماطم (غني بالبوتاس) بالتركيز المذكور على الملصق.",
          "استخدم تربة غنية للخضروات، وأبعدها عن الشمس الحارقة أسبوعًا.",
          "راقب اللفحة والذبابة البيضاء والمنّ.", "سماد للطماطم (غني بالبوتاس)، عبوة اقتصادية",
-         "2 × 1 لتر"},
+         "2 × 1 لتر", "12.99\u00a0£"},
     };
     const auto adviceKey = key(res::FourValueRecordKeys, 2);
     const auto detailKey = key(res::FourValueRecordKeys, 3);
@@ -364,6 +365,7 @@ TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInThe
         ASSERT_EQ(offered.size(), 3u);
         EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 0)), c.valuePack);
         EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 2)), c.valuePackSize);
+        EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 3)), c.valuePackPrice);
     }
 }
 
