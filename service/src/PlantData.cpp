@@ -341,13 +341,15 @@ const Data& data() {
     return loaded;
 }
 
-int seasonOf(int month) {
-    enum { Winter, Spring, Summer, Autumn };
+// In the order of seasonNames.
+enum Season { Winter, Spring, Summer, Autumn };
+
+Season seasonOf(int month) {
     return month < 2 || month == 11 ? Winter : month < 5 ? Spring : month < 8 ? Summer : Autumn;
 }
 
-bool restsIn(int season) {
-    return season == 0 || season == 3; // winter and autumn
+bool restsIn(Season season) {
+    return season == Winter || season == Autumn;
 }
 
 std::string capitalised(std::string_view text) {
