@@ -71,7 +71,7 @@ std::string hostOf(const asio::ip::address& address, std::uint16_t port) {
 Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecycle)
     : io_(io), acceptor_(io), retry_(io), room_(io), lifecycle_(std::move(lifecycle)),
       token_(makeToken()), requestDeadline_(settings.requestDeadline),
-      admission_(settings.maxConnections), queueBudget_(settings.queuedBytesLimit) {
+      admission_(settings.maxConnections), queued_(settings.queuedBytesLimit) {
     const auto address = asio::ip::make_address(settings.address);
     const tcp::endpoint endpoint(address, settings.port);
     acceptor_.open(endpoint.protocol());

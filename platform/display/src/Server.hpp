@@ -3,6 +3,7 @@
 // sessions that carry the window's state out and the page's touches in. Everything runs on the
 // UI loop; sessions own themselves through the handlers they have pending.
 #include "Admission.hpp"
+#include "QueuedBytes.hpp"
 #include "State.hpp"
 #include "display/DeviceScreen.hpp"
 
@@ -75,11 +76,9 @@ public:
     // The whole window as pages draw it first.
     std::shared_ptr<const std::string> snapshot() const;
 
-    // Book-keeping of what waits to go out to pages: each message counted once, however many
-    // pages it goes to.
-    void hold(const std::string& body);
-    void release(const std::string& body);
-    std::size_t queuedBytes() const { return queuedBytes_; }
+    // What waits to go out to pages.
+    QueuedBytes& queued() { return queued_; }
+    std::size_t queuedBytes() const { return queued_.total(); }
 
 private:
     void accept();
@@ -107,9 +106,7 @@ private:
     Admission admission_;
     bool closed_ = false;
     std::set<SocketSession*> sockets_;
-    std::map<const std::string*, std::size_t> held_; // how many queue entries hold each message
-    std::size_t queuedBytes_ = 0;
-    std::size_t queueBudget_ = 0;
+    QueuedBytes queued_;
     mutable std::shared_ptr<const std::string> snapshot_; // dropped when the window changes
     mutable bool snapshotForeground_ = true;
     mutable DeviceSettings snapshotSettings_;
