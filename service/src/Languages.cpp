@@ -35,8 +35,7 @@ constexpr Words messages[] = {
     // LongTag
     {"A plant tag has at most 40 characters.", "Ein Pflanzenetikett hat höchstens 40 Zeichen.",
      "Une étiquette de plante compte au plus 40 caractères.",
-     "Una etiqueta de planta tiene como máximo 40 caracteres.",
-     "لا يزيد رمز النبتة على 40 حرفًا."},
+     "Una etiqueta de planta tiene como máximo 40 caracteres.", "لا يزيد رمز النبتة على 40 حرفًا."},
     // ControlInTag
     {"The plant tag holds a character that cannot be printed.",
      "Das Pflanzenetikett enthält ein Zeichen, das sich nicht drucken lässt.",
@@ -66,8 +65,7 @@ constexpr Words messages[] = {
     {"Another plant is already registered under this tag.",
      "Unter diesem Etikett ist bereits eine andere Pflanze registriert.",
      "Une autre plante est déjà enregistrée sous cette étiquette.",
-     "Ya hay otra planta registrada con esta etiqueta.",
-     "توجد نبتة أخرى مسجّلة بهذا الرمز من قبل."},
+     "Ya hay otra planta registrada con esta etiqueta.", "توجد نبتة أخرى مسجّلة بهذا الرمز من قبل."},
 };
 
 } // namespace
