@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -51,7 +52,7 @@ Pointer at(std::string_view first, std::string_view second = {}, std::string_vie
 
 // The files, read: what is the same in every language, and each language's texts.
 struct Data {
-    Json plants;
+    Json plants = Json::object();
     std::array<Json, res::LanguageCount> texts;
     std::vector<Family> families;
 
@@ -121,34 +122,35 @@ void compareWithEnglish(const Json& english, const Json& other, const std::strin
                         const std::string& where, std::vector<std::string>& problems) {
     if (english.is_object()) {
         if (!other.is_object()) {
-            problems.push_back(file + ": " + where + " is not a group of entries");
+            problems.push_back(fmt::format("{}: {} is not a group of entries", file, where));
             return;
         }
         for (const auto& [key, value] : english.items()) {
             const auto found = other.find(key);
             if (found == other.end()) {
-                problems.push_back(file + " lacks " + where + "/" + key);
+                problems.push_back(fmt::format("{} lacks {}/{}", file, where, key));
             } else {
-                compareWithEnglish(value, *found, file, where + "/" + key, problems);
+                compareWithEnglish(value, *found, file, fmt::format("{}/{}", where, key), problems);
             }
         }
         for (const auto& [key, value] : other.items()) {
             if (!english.contains(key)) {
-                problems.push_back(file + " holds " + where + "/" + key +
-                                   ", which en.json does not");
+                problems.push_back(
+                    fmt::format("{} holds {}/{}, which en.json does not", file, where, key));
             }
         }
     } else if (!english.is_string()) {
-        problems.push_back("en.json: " + where + " is neither a text nor a group of entries");
+        problems.push_back(
+            fmt::format("en.json: {} is neither a text nor a group of entries", where));
     } else if (!other.is_string()) {
-        problems.push_back(file + ": " + where + " is not a text");
+        problems.push_back(fmt::format("{}: {} is not a text", file, where));
     } else if (other.get_ref<const std::string&>().empty()) {
-        problems.push_back(file + ": " + where + " is empty");
+        problems.push_back(fmt::format("{}: {} is empty", file, where));
     } else if (const auto theirs = placeholdersOf(other.get_ref<const std::string&>()),
                ours = placeholdersOf(english.get_ref<const std::string&>());
                theirs != ours) {
-        problems.push_back(file + ": " + where + " names " + joined(theirs) +
-                           " where en.json names " + joined(ours));
+        problems.push_back(fmt::format("{}: {} names {} where en.json names {}", file, where,
+                                       joined(theirs), joined(ours)));
     }
 }
 
@@ -171,51 +173,52 @@ void checkNames(const Json& plants, const Json& english, std::vector<std::string
     std::set<std::string> known;
     for (const auto& family : plants.at("families")) {
         const auto name = nameAt(family, "name");
-        const auto where = "plants.json: family " + name;
+        const auto where = fmt::format("plants.json: family {}", name);
         known.insert(name);
         need(positionIn(res::ChoiceItemTexts, name) < res::ChoiceItemTexts.size(), problems,
-             where + " is none of the application's choices");
-        need(hasText("families", name), problems, where + " has no texts in en.json");
+             fmt::format("{} is none of the application's choices", where));
+        need(hasText("families", name), problems, fmt::format("{} has no texts in en.json", where));
         need(positionIn(waterNeeds, nameAt(family, "water")) < waterNeeds.size(), problems,
-             where + ": water is none of dry, moderate, moist");
+             fmt::format("{}: water is none of dry, moderate, moist", where));
         need(positionIn(shapeNames, nameAt(family, "shape")) < shapeNames.size(), problems,
-             where + ": shape is none of flower, cactus, rosette, grass");
+             fmt::format("{}: shape is none of flower, cactus, rosette, grass", where));
         for (const char* product : {"compost", "feed"}) {
             need(hasText("products", nameAt(family, product)), problems,
-                 where + ": its " + product + " is no product of en.json");
+                 fmt::format("{}: its {} is no product of en.json", where, product));
         }
         const auto topic = nameAt(family, "topic");
         need(hasText("topics", topic) && plants.at("products").contains(topic), problems,
-             where + ": its topic " + topic + " is no topic with products");
+             fmt::format("{}: its topic {} is no topic with products", where, topic));
     }
     for (const auto choice : res::ChoiceItemTexts) {
         need(known.contains(std::string(choice)), problems,
-             "plants.json lacks the family " + std::string(choice));
+             fmt::format("plants.json lacks the family {}", choice));
     }
     for (const auto& [name, texts] : english.at("families").items()) {
-        need(known.contains(name), problems, "en.json has texts for " + name + ", no family");
+        need(known.contains(name), problems,
+             fmt::format("en.json has texts for {}, no family", name));
     }
     for (const auto& topic : plants.at("commonTopics")) {
         const auto name = topic.get<std::string>();
         need(hasText("topics", name) && plants.at("products").contains(name), problems,
-             "plants.json: the topic " + name + " is no topic with products");
+             fmt::format("plants.json: the topic {} is no topic with products", name));
     }
     for (const auto& [topic, products] : plants.at("products").items()) {
         need(hasText("topics", topic), problems,
-             "plants.json: products of " + topic + ", which en.json names no topic");
+             fmt::format("plants.json: products of {}, which en.json names no topic", topic));
         for (const auto& product : products) {
             const auto own = nameAt(product, "own");
             const auto name = nameAt(product, "product");
             need(own.empty() ? hasText("products", name)
                              : positionIn(ownProducts, own) < ownProducts.size(),
                  problems,
-                 "plants.json: " + topic + " has a product " + name + own +
-                     " that en.json does not name");
+                 fmt::format("plants.json: {} has a product {}{} that en.json does not name", topic,
+                             name, own));
             need(hasText("sizes", nameAt(product, "size")), problems,
-                 "plants.json: " + topic + " has a size that en.json does not name");
+                 fmt::format("plants.json: {} has a size that en.json does not name", topic));
             need(product.contains("pence") && product.at("pence").is_number_integer() &&
                      product.at("pence").get<int>() > 0,
-                 problems, "plants.json: " + topic + " has a product without a price");
+                 problems, fmt::format("plants.json: {} has a product without a price", topic));
         }
     }
     for (const auto& offer : plants.at("offers")) {
@@ -264,8 +267,8 @@ void checkAnswers(const Data& data, std::vector<std::string>& problems) {
     }
 }
 
-// The files, read and checked; `problems` says what keeps them from being used.
-Data read(const DataFiles& files, std::vector<std::string>& problems) {
+// Reads the files into `data` and checks them; `problems` says what keeps them from being used.
+void read(const DataFiles& files, Data& data, std::vector<std::string>& problems) {
     const auto parsed = [&](const std::string& name) -> std::optional<Json> {
         const auto file = std::find_if(files.begin(), files.end(),
                                        [&](const auto& each) { return each.first == name; });
@@ -284,7 +287,6 @@ Data read(const DataFiles& files, std::vector<std::string>& problems) {
         }
         return std::nullopt;
     };
-    Data data;
     bool whole = true;
     if (auto plants = parsed("plants.json")) {
         data.plants = std::move(*plants);
@@ -299,7 +301,7 @@ Data read(const DataFiles& files, std::vector<std::string>& problems) {
         }
     }
     if (!whole) {
-        return data;
+        return;
     }
     const auto& english = data.texts[indexOf(res::Language::English)];
     for (std::size_t i = 0; i < res::LanguageCount; ++i) {
@@ -310,7 +312,7 @@ Data read(const DataFiles& files, std::vector<std::string>& problems) {
         need(english.contains(group), problems, std::string("en.json lacks /") + group);
     }
     if (!problems.empty()) {
-        return data;
+        return;
     }
     try {
         checkNames(data.plants, english, problems);
@@ -326,19 +328,20 @@ Data read(const DataFiles& files, std::vector<std::string>& problems) {
     if (problems.empty()) {
         checkAnswers(data, problems);
     }
-    return data;
 }
 
 const Data& data() {
-    static const Data loaded = [] {
+    // Read in place once: the texts are never copied or moved.
+    static const std::unique_ptr<const Data> loaded = [] {
+        auto fresh = std::make_unique<Data>();
         std::vector<std::string> problems;
-        auto files = read(builtInDataFiles(), problems);
+        read(builtInDataFiles(), *fresh, problems);
         if (!problems.empty()) {
             throw std::logic_error("the plant data is broken: " + problems.front());
         }
-        return files;
+        return fresh;
     }();
-    return loaded;
+    return *loaded;
 }
 
 // In the order of seasonNames.
@@ -497,7 +500,8 @@ std::vector<std::string> topicsOf(const Data& data, const Family& family, res::L
 
 std::vector<std::string> problemsOf(const DataFiles& files) {
     std::vector<std::string> problems;
-    read(files, problems);
+    Data data;
+    read(files, data, problems);
     return problems;
 }
 
