@@ -31,31 +31,30 @@ constexpr Words messages[] = {
     // BlankTag
     {"The plant tag is blank.", "Das Pflanzenetikett ist leer.",
      "L’étiquette de la plante est vide.", "La etiqueta de la planta está vacía.",
-     "بطاقة النبتة فارغة."},
+     "رمز النبتة فارغ."},
     // LongTag
     {"A plant tag has at most 40 characters.", "Ein Pflanzenetikett hat höchstens 40 Zeichen.",
      "Une étiquette de plante compte au plus 40 caractères.",
-     "Una etiqueta de planta tiene como máximo 40 caracteres.",
-     "لا تزيد بطاقة النبتة على 40 حرفًا."},
+     "Una etiqueta de planta tiene como máximo 40 caracteres.", "لا يزيد رمز النبتة على 40 حرفًا."},
     // ControlInTag
     {"The plant tag holds a character that cannot be printed.",
      "Das Pflanzenetikett enthält ein Zeichen, das sich nicht drucken lässt.",
      "L’étiquette de la plante contient un caractère non imprimable.",
      "La etiqueta de la planta contiene un carácter que no se puede imprimir.",
-     "تحتوي بطاقة النبتة على حرف لا يمكن طباعته."},
+     "يحتوي رمز النبتة على حرف لا يمكن طباعته."},
     // BlankNickname
     {"The nickname is blank.", "Der Spitzname ist leer.", "Le surnom est vide.",
-     "El apodo está vacío.", "الاسم المستعار فارغ."},
+     "El apodo está vacío.", "اللقب فارغ."},
     // LongNickname
     {"A nickname has at most 60 characters.", "Ein Spitzname hat höchstens 60 Zeichen.",
      "Un surnom compte au plus 60 caractères.", "Un apodo tiene como máximo 60 caracteres.",
-     "لا يزيد الاسم المستعار على 60 حرفًا."},
+     "لا يزيد اللقب على 60 حرفًا."},
     // ControlInNickname
     {"The nickname holds a character that cannot be printed.",
      "Der Spitzname enthält ein Zeichen, das sich nicht drucken lässt.",
      "Le surnom contient un caractère non imprimable.",
      "El apodo contiene un carácter que no se puede imprimir.",
-     "يحتوي الاسم المستعار على حرف لا يمكن طباعته."},
+     "يحتوي اللقب على حرف لا يمكن طباعته."},
     // UnknownFamily
     {"The plant service does not know this plant family.",
      "Der Pflanzendienst kennt diese Pflanzenfamilie nicht.",
@@ -66,8 +65,7 @@ constexpr Words messages[] = {
     {"Another plant is already registered under this tag.",
      "Unter diesem Etikett ist bereits eine andere Pflanze registriert.",
      "Une autre plante est déjà enregistrée sous cette étiquette.",
-     "Ya hay otra planta registrada con esta etiqueta.",
-     "توجد نبتة أخرى مسجّلة بهذه البطاقة من قبل."},
+     "Ya hay otra planta registrada con esta etiqueta.", "توجد نبتة أخرى مسجّلة بهذا الرمز من قبل."},
 };
 
 } // namespace

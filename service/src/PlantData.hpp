@@ -1,8 +1,11 @@
 #pragma once
 // The service's small data set about garden plants: one entry per plant family, and the care
-// advice, topics, products and offers made from it.
+// advice, topics, products and offers made from it. It is read from the data files compiled into
+// the service (data/: plants.json, and one file of texts per language), checked once, then only
+// read.
 #include "Languages.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,23 +15,30 @@ namespace service {
 
 enum class Shape { Flower, Cactus, Rosette, Grass };
 
+// One text in each language, in the order of res::Language.
+using Texts = std::array<std::string, res::LanguageCount>;
+
+inline const std::string& in(const Texts& texts, res::Language language) {
+    return texts[static_cast<std::size_t>(language)];
+}
+
 // A family's texts for people come in every language; its name is the botanical one in all.
 struct Family {
-    std::string_view name; // as the application's choices write it
-    Words common;          // "rose family"
-    Words examples;        // "roses, apples, strawberries"
-    int water;             // 0 dry, 1 moderate, 2 moist
-    bool hardy;            // survives frost outdoors
-    Words soil;
-    Words pests;
-    Words pruning;
-    Words soilProduct;
-    Words feedProduct;
-    std::string_view extraTopic; // as the service knows it
-    Shape shape;
-    int petals;
-    std::string_view petalColour;
-    std::string_view centreColour;
+    std::string name; // as the application's choices write it
+    Texts common;     // "rose family"
+    Texts examples;   // "roses, apples, strawberries"
+    Texts soil;
+    Texts pests;
+    Texts pruning;
+    int water = 0;       // 0 dry, 1 moderate, 2 moist
+    bool hardy = false;  // survives frost outdoors
+    std::string compost; // the products that suit it, by their names in the data files
+    std::string feed;
+    std::string extraTopic; // as the service knows it
+    Shape shape = Shape::Flower;
+    int petals = 0;
+    std::string petalColour;
+    std::string centreColour;
 };
 
 const Family* findFamily(std::string_view name);

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -73,15 +76,23 @@ struct Server::State {
     Limits limits;
     std::size_t open = 0; // sessions running
     std::atomic<std::size_t> failedAccepts = 0;
+    std::function<void()> connectionEnded;
+    std::function<void(std::function<void()>)> acceptPause;
 };
 
 namespace {
 
 asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<Server::State> state) {
     struct Counted {
-        std::size_t& open;
-        ~Counted() { --open; }
-    } counted{++state->open};
+        Server::State& state;
+        ~Counted() {
+            --state.open;
+            if (state.connectionEnded) {
+                state.connectionEnded();
+            }
+        }
+    } counted{*state};
+    ++state->open;
     auto& service = state->service;
     const auto idleLimit = state->limits.idle;
     beast::tcp_stream stream(std::move(socket));
@@ -138,7 +149,8 @@ asio::awaitable<void> session(tcp::socket socket, std::shared_ptr<Server::State>
 }
 
 asio::awaitable<void> acceptAll(std::shared_ptr<Server::State> state) {
-    asio::steady_timer pause(state->io);
+    // Shared with what ends a replaced pause, which may come late.
+    const auto pause = std::make_shared<asio::steady_timer>(state->io);
     for (;;) {
         boost::system::error_code error;
         auto socket =
@@ -150,8 +162,19 @@ asio::awaitable<void> acceptAll(std::shared_ptr<Server::State> state) {
             ++state->failedAccepts;
             // Out of descriptors or the like: the waiting client stays queued and would fail
             // again at once, so try again a little later instead of spinning.
-            pause.expires_after(state->limits.acceptPause);
-            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
+            if (state->acceptPause) {
+                pause->expires_at(asio::steady_timer::time_point::max());
+                state->acceptPause([&io = state->io, weak = std::weak_ptr(pause)] {
+                    asio::post(io, [weak] {
+                        if (const auto timer = weak.lock()) {
+                            timer->cancel();
+                        }
+                    });
+                });
+            } else {
+                pause->expires_after(state->limits.acceptPause);
+            }
+            co_await pause->async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
         if (state->open >= state->limits.maxConnections) {
@@ -187,6 +210,14 @@ void Server::start() {
 
 std::size_t Server::failedAccepts() const {
     return state_->failedAccepts;
+}
+
+void Server::onConnectionEnded(std::function<void()> ended) {
+    state_->connectionEnded = std::move(ended);
+}
+
+void Server::replaceAcceptPause(std::function<void(std::function<void()> resume)> pause) {
+    state_->acceptPause = std::move(pause);
 }
 
 void Server::stop() {

@@ -1,5 +1,6 @@
 // The stand-in plant service: answers the application's requests on the loopback host and port
 // of its built-in base address, or those given with --address and --port.
+#include "service/DataFiles.hpp"
 #include "service/PlantService.hpp"
 #include "service/Server.hpp"
 
@@ -97,6 +98,13 @@ int main(int argc, char** argv) {
     if (error || !address.is_loopback()) {
         // The stand-in serves this machine only.
         return usage("the address must be a loopback address");
+    }
+    // The data is compiled in, so a fault in it is the build's: say all of it before serving.
+    if (const auto problems = service::problemsOf(service::builtInDataFiles()); !problems.empty()) {
+        for (const auto& problem : problems) {
+            std::cerr << "plant-service: " << problem << "\n";
+        }
+        return 1;
     }
     try {
         boost::asio::io_context io(1);

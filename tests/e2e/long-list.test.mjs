@@ -51,9 +51,12 @@ describe('a long register', () => {
 
     // A person scrolls with the wheel: the rows that come into sight are drawn.
     await list(page).hover();
+    await list(page).evaluate((el) => {
+      window.wheelSettled = new Promise((settled) => el.addEventListener('scrollend', settled, { once: true }));
+    });
     await page.mouse.wheel(0, 4000);
-    await page.waitForFunction(() => document.querySelector('[data-top] [data-name="recordList"]').scrollTop > 3000);
-    await page.waitForTimeout(300); // the wheel's scrolling settles
+    await page.evaluate(() => window.wheelSettled); // the wheel's scrolling has come to rest
+    assert.ok((await list(page).evaluate((el) => el.scrollTop)) > 3000, 'the wheel scrolled the list');
     await inSight(page, (await topRow(page)) + 1);
 
     await list(page).evaluate((el) => {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import http from 'node:http';
 import { describe, test } from 'node:test';
-import { appSession as session, view } from './support.mjs';
+import { appSession as session, startBrowser, view } from './support.mjs';
 
 const topPage = (page) => page.locator('[data-top][data-kind="page"]');
 
@@ -65,9 +65,9 @@ describe('launch', () => {
     await page.goto(app.address);
     await page.locator('body[data-connected="true"]').waitFor();
     await topPage(page).waitFor();
-    // The browser asks for an icon once the page has loaded.
-    await page.waitForLoadState('load');
-    await page.waitForTimeout(500);
+    // The browser asks for an icon once the page has loaded: everything the load asks for has
+    // been answered once the network is idle.
+    await page.waitForLoadState('networkidle');
     assert.deepEqual(problems, []);
     const icon = await page.locator('link[rel="icon"]').getAttribute('href');
     assert.match(icon, /^data:image\/svg\+xml,/);
@@ -75,7 +75,7 @@ describe('launch', () => {
   });
 
   test('a page past the limit of pages says so and gets in when told once a place is free', async () => {
-    const { browser, app, page } = s;
+    const { app, page } = s;
     // The open page holds one socket; 31 more fill the device screen's 32 places.
     await page.evaluate(async (count) => {
       const address = `ws://${location.host}/socket${location.search}`;
@@ -89,23 +89,36 @@ describe('launch', () => {
         }),
       );
     }, 31);
-    const late = await browser.context.newPage();
+    // The late page comes from a browser of its own, whose clock is the test's: its waits are
+    // seen whole without waiting.
+    const lateBrowser = await startBrowser();
+    const late = lateBrowser.context.pages()[0] || (await lateBrowser.context.newPage());
+    await late.clock.install();
+    let sockets = 0;
+    late.on('websocket', () => (sockets += 1));
     await late.goto(app.address);
     const banner = late.locator('#offline');
     await banner.getByText('Too many pages are showing this device').waitFor();
     const again = banner.getByRole('button', { name: 'Try again' });
     assert.ok(await again.isVisible());
     assert.equal((await late.locator('#link').textContent()).trim(), 'Too many pages');
-    // It waits to be told rather than asking again at once.
-    await late.waitForTimeout(1000);
+    // It waits to be told rather than asking again at once, and only after half a minute asks by
+    // itself (and is turned away again while the places are still taken).
+    await late.clock.runFor(29_000);
+    assert.equal(sockets, 1, 'the turned-away page asked again by itself within half a minute');
     assert.ok(await again.isVisible());
+    const askedAgain = late.waitForEvent('websocket');
+    await late.clock.runFor(1_000);
+    await askedAgain;
+    await again.waitFor();
+    assert.equal(sockets, 2);
 
     await page.evaluate(() => window.extraSockets.forEach((ws) => ws.close()));
     await again.click();
     await late.locator('body[data-connected="true"]').waitFor();
     await topPage(late).waitFor();
     assert.ok(await banner.isHidden());
-    await late.close();
+    await lateBrowser.close();
   });
 
   test('switches between iPhone and iPad size and back', async () => {

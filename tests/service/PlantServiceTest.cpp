@@ -18,8 +18,11 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <netinet/in.h>
 #include <random>
 #include <set>
@@ -240,12 +243,12 @@ struct Drill {
     std::string_view acceptLanguage;
 };
 
-// What a reply says to a person, by key: what the service sends back as asked (task, month),
-// shop names and prices stay as they are and are left out.
+// What a reply says to a person, by key: what the service sends back as asked (task, month)
+// and shop names stay as they are and are left out; a price is written the language's way.
 std::vector<std::pair<std::string, std::string>> wordsOf(const Json& reply) {
-    const std::set<std::string> asSent{
-        key(res::FourValueRecordKeys, 0), key(res::FourValueRecordKeys, 1),
-        key(res::FourValueRecordBKeys, 1), key(res::FourValueRecordBKeys, 3)};
+    const std::set<std::string> asSent{key(res::FourValueRecordKeys, 0),
+                                       key(res::FourValueRecordKeys, 1),
+                                       key(res::FourValueRecordBKeys, 1)};
     std::vector<std::pair<std::string, std::string>> words;
     for (const auto& item : reply) {
         for (const auto& [name, value] : item.items()) {
@@ -305,30 +308,31 @@ TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInThe
     const struct {
         const char* acceptLanguage;
         std::string_view wateringDetail, feedingDetail, repottingDetail, pestAdvice, valuePack,
-            valuePackSize;
+            valuePackSize, valuePackPrice; // each language writes a price its own way
     } cases[] = {
         {"en",
          "Nightshade family (tomatoes, peppers, potatoes and petunias) likes rich, fertile soil.",
          "Use Tomato feed (high potash) at the strength on the label.",
          "Use Rich vegetable compost; keep out of hot sun for a week.",
          "Watch for blight, whitefly and aphids.", "Tomato feed (high potash), value pack",
-         "2 x 1 l"},
+         "2 × 1 l", "£12.99"},
         {"de-AT",
          "Nachtschattengewächse (Tomaten, Paprika, Kartoffeln und Petunien) mögen "
          "nährstoffreichen, fruchtbaren Boden.",
-         "Tomatendünger (kaliumreich) in der auf dem Etikett angegebenen Stärke verwenden.",
+         "Tomatendünger (kaliumreich) in der auf dem Etikett angegebenen Dosierung verwenden.",
          "Nährstoffreiche Gemüseerde verwenden; eine Woche lang vor praller Sonne schützen.",
          "Auf Kraut- und Braunfäule, Weiße Fliege und Blattläuse achten.",
-         "Tomatendünger (kaliumreich), Vorteilspack", "2 × 1 l"},
+         "Tomatendünger (kaliumreich), Vorteilspack", "2 × 1 l", "12,99\u00a0£"},
         {"fr-CA, en;q=0.5",
          "Les solanacées (tomates, poivrons, pommes de terre et pétunias) "
          "aiment un sol riche et fertile.",
-         "Utiliser le produit « Engrais tomates (riche en potasse) » à la dose indiquée sur "
-         "l’étiquette.",
-         "Utiliser le produit « Terreau potager enrichi » ; tenir à l’abri du plein soleil "
-         "pendant une semaine.",
+         // No-break spaces inside the quotes and before a colon, a narrow one before a semicolon.
+         "Utiliser le produit «\u00a0Engrais tomates (riche en potasse)\u00a0» à la dose "
+         "indiquée sur l’étiquette.",
+         "Utiliser le produit «\u00a0Terreau potager enrichi\u00a0»\u202f; tenir à l’abri du "
+         "plein soleil pendant une semaine.",
          "Surveiller le mildiou, l’aleurode et les pucerons.",
-         "Engrais tomates (riche en potasse), lot économique", "2 × 1 l"},
+         "Engrais tomates (riche en potasse), lot économique", "2 × 1 l", "12,99\u00a0£"},
         {"es-MX",
          "Las solanáceas (tomates, pimientos, patatas y petunias) se dan bien en un "
          "suelo rico y fértil.",
@@ -336,14 +340,14 @@ TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInThe
          "Usar Sustrato enriquecido para hortalizas; mantener a resguardo del sol fuerte "
          "durante una semana.",
          "Vigilar el mildiu, la mosca blanca y los pulgones.",
-         "Abono para tomates (rico en potasa), pack ahorro", "2 × 1 l"},
+         "Abono para tomates (rico en potasa), pack ahorro", "2 × 1 l", "12,99\u00a0£"},
         {"ar-EG",
          "تنمو الفصيلة الباذنجانية (الطماطم والفلفل والبطاطا والبتونيا) جيدًا في تربة "
          "غنية خصبة.",
          "استخدم سماد للطماطم (غني بالبوتاس) بالتركيز المذكور على الملصق.",
          "استخدم تربة غنية للخضروات، وأبعدها عن الشمس الحارقة أسبوعًا.",
          "راقب اللفحة والذبابة البيضاء والمنّ.", "سماد للطماطم (غني بالبوتاس)، عبوة اقتصادية",
-         "2 × 1 لتر"},
+         "2 × 1 لتر", "12.99\u00a0£"},
     };
     const auto adviceKey = key(res::FourValueRecordKeys, 2);
     const auto detailKey = key(res::FourValueRecordKeys, 3);
@@ -364,6 +368,7 @@ TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInThe
         ASSERT_EQ(offered.size(), 3u);
         EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 0)), c.valuePack);
         EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 2)), c.valuePackSize);
+        EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 3)), c.valuePackPrice);
     }
 }
 
@@ -601,8 +606,13 @@ Exchange get(unsigned short port, const std::string& target) {
 // The service's server on a free loopback port, run on a thread of its own.
 class RunningService {
 public:
-    explicit RunningService(service::Limits limits = {})
+    // `watch` sets the server's hooks before it starts.
+    explicit RunningService(service::Limits limits = {},
+                            const std::function<void(service::Server&)>& watch = {})
         : server(io, {asio::ip::make_address("127.0.0.1"), 0}, plants, limits) {
+        if (watch) {
+            watch(server);
+        }
         server.start();
         thread = std::thread([this] { io.run(); });
     }
@@ -687,6 +697,26 @@ TEST_F(ServiceServerTest, SurvivesOddAndOversizedRequests) {
     EXPECT_EQ(get(server.port(), "/Rosaceae/pictures/family.svg").status, 200);
 }
 
+// Counts what happens on the server's thread, for the test's thread to wait on.
+class Happenings {
+public:
+    void add() {
+        const std::lock_guard lock(mutex_);
+        ++count_;
+        changed_.notify_all();
+    }
+    // Waits until `count` have happened; false if they did not within a generous while.
+    bool reach(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t count_ = 0;
+};
+
 // A client connection that sends nothing; tells whether the server closed it.
 class IdleClient {
 public:
@@ -715,7 +745,10 @@ TEST(ServiceLimitsTest, AnIdleConnectionIsClosedAtTheIdleLimit) {
 }
 
 TEST(ServiceLimitsTest, ConnectionsPastTheLimitAreClosedAtOnce) {
-    RunningService running({.maxConnections = 2});
+    Happenings ended;
+    RunningService running({.maxConnections = 2}, [&](service::Server& server) {
+        server.onConnectionEnded([&] { ended.add(); });
+    });
     const auto port = running.server.port();
     auto first = std::make_unique<IdleClient>(port);
     IdleClient second(port);
@@ -723,15 +756,9 @@ TEST(ServiceLimitsTest, ConnectionsPastTheLimitAreClosedAtOnce) {
     EXPECT_TRUE(third.closedWithin(std::chrono::seconds(5)));
     EXPECT_FALSE(second.closedWithin(std::chrono::milliseconds(100)));
     first.reset();
-    // The closed connection's place is free again.
-    bool served = false;
-    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
-        served = get(port, "/Rosaceae/pictures/family.svg").status == 200;
-        if (!served) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    EXPECT_TRUE(served);
+    // Once the server has seen the first go, its place is free again.
+    ASSERT_TRUE(ended.reach(1)) << "the server never saw the first connection end";
+    EXPECT_EQ(get(port, "/Rosaceae/pictures/family.svg").status, 200);
 }
 
 TEST(ServiceLimitsTest, OutOfDescriptorsTheListenerPausesInsteadOfSpinning) {
@@ -740,9 +767,23 @@ TEST(ServiceLimitsTest, OutOfDescriptorsTheListenerPausesInsteadOfSpinning) {
     // without descriptors cannot open: it would report every object as invalid.
     GTEST_SKIP() << "runs in the plain and the thread-checked builds";
 #endif
-    service::Limits limits;
-    limits.acceptPause = std::chrono::milliseconds(200);
-    RunningService running(limits);
+    // The pause after a failed accept is the test's: it ends when the test says so.
+    Happenings paused;
+    std::mutex resumesMutex;
+    std::vector<std::function<void()>> resumes;
+    const auto resume = [&](std::size_t pause) {
+        const std::lock_guard lock(resumesMutex);
+        resumes.at(pause)();
+    };
+    RunningService running({}, [&](service::Server& server) {
+        server.replaceAcceptPause([&](std::function<void()> resumeAccepting) {
+            {
+                const std::lock_guard lock(resumesMutex);
+                resumes.push_back(std::move(resumeAccepting));
+            }
+            paused.add();
+        });
+    });
     ::rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     ::rlimit lowered = saved;
@@ -764,17 +805,25 @@ TEST(ServiceLimitsTest, OutOfDescriptorsTheListenerPausesInsteadOfSpinning) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(client, reinterpret_cast<const ::sockaddr*>(&address), sizeof address), 0);
 
-    // A listener that retried at once would fail thousands of times in this second; one that
-    // pauses between tries fails about five times.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto failed = running.server.failedAccepts();
+    // The listener fails, then pauses: it tries no more until the pause ends, and fails and
+    // pauses again after it while descriptors still lack.
+    const bool pausedOnce = paused.reach(1);
+    const auto failedInFirstPause = running.server.failedAccepts();
+    if (pausedOnce) {
+        resume(0);
+    }
+    const bool pausedTwice = pausedOnce && paused.reach(2);
+    const auto failedInSecondPause = running.server.failedAccepts();
 
     for (int fd : taken) {
         ::close(fd);
     }
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_GE(failed, 1u) << "the listener never met the lack of descriptors";
-    EXPECT_LE(failed, 10u) << "the listener retries without pausing";
+    ASSERT_TRUE(pausedOnce) << "the listener never met the lack of descriptors";
+    EXPECT_EQ(failedInFirstPause, 1u) << "the listener tried again without pausing";
+    ASSERT_TRUE(pausedTwice) << "the listener did not try again after its pause";
+    EXPECT_EQ(failedInSecondPause, 2u);
+    resume(1);
 
     // With descriptors back, the queued client is served.
     const std::string request =

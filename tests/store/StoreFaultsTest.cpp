@@ -6,16 +6,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -213,23 +210,25 @@ TEST_F(StoreFaultsTest, AFolderThatCannotBeWrittenIsReportedAndTheRowsStay) {
 
 TEST_F(StoreFaultsTest, ABrieflyLockedDatabaseIsWaitedFor) {
     auto rows = storeTwo();
-    std::promise<void> locked;
-    std::thread holder([&] {
-        SQLite::Database other(databasePath().string(), SQLite::OPEN_READWRITE);
-        other.exec("BEGIN IMMEDIATE");
-        other.exec("DELETE FROM \"StoredRecord\" WHERE id = " + std::to_string(rows[1].id));
-        locked.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        other.exec("ROLLBACK");
+    // Another program holds the write lock, and lets it go the moment the store finds it held.
+    SQLite::Database other(databasePath().string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("DELETE FROM \"StoredRecord\" WHERE id = " + std::to_string(rows[1].id));
+    int waits = 0;
+    storePlatform().setLockWait([&] {
+        if (waits++ == 0) {
+            other.exec("ROLLBACK");
+        }
+        return waits < 10;
     });
-    locked.get_future().wait();
     auto record = plant("Tulip-03");
     {
         LocalStore store;
         EXPECT_EQ(store.insertRecord(record), 1);
         store.close();
     }
-    holder.join();
+    storePlatform().setLockWait(nullptr);
+    EXPECT_GE(waits, 1) << "the store never met the other program's lock";
     rows.push_back(record);
     expectRows(rows);
 }

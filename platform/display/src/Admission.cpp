@@ -1,5 +1,7 @@
 // Admission: which connections the server accepts, and which it closes to make room for a new one
 // while every one is taken.
+#include "Admission.hpp"
+
 #include "HttpSession.hpp"
 #include "Server.hpp"
 
@@ -26,7 +28,7 @@ void Server::accept() {
     if (closed_) {
         return;
     }
-    if (connections_.size() >= maxConnections_ && !leastWanted()) {
+    if (!admission_.mayAccept()) {
         // Nothing may make room yet: look again in a moment, or at once when a connection ends.
         waitingForRoom_ = true;
         room_.expires_after(RoomPoll);
@@ -54,7 +56,7 @@ void Server::accept() {
             // Room was there when accepting began; should what could make room have changed
             // meanwhile, the new connection still comes in (its request may be there already)
             // and no other is accepted until there is room again.
-            self->makeRoom();
+            self->admission_.makeRoom();
             // States and replies are small and often back to back: each goes out at once.
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
@@ -64,7 +66,7 @@ void Server::accept() {
 }
 
 void Server::remove(Connection& connection) {
-    connections_.erase(&connection);
+    admission_.remove(connection);
     if (waitingForRoom_) {
         // Called from destructors: should the timer fail to cancel, the accept loop still
         // looks again after its poll.
@@ -75,7 +77,13 @@ void Server::remove(Connection& connection) {
     }
 }
 
-Connection* Server::leastWanted() const {
+void Admission::add(Connection& connection) {
+    connection.serial = ++serials_;
+    connection.opened = std::chrono::steady_clock::now();
+    connections_.insert(&connection);
+}
+
+Connection* Admission::leastWanted() const {
     // Slow clients without the token cannot keep a page out, and a flood of them that connect
     // again at once cannot close a browser's connection before its request came in: every new
     // connection has its grace. After it, first to go is the oldest that sent part of a request
@@ -114,13 +122,20 @@ Connection* Server::leastWanted() const {
     return nullptr;
 }
 
-void Server::makeRoom() {
-    if (connections_.size() < maxConnections_) {
+void Admission::makeRoom() {
+    if (connections_.size() < places_) {
         return;
     }
     if (auto* wanted = leastWanted()) {
         connections_.erase(wanted);
         wanted->shutdown();
+    }
+}
+
+void Admission::closeAll() {
+    auto open = connections_; // a shutdown may drop its entry
+    for (auto* connection : open) {
+        connection->shutdown();
     }
 }
 

@@ -1,11 +1,11 @@
 // What goes out to pages: the window's snapshot, each turn's changes to every open page, and the
 // byte budget of what waits in their queues.
+#include "QueuedBytes.hpp"
 #include "Server.hpp"
 #include "SocketSession.hpp"
 
 #include <core/Errors.hpp>
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -37,9 +37,7 @@ std::shared_ptr<const std::string> Server::snapshot() const {
 }
 
 void Server::keepToBudget() {
-    // A window far larger than the budget still goes out whole, to one page at a time.
-    const std::size_t budget = std::max(queueBudget_, 2 * (snapshot_ ? snapshot_->size() : 0));
-    if (queuedBytes_ <= budget) {
+    if (!queued_.overBudget(2 * (snapshot_ ? snapshot_->size() : 0))) {
         return;
     }
     // The page furthest behind is closed; it connects again and gets the window anew.
@@ -54,17 +52,17 @@ void Server::keepToBudget() {
     }
 }
 
-void Server::hold(const std::string& body) {
-    if (held_[&body]++ == 0) {
-        queuedBytes_ += body.size();
+void QueuedBytes::hold(const std::string& body) {
+    if (holders_[&body]++ == 0) {
+        total_ += body.size();
     }
 }
 
-void Server::release(const std::string& body) {
-    auto found = held_.find(&body);
-    if (found != held_.end() && --found->second == 0) {
-        queuedBytes_ -= body.size();
-        held_.erase(found);
+void QueuedBytes::release(const std::string& body) {
+    auto found = holders_.find(&body);
+    if (found != holders_.end() && --found->second == 0) {
+        total_ -= body.size();
+        holders_.erase(found);
     }
 }
 

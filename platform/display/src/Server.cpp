@@ -71,7 +71,7 @@ std::string hostOf(const asio::ip::address& address, std::uint16_t port) {
 Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecycle)
     : io_(io), acceptor_(io), retry_(io), room_(io), lifecycle_(std::move(lifecycle)),
       token_(makeToken()), requestDeadline_(settings.requestDeadline),
-      maxConnections_(settings.maxConnections), queueBudget_(settings.queuedBytesLimit) {
+      admission_(settings.maxConnections), queued_(settings.queuedBytesLimit) {
     const auto address = asio::ip::make_address(settings.address);
     const tcp::endpoint endpoint(address, settings.port);
     acceptor_.open(endpoint.protocol());
@@ -114,10 +114,7 @@ void Server::close() {
     acceptor_.close(ignored);
     retry_.cancel();
     room_.cancel();
-    auto open = connections_; // a shutdown may drop its entry
-    for (auto* connection : open) {
-        connection->shutdown();
-    }
+    admission_.closeAll();
 }
 
 const Server::WebFile* Server::webFile(std::string_view path) const {

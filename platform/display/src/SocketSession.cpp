@@ -71,7 +71,7 @@ void SocketSession::sendSnapshot(std::shared_ptr<const std::string> body) {
     for (const auto& out : outbox_) {
         queuedBytes_ += out.body->size();
     }
-    queue({Outgoing::Snapshot, Held(*server_, std::move(body)), ack_});
+    queue({Outgoing::Snapshot, Held(server_->queued(), std::move(body)), ack_});
 }
 
 void SocketSession::sendChanges(std::shared_ptr<const std::string> body) {
@@ -82,7 +82,7 @@ void SocketSession::sendChanges(std::shared_ptr<const std::string> body) {
         sendSnapshot(server_->snapshot());
         return;
     }
-    queue({Outgoing::Changes, Held(*server_, std::move(body)), ack_});
+    queue({Outgoing::Changes, Held(server_->queued(), std::move(body)), ack_});
 }
 
 void SocketSession::shutdown() {
@@ -250,7 +250,7 @@ void SocketSession::reply(std::string text) {
     if (replies_ < MaxQueuedReplies) {
         ++replies_;
         queue({Outgoing::Reply,
-               Held(*server_, std::make_shared<const std::string>(std::move(text))), 0});
+               Held(server_->queued(), std::make_shared<const std::string>(std::move(text))), 0});
     }
 }
 

@@ -45,30 +45,31 @@ public:
     }
 
 private:
-    // A message in a page's queue, counted by the server for as long as it is there.
+    // A message in a page's queue, counted with what waits for every page for as long as it is
+    // there.
     class Held {
     public:
         Held() = default;
-        Held(Server& server, std::shared_ptr<const std::string> body)
-            : server_(&server), body_(std::move(body)) {
-            server_->hold(*body_);
+        Held(QueuedBytes& queued, std::shared_ptr<const std::string> body)
+            : queued_(&queued), body_(std::move(body)) {
+            queued_->hold(*body_);
         }
         Held(Held&& other) noexcept
-            : server_(std::exchange(other.server_, nullptr)), body_(std::move(other.body_)) {}
+            : queued_(std::exchange(other.queued_, nullptr)), body_(std::move(other.body_)) {}
         Held& operator=(Held&& other) noexcept {
             if (this != &other) {
                 reset();
-                server_ = std::exchange(other.server_, nullptr);
+                queued_ = std::exchange(other.queued_, nullptr);
                 body_ = std::move(other.body_);
             }
             return *this;
         }
         ~Held() { reset(); }
         void reset() {
-            if (server_ && body_) {
-                server_->release(*body_);
+            if (queued_ && body_) {
+                queued_->release(*body_);
             }
-            server_ = nullptr;
+            queued_ = nullptr;
             body_.reset();
         }
         bool held() const { return body_ != nullptr; }
@@ -76,7 +77,7 @@ private:
         const std::string* operator->() const { return body_.get(); }
 
     private:
-        Server* server_ = nullptr;
+        QueuedBytes* queued_ = nullptr;
         std::shared_ptr<const std::string> body_;
     };
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace service {
@@ -35,6 +36,13 @@ public:
     void stop();
     // Accepts that failed so far (out of descriptors, say); readable from any thread.
     std::size_t failedAccepts() const;
+
+    // Before start(), for whoever watches the server (tests wait on these instead of the clock).
+    // Called on the server's thread when a connection it served has ended, its place free again.
+    void onConnectionEnded(std::function<void()> ended);
+    // Replaces the timed pause after a failed accept: `pause` is called on the server's thread
+    // with what ends that pause, which may be called from any thread while the server runs.
+    void replaceAcceptPause(std::function<void(std::function<void()> resume)> pause);
 
     struct State; // the acceptor and what it serves
 
