@@ -1,15 +1,20 @@
 #include "State.hpp"
 
-#include "JsonWriter.hpp"
-
 #include <core/DeviceLanguage.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 #include <toolkit/LookNames.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace display::detail {
 namespace {
@@ -33,99 +38,97 @@ bool has(unsigned what, Change change) {
     return (what & static_cast<unsigned>(change)) != 0;
 }
 
-void writePlacement(JsonWriter& w, std::string_view key, Placement placement) {
-    w.key(key).beginObject();
-    w.key("align").value(nameOf(placement.align));
-    w.key("grow").value(placement.grows);
-    w.endObject();
+// Members in the order they were set: the page has always been sent them so.
+using Json = nlohmann::ordered_json;
+
+Json placement(Placement placement) {
+    return {{"align", nameOf(placement.align)}, {"grow", placement.grows}};
 }
 
-void writeView(JsonWriter& w, const View& view);
+Json wholeView(const View& view);
 
-void writeText(JsonWriter& w, const core::Text& text) {
-    if (text) {
-        w.value(*text);
-    } else {
-        w.null();
+Json text(core::Text text) {
+    return text ? Json(std::move(*text)) : Json(nullptr);
+}
+
+// A whole number goes as an integer ("8", not "8.0"); one that is not finite goes as null.
+Json number(double value) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15) {
+        return static_cast<std::int64_t>(value);
     }
+    return value;
 }
 
 // The picker's items from `from` on; the page keeps those before.
-void writeItems(JsonWriter& w, const Picker& picker, std::size_t from) {
+void writeItems(Json& out, const Picker& picker, std::size_t from) {
     const auto count = picker.itemCount();
     from = std::min(from, count);
-    w.key("itemsFrom").value(static_cast<std::uint64_t>(from));
-    w.key("items").beginArray();
+    out["itemsFrom"] = static_cast<std::uint64_t>(from);
+    auto& items = out["items"] = Json::array();
     for (auto at = from; at < count; ++at) {
-        writeText(w, picker.itemAt(at));
+        items.push_back(text(picker.itemAt(at)));
     }
-    w.endArray();
 }
 
 // A picker drawn as a list: how many items it has and the texts of those around the shown ones,
 // never all of them; the item a person's typing found.
-void writeShownItems(JsonWriter& w, const Picker& picker) {
-    w.key("count").value(static_cast<std::uint64_t>(picker.itemCount()));
-    w.key("top").value(picker.topItem());
-    w.key("sought").value(picker.soughtItem());
-    w.key("shownFrom").value(picker.shownFirst());
-    w.key("shown").beginArray();
+void writeShownItems(Json& out, const Picker& picker) {
+    out["count"] = static_cast<std::uint64_t>(picker.itemCount());
+    out["top"] = picker.topItem();
+    out["sought"] = picker.soughtItem();
+    out["shownFrom"] = picker.shownFirst();
+    auto& shown = out["shown"] = Json::array();
     for (int at = picker.shownFirst(); at < picker.shownEnd(); ++at) {
-        writeText(w, picker.itemAt(static_cast<std::size_t>(at)));
+        shown.push_back(text(picker.itemAt(static_cast<std::size_t>(at))));
     }
-    w.endArray();
 }
 
 // The list's rows: a row made in this turn whole, a row that moved to another item by its index
 // alone (its views tell their own changes); `whole` writes every row whole.
-void writeRows(JsonWriter& w, const RowList& list, bool whole) {
-    w.key("top").value(list.topRow());
-    w.key("first").value(list.firstRow());
-    w.key("made").value(static_cast<std::uint64_t>(list.rows().size()));
-    w.key(whole ? "children" : "rows").beginArray();
+void writeRows(Json& out, const RowList& list, bool whole) {
+    out["top"] = list.topRow();
+    out["first"] = list.firstRow();
+    out["made"] = static_cast<std::uint64_t>(list.rows().size());
+    auto& rows = out[whole ? "children" : "rows"] = Json::array();
     for (const auto& row : list.rows()) {
         if (whole || row->isNew()) {
-            writeView(w, *row);
+            rows.push_back(wholeView(*row));
         } else if (row->hasMoved()) {
-            w.beginObject();
-            w.key("id").value(row->id());
-            w.key("index").value(row->index());
-            w.endObject();
+            rows.push_back(Json{{"id", row->id()}, {"index", row->index()}});
         }
     }
-    w.endArray();
 }
 
 // The members of `view` that `what` names; a whole view names everything, and leaves out the
 // members of its look that are as a new view has them (the page takes them as such).
-void writeAspects(JsonWriter& w, const View& view, unsigned what) {
+void writeAspects(Json& out, const View& view, unsigned what) {
     const bool whole = what == Everything;
     if (has(what, Change::Look)) {
         if (!whole || !view.name().empty()) {
-            w.key("name").value(view.name());
+            out["name"] = view.name();
         }
         if (!whole || view.placementX() != Placement{}) {
-            writePlacement(w, "x", view.placementX());
+            out["x"] = placement(view.placementX());
         }
         if (!whole || view.placementY() != Placement{}) {
-            writePlacement(w, "y", view.placementY());
+            out["y"] = placement(view.placementY());
         }
     }
     switch (view.kind()) {
     case ViewKind::Page: {
         const auto& page = static_cast<const Page&>(view);
         if (has(what, Change::Look)) {
-            w.key("title").value(page.title());
+            out["title"] = page.title();
         }
         break;
     }
     case ViewKind::Stack: {
         const auto& stack = static_cast<const Stack&>(view);
         if (has(what, Change::Look)) {
-            w.key("axis").value(nameOf(stack.axis()));
-            w.key("spacing").value(stack.spacing());
+            out["axis"] = nameOf(stack.axis());
+            out["spacing"] = number(stack.spacing());
             if (!whole || stack.role() != StackRole::Plain) {
-                w.key("role").value(nameOf(stack.role()));
+                out["role"] = nameOf(stack.role());
             }
         }
         break;
@@ -133,31 +136,30 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     case ViewKind::Label: {
         const auto& label = static_cast<const Label&>(view);
         if (has(what, Change::Text)) {
-            w.key("text").value(label.text());
+            out["text"] = label.text();
         }
         if (has(what, Change::Look)) {
             const auto style = label.textStyle();
             if (!whole || label.textColor() != Color::Inherit) {
-                w.key("color");
                 if (label.textColor() == Color::Inherit) {
-                    w.null();
+                    out["color"] = nullptr;
                 } else if (label.textColor().name != ColorName::None) {
                     // The page draws a named colour in the device's appearance.
-                    w.value(nameOf(label.textColor().name));
+                    out["color"] = nameOf(label.textColor().name);
                 } else {
-                    w.value(label.textColor().hex());
+                    out["color"] = label.textColor().hex();
                 }
             }
             if (!whole || style != TextStyle{}) {
-                w.key("size").value(nameOf(style.size));
-                w.key("bold").value(style.bold);
-                w.key("italic").value(style.italic);
+                out["size"] = nameOf(style.size);
+                out["bold"] = style.bold;
+                out["italic"] = style.italic;
             }
             if (!whole || label.textAlign() != TextAlign::Start) {
-                w.key("textAlign").value(nameOf(label.textAlign()));
+                out["textAlign"] = nameOf(label.textAlign());
             }
             if (!whole || label.role() != TextRole::Plain) {
-                w.key("role").value(nameOf(label.role()));
+                out["role"] = nameOf(label.role());
             }
         }
         break;
@@ -165,32 +167,32 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     case ViewKind::Entry: {
         const auto& entry = static_cast<const Entry&>(view);
         if (has(what, Change::Text)) {
-            w.key("text").value(entry.text());
+            out["text"] = entry.text();
         }
         if (has(what, Change::Look)) {
-            w.key("placeholder").value(entry.placeholder());
+            out["placeholder"] = entry.placeholder();
             if (!whole || entry.textLimit() != 0) {
-                w.key("limit").value(entry.textLimit());
+                out["limit"] = entry.textLimit();
             }
         }
         if (has(what, Change::Enabled)) {
-            w.key("enabled").value(entry.enabled());
+            out["enabled"] = entry.enabled();
         }
         if (has(what, Change::Focus)) {
-            w.key("focused").value(entry.isFocused());
+            out["focused"] = entry.isFocused();
         }
         break;
     }
     case ViewKind::Button: {
         const auto& button = static_cast<const Button&>(view);
         if (has(what, Change::Text)) {
-            w.key("text").value(button.text());
+            out["text"] = button.text();
         }
         if (has(what, Change::Look) && (!whole || button.destroys())) {
-            w.key("destroys").value(button.destroys());
+            out["destroys"] = button.destroys();
         }
         if (has(what, Change::Enabled)) {
-            w.key("enabled").value(button.enabled());
+            out["enabled"] = button.enabled();
         }
         break;
     }
@@ -198,110 +200,101 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         const auto& picker = static_cast<const Picker&>(view);
         // While it holds items and has no choice the closed picker says how many.
         if (has(what, Change::Look) || has(what, Change::Items) || has(what, Change::Selection)) {
-            w.key("title").value(picker.shownTitle());
+            out["title"] = picker.shownTitle();
         }
         const bool asList = picker.drawnAsList();
         if (has(what, Change::Items)) {
-            w.key("asList").value(asList);
+            out["asList"] = asList;
         }
         if (asList && (has(what, Change::Items) || has(what, Change::Rows))) {
-            writeShownItems(w, picker);
+            writeShownItems(out, picker);
         } else if (has(what, Change::Items)) {
-            writeItems(w, picker, whole ? 0 : picker.itemsChangedFrom());
+            writeItems(out, picker, whole ? 0 : picker.itemsChangedFrom());
         }
         if (has(what, Change::Selection)) {
-            w.key("selected").value(picker.selectedIndex());
+            out["selected"] = picker.selectedIndex();
         }
         // The choice shows in the closed picker, though its item may be far from those shown.
         if (asList && (has(what, Change::Selection) || has(what, Change::Items))) {
-            w.key("chosen");
-            writeText(w, picker.selectedItem());
+            out["chosen"] = text(picker.selectedItem());
         }
         if (has(what, Change::Enabled)) {
-            w.key("enabled").value(picker.enabled());
+            out["enabled"] = picker.enabled();
         }
         if (has(what, Change::Focus)) {
-            w.key("focused").value(picker.isFocused());
+            out["focused"] = picker.isFocused();
         }
         break;
     }
     case ViewKind::Image: {
         if (has(what, Change::Look)) {
             const auto& image = static_cast<const Image&>(view);
-            w.key("source").value(image.source());
-            w.key("description").value(image.description());
+            out["source"] = image.source();
+            out["description"] = image.description();
         }
         break;
     }
     case ViewKind::BusyIndicator: {
         if (has(what, Change::Busy)) {
-            w.key("busy").value(static_cast<const BusyIndicator&>(view).busy());
+            out["busy"] = static_cast<const BusyIndicator&>(view).busy();
         }
         break;
     }
     case ViewKind::RowList: {
         const auto& list = static_cast<const RowList&>(view);
         if (has(what, Change::Items)) {
-            w.key("count").value(static_cast<std::uint64_t>(list.items().size()));
+            out["count"] = static_cast<std::uint64_t>(list.items().size());
         }
         if (has(what, Change::Selection)) {
-            w.key("selected").value(list.selectedIndex());
+            out["selected"] = list.selectedIndex();
         }
         if (has(what, Change::Rows)) {
-            writeRows(w, list, whole);
+            writeRows(out, list, whole);
         }
         break;
     }
     case ViewKind::RowView: {
         if (whole) {
-            w.key("index").value(static_cast<const RowView&>(view).index());
+            out["index"] = static_cast<const RowView&>(view).index();
         }
         break;
     }
     }
 }
 
-void writeView(JsonWriter& w, const View& view) {
-    w.beginObject();
-    w.key("id").value(view.id());
-    w.key("kind").value(kindName(view.kind()));
-    writeAspects(w, view, Everything);
+Json wholeView(const View& view) {
+    Json out = {{"id", view.id()}, {"kind", kindName(view.kind())}};
+    writeAspects(out, view, Everything);
     // A list's children are its rows, written above; a view without any has none written.
     const auto children = view.kind() == ViewKind::RowList ? std::vector<View*>{} : view.children();
     if (!children.empty()) {
-        w.key("children").beginArray();
+        auto& written = out["children"] = Json::array();
         for (const View* child : children) {
             if (child) {
-                writeView(w, *child);
+                written.push_back(wholeView(*child));
             }
         }
-        w.endArray();
     }
-    w.endObject();
+    return out;
 }
 
-void writeAlert(JsonWriter& w) {
+Json alertShown() {
     const AlertRequest* alert = AlertCenter::current();
     if (!alert) {
-        w.null();
-        return;
+        return nullptr;
     }
-    w.beginObject();
-    w.key("id").value(alert->id);
-    w.key("title").value(alert->title);
-    w.key("message").value(alert->message);
-    w.key("buttons").beginArray();
+    Json buttons = Json::array();
     for (const auto& button : alert->buttons) {
-        w.beginObject();
-        w.key("text").value(button.text);
-        w.key("role").value(roleName(button.role));
+        Json written = {{"text", button.text}, {"role", roleName(button.role)}};
         if (button.destroys) {
-            w.key("destroys").value(true);
+            written["destroys"] = true;
         }
-        w.endObject();
+        buttons.push_back(std::move(written));
     }
-    w.endArray();
-    w.endObject();
+    return {{"id", alert->id},
+            {"title", alert->title},
+            {"message", alert->message},
+            {"buttons", std::move(buttons)}};
 }
 
 const Page* topPage(std::size_t& depth) {
@@ -352,9 +345,79 @@ struct Covered {
 };
 
 // The device's settings as members of a message.
-void writeSettings(JsonWriter& w, const DeviceSettings& settings) {
-    w.key("textSize").value(settings.textSize);
-    w.key("appearance").value(settings.appearance);
+void writeSettings(Json& out, const DeviceSettings& settings) {
+    out["textSize"] = settings.textSize;
+    out["appearance"] = settings.appearance;
+}
+
+// Each byte that is not part of well-formed UTF-8 becomes its own U+FFFD, as the page has always
+// been sent (the library's replacement folds a cut-off sequence into one).
+constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is none
+// (a stray continuation byte, a cut-off sequence, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t sequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const auto continuation = [&](std::size_t at) {
+        return at < text.size() && (byte(at) & 0xC0) == 0x80;
+    };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    }
+    for (std::size_t at = 1; at < length; ++at) {
+        if (!continuation(at)) {
+            return 0;
+        }
+    }
+    const unsigned char second = length > 2 ? byte(1) : 0x80;
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+        return 0; // overlong, a surrogate half, or beyond U+10FFFF
+    }
+    return length;
+}
+
+void replaceBadBytes(Json& json) {
+    if (json.is_structured()) {
+        for (auto& member : json) {
+            replaceBadBytes(member);
+        }
+        return;
+    }
+    if (!json.is_string()) {
+        return;
+    }
+    const auto& text = json.get_ref<const std::string&>();
+    std::string valid;
+    valid.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const auto length = sequenceLength(std::string_view(text).substr(at))) {
+            valid.append(text, at, length);
+            at += length;
+        } else {
+            valid += Replacement;
+            ++at;
+        }
+    }
+    json = std::move(valid);
+}
+
+// The message as text; its texts are sent as valid UTF-8 whatever they hold.
+std::string textOf(Json& message) {
+    try {
+        return message.dump();
+    } catch (const Json::type_error&) {
+        replaceBadBytes(message);
+        return message.dump();
+    }
 }
 
 } // namespace
@@ -392,25 +455,15 @@ std::string deviceLanguageTag() {
 
 std::string snapshotText(bool foreground, const DeviceSettings& settings,
                          std::string_view language) {
-    std::string out;
-    JsonWriter w(out);
     std::size_t depth = 0;
     const Page* page = topPage(depth);
-    w.beginObject();
-    w.key("page");
-    if (page) {
-        writeView(w, *page);
-    } else {
-        w.null();
-    }
-    w.key("depth").value(static_cast<std::uint64_t>(depth));
-    w.key("alert");
-    writeAlert(w);
-    w.key("foreground").value(foreground);
-    writeSettings(w, settings);
-    w.key("language").value(language);
-    w.endObject();
-    return out;
+    Json message = {{"page", page ? wholeView(*page) : Json(nullptr)},
+                    {"depth", static_cast<std::uint64_t>(depth)},
+                    {"alert", alertShown()},
+                    {"foreground", foreground}};
+    writeSettings(message, settings);
+    message["language"] = language;
+    return textOf(message);
 }
 
 std::string WindowChanges::foregroundOnly(bool foreground) {
@@ -418,28 +471,18 @@ std::string WindowChanges::foregroundOnly(bool foreground) {
 }
 
 std::string WindowChanges::settingsOnly(const DeviceSettings& settings) {
-    std::string out;
-    JsonWriter w(out);
-    w.beginObject();
-    writeSettings(w, settings);
-    w.endObject();
-    return out;
+    Json message = Json::object();
+    writeSettings(message, settings);
+    return textOf(message);
 }
 
 std::string WindowChanges::languageOnly(std::string_view language) {
-    std::string out;
-    JsonWriter w(out);
-    w.beginObject();
-    w.key("language").value(language);
-    w.endObject();
-    return out;
+    Json message = {{"language", language}};
+    return textOf(message);
 }
 
 std::string WindowChanges::write(const ChangeBatch& batch, bool foreground) {
-    std::string out;
-    JsonWriter w(out);
-    w.beginObject();
-    w.key("foreground").value(foreground);
+    Json message = {{"foreground", foreground}};
     std::size_t depth = 0;
     const Page* page = topPage(depth);
     const std::uint64_t pageId = page ? page->id() : 0;
@@ -447,45 +490,33 @@ std::string WindowChanges::write(const ChangeBatch& batch, bool foreground) {
     if (newPage) {
         page_ = pageId;
         depth_ = depth;
-        w.key("depth").value(static_cast<std::uint64_t>(depth));
-        w.key("page");
-        if (page) {
-            writeView(w, *page);
-        } else {
-            w.null();
-        }
+        message["depth"] = static_cast<std::uint64_t>(depth);
+        message["page"] = page ? wholeView(*page) : Json(nullptr);
     }
     if (batch.alert) {
-        w.key("alert");
-        writeAlert(w);
+        message["alert"] = alertShown();
     }
     if (!newPage && page && !batch.views.empty()) {
         const Covered covered(batch);
-        bool any = false;
+        Json views = Json::array();
         for (const auto& change : batch.views) {
             const View& view = *change.view;
             if (!covered.toldOnItsOwn(view, *page)) {
                 continue;
             }
-            if (!any) {
-                w.key("views").beginArray();
-                any = true;
-            }
             if (covered.whole.contains(&view)) {
-                writeView(w, view);
+                views.push_back(wholeView(view));
                 continue;
             }
-            w.beginObject();
-            w.key("id").value(view.id());
-            writeAspects(w, view, change.what);
-            w.endObject();
+            Json changed = {{"id", view.id()}};
+            writeAspects(changed, view, change.what);
+            views.push_back(std::move(changed));
         }
-        if (any) {
-            w.endArray();
+        if (!views.empty()) {
+            message["views"] = std::move(views);
         }
     }
-    w.endObject();
-    return out;
+    return textOf(message);
 }
 
 } // namespace display::detail
