@@ -1,5 +1,5 @@
 #pragma once
-// What the device screen tells its pages of the window, as JSON text.
+// What the device screen tells its pages of the window, written straight as JSON text.
 #include <toolkit/Views.hpp>
 
 #include <cstddef>
