@@ -44,6 +44,7 @@ struct Window {
             texts.push_back(&entry.text());
         }
         std::vector<core::Text> families;
+        families.reserve(19);
         for (int i = 0; i < 19; ++i) {
             families.emplace_back("Family " + std::to_string(i));
         }
