@@ -1,6 +1,8 @@
 #pragma once
 // Writes JSON text straight into a string, with no document tree in between: the device screen's
 // messages are written once per loop turn and sent as they are.
+// Not nlohmann/json's tree and dump: they wrote the same bytes 5 to 8 times slower on the UI
+// thread (bench_display_messages), and its header doubled State.cpp's compile and analysis.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -94,6 +94,7 @@ std::string merge(const Components& base, std::string_view referencePath) {
 
 } // namespace
 
+// curl_easy_escape writes the same, but libcurl is loaded by the network thread only.
 std::string escapeData(std::string_view value) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string escaped;
@@ -117,6 +118,8 @@ std::string escapeSegment(std::string_view value) {
     return escapeData(value);
 }
 
+// Not libcurl's CURLU: 7.88 resolves "" and "#s" against the base's folder and adds "/" to
+// "//g", and it is loaded only by the network thread, while addresses are made on the UI thread.
 std::string resolveReference(std::string_view baseText, std::string_view referenceText) {
     const auto base = split(baseText);
     if (!base.scheme) {

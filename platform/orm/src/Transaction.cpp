@@ -5,20 +5,14 @@
 #include <sqlite3.h>
 
 namespace orm {
-namespace {
-
-// Whether a transaction is open: the engine ends one itself after some failures (a full disk).
-bool inTransaction(const Connection::State& state) {
-    return state.database && !sqlite3_get_autocommit(state.database->getHandle());
-}
-
-} // namespace
 
 Transaction::Transaction(Connection& connection, Begin begin) : connection_(connection) {
     auto& state = *connection_.state_;
-    auto& database = state.open();
+    database_ = state.database;
     try {
-        database.exec(begin == Begin::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+        transaction_ = std::make_unique<SQLite::Transaction>(
+            state.open(), begin == Begin::Immediate ? SQLite::TransactionBehavior::IMMEDIATE
+                                                    : SQLite::TransactionBehavior::DEFERRED);
     } catch (const SQLite::Exception& e) {
         fail("cannot begin " + std::string(begin == Begin::Immediate ? "writing to " : "reading ") +
                  state.path.string(),
@@ -26,37 +20,28 @@ Transaction::Transaction(Connection& connection, Begin begin) : connection_(conn
     }
 }
 
-Transaction::~Transaction() {
-    if (!open_) {
-        return;
-    }
-    try {
-        rollBack();
-    } catch (const Error&) {
-        // Nothing of it is kept either way: the engine undoes it when the connection closes.
-    }
-}
+Transaction::~Transaction() = default;
 
 void Transaction::commit() {
     auto& state = *connection_.state_;
     try {
-        state.open().exec("COMMIT");
-        open_ = false;
+        state.open();
+        if (!transaction_) {
+            throw SQLite::Exception("it was undone already", SQLITE_MISUSE);
+        }
+        transaction_->commit();
     } catch (const SQLite::Exception& e) {
         fail("cannot keep the changes to " + state.path.string(), e);
     }
 }
 
 void Transaction::rollBack() {
-    auto& state = *connection_.state_;
-    open_ = false;
-    if (!inTransaction(state)) {
-        return;
-    }
-    try {
-        state.database->exec("ROLLBACK");
-    } catch (const SQLite::Exception& e) {
-        fail("cannot undo the changes to " + state.path.string(), e);
+    // SQLiteCpp 3.2 undoes only as its transaction ends, and keeps a failure to itself: the
+    // engine tells whether one is still open.
+    transaction_.reset();
+    if (database_ && !sqlite3_get_autocommit(database_->getHandle())) {
+        fail("cannot undo the changes to " + connection_.state_->path.string(),
+             SQLite::Exception(database_->getHandle()));
     }
 }
 

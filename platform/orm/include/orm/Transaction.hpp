@@ -1,7 +1,16 @@
 #pragma once
 // A transaction bound to a scope: begun when made, kept only by commit(), undone when it ends
-// any other way (an error, an early return), so no path can leave one open.
+// any other way (an error, an early return), so no path can leave one open. SQLiteCpp's own does
+// the work; this one fails with our Error naming the file, can be undone early, and stays safe
+// when its connection is closed before it ends.
 #include "orm/Connection.hpp"
+
+#include <memory>
+
+namespace SQLite {
+class Database;
+class Transaction;
+} // namespace SQLite
 
 namespace orm {
 
@@ -31,7 +40,10 @@ public:
 
 private:
     Connection& connection_;
-    bool open_ = true;
+    // Held to the end: a close() of the connection meanwhile leaves the transaction's database
+    // alive for its rollback, which the engine would otherwise do on a freed handle.
+    std::shared_ptr<SQLite::Database> database_;
+    std::unique_ptr<SQLite::Transaction> transaction_;
 };
 
 } // namespace orm
