@@ -36,6 +36,17 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__has_feature)
+#define ADDRESS_SANITIZER_FEATURE __has_feature(address_sanitizer)
+#else
+#define ADDRESS_SANITIZER_FEATURE 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || ADDRESS_SANITIZER_FEATURE
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
 namespace {
 
 using remote::AddressPart;
@@ -762,11 +773,11 @@ TEST(ServiceLimitsTest, ConnectionsPastTheLimitAreClosedAtOnce) {
 }
 
 TEST(ServiceLimitsTest, OutOfDescriptorsTheListenerPausesInsteadOfSpinning) {
-#if defined(__SANITIZE_ADDRESS__)
     // The undefined-behaviour checker probes memory through a pipe of its own, which a process
     // without descriptors cannot open: it would report every object as invalid.
-    GTEST_SKIP() << "runs in the plain and the thread-checked builds";
-#endif
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "runs in the plain and the thread-checked builds";
+    }
     // The pause after a failed accept is the test's: it ends when the test says so.
     Happenings paused;
     std::mutex resumesMutex;
