@@ -61,10 +61,15 @@ function createEntry() {
   input.addEventListener('blur', () => {
     if (input.isConnected) edit({ type: 'unfocus', view: input.viewId });
   });
+  // Return moves on to the page's next field that takes text, as a phone's Next key does; after
+  // the last one it closes the keyboard.
   input.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && !event.isComposing) {
       event.preventDefault();
-      input.blur();
+      const fields = [...(input.closest('.page')?.querySelectorAll('.entry:not([readonly])') ?? [])];
+      const next = fields[fields.indexOf(input) + 1];
+      if (next) next.focus();
+      else input.blur();
     }
   });
   return input;
@@ -159,7 +164,10 @@ const kinds = new Map(
       create: createEntry,
       update(view, node) {
         view.placeholder = node.placeholder;
-        view.disabled = !node.enabled;
+        // A field that takes no edits shows a value to read: drawn read-only, its text in the
+        // colours of text (a disabled field's would be too faint to read), and out of the tab order.
+        view.readOnly = !node.enabled;
+        view.tabIndex = node.enabled ? 0 : -1;
         // The most characters the field takes, as the application says; none: no limit.
         if (node.limit > 0) view.maxLength = node.limit;
         else view.removeAttribute('maxlength');
