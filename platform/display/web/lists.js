@@ -76,7 +76,7 @@ function layOutList(list) {
   const pageHigh = list.closest('.page')?.clientHeight || Infinity;
   const atMost = (shown) => Math.min(count, Math.max(1, Math.min(shown, Math.floor((pageHigh * 0.6) / height))));
   list.style.flexBasis = grows ? '0px' : '';
-  list.style.minHeight = grows ? rowsHigh(atMost(3)) : '';
+  list.style.minHeight = empty ? 'max-content' : grows ? rowsHigh(atMost(3)) : '';
   list.style.maxHeight = empty ? 'max-content' : grows ? rowsHigh(count) : '';
   list.style.height = grows ? '' : rowsHigh(atMost(8));
   if (list.focusWanted !== undefined) {

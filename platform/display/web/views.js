@@ -130,6 +130,8 @@ const kinds = new Map(
         // A centred row of views stays centred when they go on more lines.
         view.style.justifyContent = node.axis === 'horizontal' && node.x?.align === 'center' ? 'center' : '';
         view.style.gap = role ? '' : `${Math.max(0, Number(node.spacing) || 0)}px`;
+        if (role === 'buttons' && node.axis === 'horizontal') buttonRows.observe(view);
+        else buttonRows.unobserve(view);
       },
       childAxis: (node) => node.axis,
     },
@@ -233,6 +235,23 @@ function setData(view, key, value) {
   } else {
     delete view.dataset[key];
   }
+}
+
+// A row of buttons shows them side by side, each as wide as the others, while every text fits
+// on one line so; else one under the other. It is measured again whenever its size changes (the
+// screen's width, the text size, the language).
+const buttonRows = new ResizeObserver((entries) => {
+  for (const entry of entries) fitButtons(entry.target);
+});
+
+function fitButtons(row) {
+  const buttons = [...row.children].filter((child) => child.classList.contains('button'));
+  if (!row.isConnected || !buttons.length) return;
+  row.dataset.measuring = 'true';
+  const widest = Math.max(...buttons.map((button) => button.offsetWidth));
+  delete row.dataset.measuring;
+  const gap = parseFloat(getComputedStyle(row).columnGap) || 0;
+  row.classList.toggle('stacked', widest * buttons.length + gap * (buttons.length - 1) > row.clientWidth);
 }
 
 // A kind the page does not know is drawn as an empty box.
