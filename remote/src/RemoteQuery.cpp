@@ -46,6 +46,18 @@ void setServiceBaseAddressForTesting(std::optional<std::string> address) {
     baseAddressForTesting() = std::move(address);
 }
 
+std::string readableWords(std::string_view words) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        // Every byte but a continuation byte (10xxxxxx) starts a character.
+        if ((static_cast<unsigned char>(words[at]) & 0xC0U) != 0x80U &&
+            ++characters > MaxServiceWords) {
+            return std::string(words.substr(0, at)) + "…";
+        }
+    }
+    return std::string(words);
+}
+
 std::string_view emptyReplyText() {
     return res::EmptyReplyText;
 }

@@ -187,7 +187,8 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         // The service's own words, when it gives them, say why after the generic text.
         const auto& why = replyItems->empty() ? core::Text() : replyItems->back().message;
         if (why && !why->empty()) {
-            return {res::ProblemTitleText, std::string(res::SubmitRejectedText) + " " + *why};
+            return {res::ProblemTitleText,
+                    std::string(res::SubmitRejectedText) + " " + remote::readableWords(*why)};
         }
         return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }

@@ -96,6 +96,14 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+// How many characters (code points) a UTF-8 text holds, as the application's entries count them:
+// every byte but the continuation bytes (10xxxxxx) starts one.
+std::size_t characterCount(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U;
+    }));
+}
+
 // Percent-decoding of one component; a broken escape or text that is not UTF-8 is refused.
 std::string decode(std::string_view text) {
     std::string decoded;
@@ -261,7 +269,7 @@ std::optional<RefusalReason> refusalOf(std::string_view tag, std::string_view ni
     if (trimmed(tag).empty()) {
         return RefusalReason::BlankTag;
     }
-    if (tag.size() > maxTagLength) {
+    if (characterCount(tag) > maxTagLength) {
         return RefusalReason::LongTag;
     }
     if (hasControl(tag)) {
@@ -270,7 +278,7 @@ std::optional<RefusalReason> refusalOf(std::string_view tag, std::string_view ni
     if (trimmed(nickname).empty()) {
         return RefusalReason::BlankNickname;
     }
-    if (nickname.size() > maxNicknameLength) {
+    if (characterCount(nickname) > maxNicknameLength) {
         return RefusalReason::LongNickname;
     }
     if (hasControl(nickname)) {

@@ -68,7 +68,9 @@ TEST_F(DeviceScreenTest, EveryFileThePageLoadsIsServedWithTheTokenAndRefusedWith
         EXPECT_NE(head.find("\r\nContent-Type: " + type + "; charset=utf-8\r\n"), std::string::npos)
             << path << "\n"
             << head;
-        EXPECT_NE(head.find("\r\nCache-Control: no-store\r\n"), std::string::npos) << path;
+        // Kept by the browser, but asked for again each time with its validator.
+        EXPECT_NE(head.find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << path;
+        EXPECT_NE(head.find("\r\nETag: \""), std::string::npos) << path;
         EXPECT_NE(head.find("\r\nX-Content-Type-Options: nosniff\r\n"), std::string::npos) << path;
         EXPECT_EQ(body.find("__TOKEN__"), std::string::npos) << path;
         for (std::sregex_iterator at(body.begin(), body.end(), named), end; at != end; ++at) {

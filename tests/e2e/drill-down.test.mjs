@@ -9,8 +9,10 @@ import { describe, test } from 'node:test';
 import {
   answerAlert,
   checkPictureKeepsItsName,
+  chooseInline,
   choosePlant,
   pickerItems as items,
+  pickerItemsLoaded,
   pictureOf,
   registerFromStart,
   saveDeviceScreenshot,
@@ -25,7 +27,7 @@ const screenshot = screenshotPath('DRILL_DOWN_SCREENSHOT');
 
 // Waits until a picker lists at least one item and returns its items.
 async function itemsOnceLoaded(page, name) {
-  await view(page, name).locator('option:not([value="-1"])').first().waitFor({ state: 'attached' });
+  await pickerItemsLoaded(page, name);
   return items(page, name);
 }
 
@@ -75,14 +77,14 @@ describe('shopping for care', () => {
 
     if (screenshot) {
       // An offer chosen, so that the picture shows one.
-      await view(page, 'offerPicker').selectOption({ label: offers[0] });
+      await chooseInline(page, 'offerPicker', 0);
       await saveDeviceScreenshot(page, screenshot);
     }
 
     // Clearing empties the offers alone.
     await view(page, 'actionButton').click();
     await page.waitForFunction(
-      () => document.querySelectorAll('[data-top] [data-name="offerPicker"] option:not([value="-1"])').length === 0,
+      () => document.querySelectorAll('[data-top] [data-name="offerPicker"] [role="option"]').length === 0,
     );
     assert.deepEqual(await items(page, 'topicPicker'), topics);
     assert.deepEqual(await items(page, 'productPicker'), products);

@@ -3,7 +3,7 @@
 // walked down to offers, with Tab, Enter, Space, the arrow keys and Escape (no clicks).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { serviceSession, texts, view, waitForDepth } from './support.mjs';
+import { pickerItemsLoaded, serviceSession, texts, view, waitForDepth } from './support.mjs';
 
 // The data-name of the focused view on top, or what else has the focus.
 const focused = (page) =>
@@ -74,9 +74,7 @@ async function activeIs(page, name, text) {
   );
 }
 
-async function itemsLoaded(page, name) {
-  await view(page, name).locator('option:not([value="-1"])').first().waitFor({ state: 'attached' });
-}
+const itemsLoaded = pickerItemsLoaded;
 
 const plants = [
   { tag: 'ROSE-07', nickname: 'Climber by the gate', family: 'Rosaceae' },

@@ -8,6 +8,7 @@ import {
   audit,
   choosePlant,
   pickerItems,
+  pickerItemsLoaded,
   serviceSession,
   textsIn,
   view,
@@ -65,13 +66,14 @@ describe('started with LANG=de_DE.UTF-8', () => {
     await view(page, 'monthPicker').selectOption({ label: 'Januar' });
     await view(page, 'queryButton').click();
     await answerAlert(page, { title: de.SuccessTitleText, message: de.QueryDoneText, button: de.DismissText });
-    await page.waitForFunction(() => document.querySelectorAll('[data-top] [data-name="resultPicker"] option:not([value="-1"])').length > 0);
+    await pickerItemsLoaded(page, 'resultPicker');
     const advice = await pickerItems(page, 'resultPicker');
     assert.ok(
       advice[0].startsWith('Gießen · Januar · Fast trocken halten: höchstens einmal im Monat ein wenig gießen.'),
       advice[0],
     );
-    assert.match(await shownTitle(page, 'resultPicker'), /^2 Tipps — einen zum Lesen auswählen$/);
+    // Drawn inline, it says how many under its label.
+    assert.equal(await page.locator('[data-top] .inline-count').textContent(), '2 Tipps — einen zum Lesen auswählen');
   });
 });
 

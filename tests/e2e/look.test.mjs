@@ -13,7 +13,9 @@ function drawnLook() {
   const top = document.querySelector('[data-top]');
   const pick = (e, names) => Object.fromEntries(names.map((name) => [name, getComputedStyle(e)[name]]));
   const text = ['fontSize', 'fontWeight', 'color', 'textAlign', 'marginInlineStart', 'lineHeight'];
-  const labels = [...top.querySelectorAll('.label[data-role="field-label"]')].map((e) => pick(e, text));
+  // A field's label over its field; the labels of values to read are drawn beside their values.
+  const labels = [...top.querySelectorAll('.label[data-role="field-label"]:not([data-role="values"] > *)')].map((e) => pick(e, text));
+  const valueLabels = [...top.querySelectorAll('[data-role="values"] > .label')].map((e) => pick(e, text));
   const rows = [...top.querySelectorAll('.stack[data-role="buttons"].horizontal')].map((row) => {
     const buttons = [...row.querySelectorAll(':scope > .button')];
     return {
@@ -25,7 +27,7 @@ function drawnLook() {
     };
   });
   const title = top.querySelector('.label[data-role="title"]');
-  return { title: pick(title, text), titleText: title.textContent, labels, rows };
+  return { title: pick(title, text), titleText: title.textContent, labels, valueLabels, rows };
 }
 
 const depthOf = async (page) => Number(await page.locator('#device').getAttribute('data-depth'));
@@ -74,8 +76,9 @@ describe('one look on every screen', () => {
 
     const [first, ...others] = Object.entries(looks);
     for (const [where, look] of Object.entries(looks)) {
-      assert.ok(look.labels.length >= 3, `${where}: its field labels`);
+      assert.ok(look.labels.length + look.valueLabels.length >= 3, `${where}: its field labels`);
       for (const label of look.labels) assert.deepEqual(label, first[1].labels[0], `${where}: a field label`);
+      for (const label of look.valueLabels) assert.deepEqual(label, look.valueLabels[0], `${where}: a value's label`);
       assert.equal(look.rows.length, 1, `${where}: one row of buttons`);
       assert.equal(look.rows[0].widths, 1, `${where}: the buttons of its row are as wide as each other`);
       assert.equal(look.rows[0].gap, first[1].rows[0].gap, `${where}: the gap in its row`);

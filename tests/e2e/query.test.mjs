@@ -7,8 +7,10 @@ import { describe, test } from 'node:test';
 import {
   answerAlert,
   checkPictureKeepsItsName,
+  chooseInline,
   choosePlant,
   pickerItems,
+  pickerItemsLoaded,
   pictureOf,
   registerFromStart,
   saveDeviceScreenshot,
@@ -50,11 +52,7 @@ describe('care advice', () => {
     await view(page, 'monthPicker').selectOption({ label: month });
     await query.click();
     await answerAlert(page, { title: texts.SuccessTitleText, message: texts.QueryDoneText });
-    await page.waitForFunction(
-      () =>
-        document.querySelectorAll('[data-top] [data-name="resultPicker"] option:not([value="-1"])')
-          .length > 0,
-    );
+    await pickerItemsLoaded(page, 'resultPicker');
     const listed = await pickerItems(page, 'resultPicker');
     for (const item of listed) {
       assert.ok(item.startsWith(task + texts.ResultFieldSeparator + month), item);
@@ -63,7 +61,7 @@ describe('care advice', () => {
     assert.equal(await page.getByRole('alertdialog').count(), 0);
 
     if (screenshot) {
-      await view(page, 'resultPicker').selectOption({ index: 1 });
+      await chooseInline(page, 'resultPicker', 0);
       await saveDeviceScreenshot(page, screenshot);
     }
   });

@@ -145,7 +145,7 @@ describe('launch', () => {
     assert.ok(box.height <= 960, `the tablet frame fits the window (${box.height}px)`);
     assert.ok(await framed(), 'the tablet frame holds its screen');
     await view(page, 'registerButton').waitFor();
-    await page.getByRole('radio', { name: 'iPhone' }).click();
+    await page.getByRole('radio', { name: 'iPhone', exact: true }).click();
     assert.deepEqual(await screen.evaluate((el) => [el.offsetWidth, el.offsetHeight]), phone);
   });
 });

@@ -1,11 +1,12 @@
 // Refreshes the pictures of the start screen at iPhone size: in the light and in the dark
-// appearance, in German, and in Arabic (right to left) in the dark, run by hand:
+// appearance, in German, and in Arabic (right to left) in the dark; and of a plant's screen
+// filling a phone-sized window (390 x 844). Run by hand:
 //   node tests/e2e/screenshot.mjs [build-dir]
 import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/test');
-const { openScreen, startApplication, startBrowser } = await import('./support.mjs');
+const { openScreen, startApplication, startBrowser, waitForDepth } = await import('./support.mjs');
 const docs = (name) => fileURLToPath(new URL(`../../docs/${name}`, import.meta.url));
 const pictures = [
   { locale: 'C.UTF-8', colorScheme: 'light', path: docs('start-screen.png') },
@@ -31,6 +32,27 @@ for (const { locale, colorScheme, path } of pictures) {
       path,
       clip: { x: box.x - margin, y: box.y - margin, width: box.width + 2 * margin, height: box.height + 2 * margin },
     });
+    console.log(`wrote ${path}`);
+  } finally {
+    await browser.close();
+    await app.stop();
+  }
+}
+
+// A plant's screen on a window the size of a phone: the application fills it, without the frame.
+{
+  const app = await startApplication({ plants: 3 });
+  const browser = await startBrowser({ width: 390, height: 844 });
+  try {
+    const page = await openScreen(browser.context, app.address);
+    await page.locator('[data-top] [data-name="registerButton"]').click();
+    await waitForDepth(page, 1);
+    await page.locator('[data-top] .row[data-index="1"]').click();
+    await waitForDepth(page, 2);
+    await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
+    await page.evaluate(() => document.fonts.ready);
+    const path = docs('phone-window.png');
+    await page.screenshot({ path });
     console.log(`wrote ${path}`);
   } finally {
     await browser.close();

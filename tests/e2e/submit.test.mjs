@@ -53,7 +53,8 @@ describe('registering and removing plants', () => {
     const shown = { keyEntry: rose.tag, secondTextEntry: rose.nickname, choiceEntry: rose.family };
     for (const [name, text] of Object.entries(shown)) {
       assert.equal(await view(page, name).inputValue(), text, name);
-      assert.ok(await view(page, name).isDisabled(), `${name} cannot be edited`);
+      // A value to read: the field takes no edits, and its text is not dimmed as a disabled one's.
+      assert.notEqual(await view(page, name).getAttribute('readonly'), null, `${name} cannot be edited`);
     }
 
     await view(page, 'deleteButton').click();

@@ -250,7 +250,9 @@ export async function answerAlert(page, { title, message, button = texts.Dismiss
 // (a few: the tests' registers are small) and closed again.
 export async function pickerItems(page, name) {
   const picker = view(page, name);
-  if ((await picker.getAttribute('role')) !== 'combobox') {
+  const role = await picker.getAttribute('role');
+  if (role === 'listbox') return picker.locator('[role="option"]').allTextContents();
+  if (role !== 'combobox') {
     return picker.locator('option:not([value="-1"])').allTextContents();
   }
   const count = Number(await picker.getAttribute('data-count'));
@@ -264,6 +266,23 @@ export async function pickerItems(page, name) {
   const texts = await options.allTextContents();
   await page.keyboard.press('Escape');
   return texts;
+}
+
+// The selector of a picker's items, once at least one is there: a picker drawn inline shows
+// them as options, another holds them as the options of its select.
+export async function pickerItemsLoaded(page, name) {
+  await view(page, name).locator('[role="option"], option:not([value="-1"])').first().waitFor({ state: 'attached' });
+}
+
+// Chooses item `index` of a picker drawn inline, as a person taps its row, and waits until it is
+// checked.
+export async function chooseInline(page, name, index) {
+  const option = view(page, name).locator('[role="option"]').nth(index);
+  await option.click();
+  await page.waitForFunction(
+    ([n, i]) => document.querySelectorAll(`[data-top] [data-name="${n}"] [role="option"]`)[i]?.getAttribute('aria-selected') === 'true',
+    [name, index],
+  );
 }
 
 // Chooses a plant in a picker of the register's plants, as a person does: opened, the tag typed

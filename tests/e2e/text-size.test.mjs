@@ -10,7 +10,9 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import {
   answerAlert,
+  chooseInline,
   choosePlant,
+  pickerItemsLoaded,
   audit,
   registerFromStart,
   saveDeviceScreenshot,
@@ -250,8 +252,8 @@ describe('text size', () => {
     await view(page, 'monthPicker').selectOption({ index: 1 });
     await view(page, 'queryButton').click();
     await answerAlert(page, { title: texts.SuccessTitleText, message: texts.QueryDoneText });
-    await view(page, 'resultPicker').locator('option:not([value="-1"])').first().waitFor({ state: 'attached' });
-    await view(page, 'resultPicker').selectOption({ index: 1 });
+    await pickerItemsLoaded(page, 'resultPicker');
+    await chooseInline(page, 'resultPicker', 0);
     await checkEverySize(page, 'care advice');
     // Its plant picker open as a list.
     await checkEverySize(page, 'care advice with its plant picker open', async () => {
@@ -273,7 +275,8 @@ describe('text size', () => {
     await chooseFirst('topicPicker');
     await chooseFirst('productPicker');
     await answerAlert(page, { title: texts.SuccessTitleText, message: texts.FourthLevelLoadedText });
-    await chooseFirst('offerPicker');
+    await pickerItemsLoaded(page, 'offerPicker');
+    await chooseInline(page, 'offerPicker', 0);
     await checkEverySize(page, 'shop for care');
   });
 

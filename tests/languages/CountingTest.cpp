@@ -11,7 +11,8 @@
 namespace {
 
 // Each language's plural forms, chosen by ICU from the count: Arabic has six, French counts 0 as
-// one, and numbers are written as the language writes them.
+// one (but no plants at all has words of its own in every language), and numbers are written as
+// the language writes them.
 TEST(CountingTest, APluralTakesTheFormItsLanguageGivesTheCount) {
     const auto& format = res::PlantCountFormat;
     using enum res::Language;
@@ -26,11 +27,13 @@ TEST(CountingTest, APluralTakesTheFormItsLanguageGivesTheCount) {
         {English, "", 1200, "1,200 plants — choose one"},
         {German, "de_DE.UTF-8", 1, "1 Pflanze — eine auswählen"},
         {German, "de", 1200, "1.200 Pflanzen — eine auswählen"},
-        {French, "fr_FR.UTF-8", 0, "0 plante — choisissez-la"},
+        {English, "en", 0, "No plants yet — register your first one"},
+        {French, "fr_FR.UTF-8", 1, "1 plante — choisissez-la"},
+        {French, "fr", 0, "Aucune plante pour l’instant — enregistrez la première"},
         {French, "fr", 2, "2 plantes — choisissez-en une"},
         {Spanish, "es_ES.UTF-8", 1, "1 planta — elígela"},
         {Spanish, "es", 7, "7 plantas — elige una"},
-        {Arabic, "ar", 0, "لا نباتات"},
+        {Arabic, "ar", 0, "لا نباتات بعد — سجّل نبتتك الأولى"},
         {Arabic, "ar", 1, "نبتة واحدة — اخترها"},
         {Arabic, "ar", 2, "نبتتان — اختر واحدة"},
         {Arabic, "ar_EG.UTF-8", 3, "٣ نباتات — اختر واحدة"},

@@ -82,6 +82,14 @@ std::string key(const auto& keys, std::size_t index) {
     return std::string(keys.at(index));
 }
 
+static std::string repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 class PlantServiceTest : public ::testing::Test {
 protected:
     Json answerJson(const std::string& target, int status = 200,
@@ -120,6 +128,12 @@ TEST_F(PlantServiceTest, ConfirmsARegistrationOnlyWhenItsValuesMakeSense) {
         {"Mint", "Lamiaceae", " ", "invalid-nickname"},
         {"Mint", "Lamiaceae", "Fresh", accepted},
         {"Mint ", "Lamiaceae", "Another", accepted},
+        // The limits count characters, as the entries do, not the bytes of their UTF-8.
+        {repeated("🌷", 11), "Liliaceae", "Eleven tulips", accepted},
+        {repeated("é", 40), "Rosaceae", "Forty", accepted},
+        {repeated("é", 41), "Rosaceae", "Forty-one", "invalid-tag"},
+        {"Thym", "Lamiaceae", repeated("é", 60), accepted},
+        {"Thym 2", "Lamiaceae", repeated("é", 61), "invalid-nickname"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(statusOf(registerTarget(c.tag, c.family, c.nickname)), c.status) << c.tag;

@@ -2,6 +2,7 @@
 #include "support/StoreFill.hpp"
 
 #include <record_detail/RecordDetailScreen.hpp>
+#include <remote/RemoteQuery.hpp>
 #include <start_screen/StartScreen.hpp>
 #include <toolkit/Alerts.hpp>
 
@@ -197,6 +198,14 @@ TEST_F(SubmitFlowTest, TheLastItemsStatusDecidesAndARejectedPlantIsNotStored) {
     EXPECT_TRUE(stored().empty());
 }
 
+static std::string repeat(std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 // The service may say in words why it refused: the alert gives them after its own text. Only the
 // deciding item's words count.
 TEST_F(SubmitFlowTest, ARefusalShowsTheServicesMessageAfterTheGenericText) {
@@ -217,6 +226,16 @@ TEST_F(SubmitFlowTest, ARefusalShowsTheServicesMessageAfterTheGenericText) {
         {"a message on an earlier item only",
          {{{status, "on hold"}, {message, "Wait."}}, {{status, "duplicate tag"}}},
          generic},
+        // A message of a megabyte is cut to what a person reads, at a character's boundary.
+        {"a message of a megabyte",
+         {{{status, "duplicate tag"}, {message, std::string(1'000'000, 'x')}}},
+         generic + " " + std::string(remote::MaxServiceWords, 'x') + "…"},
+        {"a message of two-byte characters just over the cut",
+         {{{status, "duplicate tag"}, {message, repeat("é", remote::MaxServiceWords + 1)}}},
+         generic + " " + repeat("é", remote::MaxServiceWords) + "…"},
+        {"a message of two-byte characters at the cut",
+         {{{status, "duplicate tag"}, {message, repeat("é", remote::MaxServiceWords)}}},
+         generic + " " + repeat("é", remote::MaxServiceWords)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -22,8 +22,11 @@ TEST(MarkupTest, BuildsNamedViewsWithTheirSettingsAndHandlers) {
                  bold="true" alignX="center" growX="true"/>
           <Entry name="tag" placeholder="Tag" enabled="false"/>
           <Picker name="family" title="Family"/>
+          <Picker name="results" title="Results" inline="true"/>
           <Button name="go" text="Go" onTap="onGo"/>
-          <Image name="photo"/><BusyIndicator name="busy"/><RowList name="rows"/>
+          <Image name="photo"/><BusyIndicator name="busy"/>
+          <RowList name="rows" emptyText="Nothing yet"/>
+          <Stack name="values" role="values"/>
         </Stack></Page>)");
     EXPECT_EQ(page.title(), "Garden");
     auto& heading = page.get<toolkit::Label>("heading");
@@ -33,6 +36,10 @@ TEST(MarkupTest, BuildsNamedViewsWithTheirSettingsAndHandlers) {
     EXPECT_EQ(heading.placementX(), (toolkit::Placement{toolkit::Align::Center, true}));
     EXPECT_FALSE(page.get<toolkit::Entry>("tag").enabled());
     EXPECT_EQ(page.get<toolkit::Picker>("family").title(), "Family");
+    EXPECT_FALSE(page.get<toolkit::Picker>("family").drawnInline());
+    EXPECT_TRUE(page.get<toolkit::Picker>("results").drawnInline());
+    EXPECT_EQ(page.get<toolkit::RowList>("rows").emptyText(), "Nothing yet");
+    EXPECT_EQ(page.get<toolkit::Stack>("values").role(), toolkit::StackRole::Values);
     page.get<toolkit::Button>("go").tap();
     EXPECT_EQ(page.taps, 1);
     EXPECT_THROW(page.get<toolkit::Button>("missing"), std::logic_error);
@@ -50,6 +57,8 @@ TEST(MarkupTest, RejectsWhatItDoesNotKnow) {
         "<Page><Stack axis='diagonal'/></Page>",
         "<Page><Label alignX='middle'/></Page>",
         "<Page><Label bold='yes'/></Page>",
+        "<Page><Picker inline='yes'/></Page>",
+        "<Page><Label emptyText='None'/></Page>",
         "<Page><Label/><Label/></Page>",
         "<Page><Label><Label/></Label></Page>",
     };

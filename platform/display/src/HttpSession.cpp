@@ -3,6 +3,8 @@
 #include "SocketSession.hpp"
 #include "TurnedAway.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -30,6 +32,66 @@ void addCommonHeaders(http::response<http::string_body>& response) {
     response.set("Referrer-Policy", "no-referrer");
     response.set("X-Content-Type-Options", "nosniff");
     response.set("X-Frame-Options", "DENY");
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Calls `each` with every element of a comma-separated header value, trimmed.
+template <class Each> void forEachElement(std::string_view value, Each each) {
+    while (!value.empty()) {
+        const auto comma = value.find(',');
+        each(trimmed(value.substr(0, comma)));
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    }
+}
+
+// Whether an Accept-Encoding value takes gzip: named, else by "*", with a weight above 0.
+bool acceptsGzip(std::string_view accepted) {
+    std::optional<bool> gzip;
+    std::optional<bool> any;
+    forEachElement(accepted, [&](std::string_view coding) {
+        const auto semicolon = coding.find(';');
+        const auto name = trimmed(coding.substr(0, semicolon));
+        bool takes = true;
+        if (semicolon != std::string_view::npos) {
+            auto weight = trimmed(coding.substr(semicolon + 1));
+            if (weight.starts_with("q=") || weight.starts_with("Q=")) {
+                weight.remove_prefix(2);
+                takes = weight.find_first_not_of("0.") != std::string_view::npos;
+            }
+        }
+        if (sameLetters(name, "gzip")) {
+            gzip = takes;
+        } else if (name == "*") {
+            any = takes;
+        }
+    });
+    return gzip.value_or(any.value_or(false));
+}
+
+// Whether an If-None-Match value names `tag` (weakly compared, as the method asks) or is "*".
+bool namesTag(std::string_view value, std::string_view tag) {
+    bool named = false;
+    forEachElement(value, [&](std::string_view given) {
+        if (given.starts_with("W/")) {
+            given.remove_prefix(2);
+        }
+        named = named || given == tag || given == "*";
+    });
+    return named;
 }
 
 } // namespace
@@ -93,7 +155,7 @@ void HttpSession::onRead(beast::error_code error) {
         respond(http::status::method_not_allowed, "text/plain; charset=utf-8",
                 "Method not allowed\n");
     } else if (const auto* file = server_->webFile(path)) {
-        respond(http::status::ok, file->type, file->text);
+        respondWithFile(*file);
     } else {
         respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
     }
@@ -116,17 +178,50 @@ void HttpSession::upgrade(std::string_view path) {
     }
 }
 
-void HttpSession::respond(http::status status, std::string_view type, std::string body) {
-    auto response = std::make_shared<http::response<http::string_body>>(status, 11);
-    addCommonHeaders(*response);
-    response->set(http::field::content_type, beast::string_view(type.data(), type.size()));
+HttpSession::Response HttpSession::startResponse(http::status status, std::string_view type) const {
+    Response response(status, 11);
+    addCommonHeaders(response);
+    response.set(http::field::content_type, beast::string_view(type.data(), type.size()));
     if (type.starts_with("text/html")) {
-        response->set("Content-Security-Policy",
-                      "default-src 'none'; script-src 'self'; style-src 'self'; "
-                      "img-src http: https: data:; connect-src 'self'; base-uri 'none'; "
-                      "form-action 'none'; frame-ancestors 'none'");
+        response.set("Content-Security-Policy",
+                     "default-src 'none'; script-src 'self'; style-src 'self'; "
+                     "img-src http: https: data:; connect-src 'self'; base-uri 'none'; "
+                     "form-action 'none'; frame-ancestors 'none'");
     }
+    return response;
+}
+
+void HttpSession::respond(http::status status, std::string_view type, std::string body) {
+    auto response = std::make_shared<Response>(startResponse(status, type));
     response->body() = std::move(body);
+    send(std::move(response));
+}
+
+void HttpSession::respondWithFile(const Server::WebFile& file) {
+    const auto& request = parser_->get();
+    const auto header = [&](http::field field) {
+        const auto value = request[field];
+        return std::string_view(value.data(), value.size());
+    };
+    auto response = std::make_shared<Response>(startResponse(http::status::ok, file.type));
+    // A browser may keep the page's files, and asks whether each is still the same before it
+    // uses it again: a reload costs a "not modified" per file.
+    response->set(http::field::cache_control, "no-cache");
+    response->set(http::field::etag, file.tag);
+    response->set(http::field::vary, "Accept-Encoding");
+    if (namesTag(header(http::field::if_none_match), file.tag)) {
+        response->result(http::status::not_modified);
+        response->erase(http::field::content_type);
+    } else if (!file.gzipped.empty() && acceptsGzip(header(http::field::accept_encoding))) {
+        response->set(http::field::content_encoding, "gzip");
+        response->body() = file.gzipped;
+    } else {
+        response->body() = file.text;
+    }
+    send(std::move(response));
+}
+
+void HttpSession::send(std::shared_ptr<Response> response) {
     response->keep_alive(keepAlive_);
     response->prepare_payload();
     http::async_write(stream_, *response,

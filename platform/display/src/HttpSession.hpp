@@ -31,6 +31,12 @@ private:
     void onRead(boost::beast::error_code error);
     void upgrade(std::string_view path);
     void respond(boost::beast::http::status status, std::string_view type, std::string body);
+    // One of the page's files: compressed when the browser accepts gzip, with its validator, and
+    // as "not modified" when the browser holds it already.
+    void respondWithFile(const Server::WebFile& file);
+    using Response = boost::beast::http::response<boost::beast::http::string_body>;
+    Response startResponse(boost::beast::http::status status, std::string_view type) const;
+    void send(std::shared_ptr<Response> response);
 
     std::shared_ptr<Server> server_;
     boost::beast::tcp_stream stream_;

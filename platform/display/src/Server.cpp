@@ -6,6 +6,10 @@
 #include <toolkit/Changes.hpp>
 
 #include <boost/beast/core.hpp>
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <cstdint>
 
 #include <optional>
 #include <string_view>
@@ -58,6 +62,34 @@ std::string contentTypeOf(std::string_view name) {
     return "text/plain; charset=utf-8";
 }
 
+// The text as a gzip stream, or empty when compressing fails or saves nothing.
+std::string gzipped(std::string_view text) {
+    z_stream stream{};
+    // 15 bits of window, +16: a gzip header and trailer around the deflated data.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return {};
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END && out.size() < text.size() ? out : std::string();
+}
+
+// A validator of the text: FNV-1a over its bytes, quoted as an entity tag.
+std::string entityTag(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return fmt::format("\"{:016x}\"", hash);
+}
+
 std::string hostOf(const asio::ip::address& address, std::uint16_t port) {
     auto text = address.to_string();
     if (address.is_v6()) {
@@ -94,6 +126,8 @@ Server::Server(asio::io_context& io, const Settings& settings, Lifecycle lifecyc
              at = file.text.find(Placeholder, at + token_.size())) {
             file.text.replace(at, Placeholder.size(), token_);
         }
+        file.gzipped = gzipped(file.text);
+        file.tag = entityTag(file.text);
     }
 }
 

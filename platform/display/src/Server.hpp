@@ -49,6 +49,8 @@ public:
     struct WebFile {
         std::string type;
         std::string text;
+        std::string gzipped; // the text compressed once for browsers that accept gzip; empty: none
+        std::string tag;     // its validator (a quoted entity tag), the same while the text is
     };
     // The file served at `path` ("/" is the page), or none.
     const WebFile* webFile(std::string_view path) const;

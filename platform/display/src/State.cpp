@@ -203,6 +203,11 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
         const bool asList = picker.drawnAsList();
         if (has(what, Change::Items)) {
             w.key("asList").value(asList);
+            // How many it holds, shown over its items in sight or in its open list.
+            w.key("countText").value(picker.countText());
+        }
+        if (whole && picker.drawnInline()) {
+            w.key("inline").value(true);
         }
         if (asList && (has(what, Change::Items) || has(what, Change::Rows))) {
             writeShownItems(w, picker);
@@ -241,6 +246,9 @@ void writeAspects(JsonWriter& w, const View& view, unsigned what) {
     }
     case ViewKind::RowList: {
         const auto& list = static_cast<const RowList&>(view);
+        if (has(what, Change::Look) && (!whole || !list.emptyText().empty())) {
+            w.key("emptyText").value(list.emptyText());
+        }
         if (has(what, Change::Items)) {
             w.key("count").value(static_cast<std::uint64_t>(list.items().size()));
         }

@@ -99,7 +99,15 @@ function showAlert(alert) {
       answer.click();
     }
   });
-  dialog.append(title, message, buttons);
+  // The title and message scroll together when they are longer than the screen allows; the
+  // buttons stay in view. The region takes the focus by keyboard so that it can be scrolled.
+  const text = el('div', 'alert-text');
+  text.append(title, message);
+  new ResizeObserver(() => {
+    if (text.scrollHeight > text.clientHeight + 1) text.tabIndex = 0;
+    else text.removeAttribute('tabindex');
+  }).observe(text);
+  dialog.append(text, buttons);
   alertLayer.replaceChildren(dialog);
   alertLayer.hidden = false;
   // While the alert is up, the page under it is out of reach.

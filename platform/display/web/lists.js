@@ -2,9 +2,10 @@
 // rows around the ones seen exist; the page tells the application which rows it shows. Past the
 // height a browser lays out, the list scrolls over all its rows in proportion (dom.js).
 
-import { el, scrolledOver } from './dom.js?token=__TOKEN__';
+import { el, scrolledOver, setAttribute } from './dom.js?token=__TOKEN__';
 import { isHandled, send } from './connection.js?token=__TOKEN__';
 import { draw, dropView, isDrawing, views } from './views.js?token=__TOKEN__';
+import { announce } from './names.js?token=__TOKEN__';
 
 const estimatedRowHeight = 60;
 const maxSeenRows = 500;
@@ -46,6 +47,12 @@ function layOutList(list) {
       list.style.setProperty('--row-height', `${measured}px`);
     }
   }
+  // An empty list says so in its place.
+  const empty = count === 0 && !!node.emptyText;
+  list.emptyLine.hidden = !empty;
+  // A listbox holds options: while it has none it is a group that says why, under its name.
+  setAttribute(list, 'role', empty ? 'group' : 'listbox');
+  if (empty && list.emptyLine.textContent !== node.emptyText) list.emptyLine.textContent = node.emptyText;
   const height = list.rowHeight || estimatedRowHeight;
   const { extent } = scrolledOver(list, count, height);
   list.extent.style.height = `${extent}px`;
@@ -69,8 +76,8 @@ function layOutList(list) {
   const pageHigh = list.closest('.page')?.clientHeight || Infinity;
   const atMost = (shown) => Math.min(count, Math.max(1, Math.min(shown, Math.floor((pageHigh * 0.6) / height))));
   list.style.flexBasis = grows ? '0px' : '';
-  list.style.minHeight = grows ? rowsHigh(atMost(3)) : '';
-  list.style.maxHeight = grows ? rowsHigh(count) : '';
+  list.style.minHeight = empty ? 'max-content' : grows ? rowsHigh(atMost(3)) : '';
+  list.style.maxHeight = empty ? 'max-content' : grows ? rowsHigh(count) : '';
   list.style.height = grows ? '' : rowsHigh(atMost(8));
   if (list.focusWanted !== undefined) {
     const next = rows.find((row) => indexOf(row) === list.focusWanted);
@@ -80,7 +87,33 @@ function layOutList(list) {
     }
   }
   followTop(list, node, height);
+  bringNewRowIntoSight(list, node, rows, height);
   askForRows(list);
+}
+
+// One item more than the list showed is the one just added, at the end (a register lists its
+// plants in the order they came): the list scrolls to it, the page scrolls the list into sight,
+// and once its row is drawn it is said.
+function bringNewRowIntoSight(list, node, rows, height) {
+  const count = node.count || 0;
+  const added = list.shownCount !== undefined && count === list.shownCount + 1;
+  list.shownCount = count;
+  if (added) {
+    list.newRow = count - 1;
+    const { extent } = scrolledOver(list, count, height);
+    list.scrollTop = extent;
+  }
+  if (list.newRow === undefined) return;
+  const row = rows.find((each) => indexOf(each) === list.newRow);
+  if (!row || !row.textContent) return;
+  delete list.newRow;
+  row.scrollIntoView({ block: 'nearest' });
+  announce(
+    [...row.querySelectorAll('.label')]
+      .map((label) => label.textContent.trim())
+      .filter((text) => text)
+      .join(', '),
+  );
 }
 
 // Each row at its place among all rows, as far as the list is scrolled.
@@ -170,6 +203,9 @@ function createList() {
   list.extent = el('div', 'list-extent');
   list.extent.setAttribute('aria-hidden', 'true');
   list.appendChild(list.extent);
+  list.emptyLine = el('div', 'list-empty');
+  list.emptyLine.hidden = true;
+  list.appendChild(list.emptyLine);
   list.addEventListener('scroll', () => onScroll(list), { passive: true });
   rowResizes.observe(list);
   return list;

@@ -25,7 +25,7 @@ function labelBefore(view) {
 export function nameViews() {
   const top = pagesEl.querySelector('[data-top]');
   if (!top) return;
-  for (const view of top.querySelectorAll('.entry, .picker, .picker-combo, .list, .busy')) {
+  for (const view of top.querySelectorAll('.entry, .picker, .picker-combo, .inline-list, .list, .busy')) {
     const label = labelBefore(view);
     if (label) {
       if (!label.id) label.id = `view-${label.viewId}`;

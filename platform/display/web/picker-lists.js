@@ -64,7 +64,8 @@ function scrolled(combo) {
 }
 
 function open(combo) {
-  if (isOpen(combo) || !combo.node.enabled || isDrawing()) return;
+  // Holding nothing, it opens onto nothing: its box says why.
+  if (isOpen(combo) || !combo.node.enabled || isDrawing() || count(combo) === 0) return;
   combo.list.hidden = false;
   setAttribute(combo, 'aria-expanded', 'true');
   combo.box.classList.add('open');
@@ -249,7 +250,9 @@ function askForItems(combo) {
 function updateListPicker(combo, node, told, whole) {
   combo.node = node;
   const chosen = node.selected >= 0 ? (node.chosen ?? '') : null;
-  const shown = chosen ?? (node.title || 'Choose…');
+  // Holding no items it says so in the count's zero form (no plants yet), else its title.
+  const none = count(combo) === 0 && node.countText;
+  const shown = chosen ?? (none ? node.countText : node.title || 'Choose…');
   if (combo.textContent !== shown) combo.textContent = shown;
   combo.choice = chosen;
   combo.titleText = node.title || 'Choose…';

@@ -93,6 +93,11 @@ function updatePicker(view, node, told, whole) {
 }
 
 export const pickerKinds = {
-  // A picker of many items is drawn as a list that asks for the items it shows (picker-lists.js).
-  picker: { create: createPicker, update: updatePicker, drawnAs: (told) => (told.asList ? 'picker-list' : 'picker') },
+  // A picker of many items is drawn as a list that asks for the items it shows (picker-lists.js);
+  // one the markup asks to be drawn inline shows its items in sight (inline-pickers.js).
+  picker: {
+    create: createPicker,
+    update: updatePicker,
+    drawnAs: (told) => (told.asList ? 'picker-list' : told.inline ? 'picker-inline' : 'picker'),
+  },
 };

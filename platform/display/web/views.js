@@ -61,10 +61,15 @@ function createEntry() {
   input.addEventListener('blur', () => {
     if (input.isConnected) edit({ type: 'unfocus', view: input.viewId });
   });
+  // Return moves on to the page's next field that takes text, as a phone's Next key does; after
+  // the last one it closes the keyboard.
   input.addEventListener('keydown', (event) => {
     if (event.key === 'Enter' && !event.isComposing) {
       event.preventDefault();
-      input.blur();
+      const fields = [...(input.closest('.page')?.querySelectorAll('.entry:not([readonly])') ?? [])];
+      const next = fields[fields.indexOf(input) + 1];
+      if (next) next.focus();
+      else input.blur();
     }
   });
   return input;
@@ -125,6 +130,8 @@ const kinds = new Map(
         // A centred row of views stays centred when they go on more lines.
         view.style.justifyContent = node.axis === 'horizontal' && node.x?.align === 'center' ? 'center' : '';
         view.style.gap = role ? '' : `${Math.max(0, Number(node.spacing) || 0)}px`;
+        if (role === 'buttons' && node.axis === 'horizontal') buttonRows.observe(view);
+        else buttonRows.unobserve(view);
       },
       childAxis: (node) => node.axis,
     },
@@ -159,7 +166,10 @@ const kinds = new Map(
       create: createEntry,
       update(view, node) {
         view.placeholder = node.placeholder;
-        view.disabled = !node.enabled;
+        // A field that takes no edits shows a value to read: drawn read-only, its text in the
+        // colours of text (a disabled field's would be too faint to read), and out of the tab order.
+        view.readOnly = !node.enabled;
+        view.tabIndex = node.enabled ? 0 : -1;
         // The most characters the field takes, as the application says; none: no limit.
         if (node.limit > 0) view.maxLength = node.limit;
         else view.removeAttribute('maxlength');
@@ -225,6 +235,23 @@ function setData(view, key, value) {
   } else {
     delete view.dataset[key];
   }
+}
+
+// A row of buttons shows them side by side, each as wide as the others, while every text fits
+// on one line so; else one under the other. It is measured again whenever its size changes (the
+// screen's width, the text size, the language).
+const buttonRows = new ResizeObserver((entries) => {
+  for (const entry of entries) fitButtons(entry.target);
+});
+
+function fitButtons(row) {
+  const buttons = [...row.children].filter((child) => child.classList.contains('button'));
+  if (!row.isConnected || !buttons.length) return;
+  row.dataset.measuring = 'true';
+  const widest = Math.max(...buttons.map((button) => button.offsetWidth));
+  delete row.dataset.measuring;
+  const gap = parseFloat(getComputedStyle(row).columnGap) || 0;
+  row.classList.toggle('stacked', widest * buttons.length + gap * (buttons.length - 1) > row.clientWidth);
 }
 
 // A kind the page does not know is drawn as an empty box.

@@ -69,4 +69,11 @@ std::string Picker::shownTitle() const {
     return formatCount(countFormat_, static_cast<std::int64_t>(itemCount()), core::deviceLocale());
 }
 
+std::string Picker::countText() const {
+    if (countFormat_.empty()) {
+        return {};
+    }
+    return formatCount(countFormat_, static_cast<std::int64_t>(itemCount()), core::deviceLocale());
+}
+
 } // namespace toolkit

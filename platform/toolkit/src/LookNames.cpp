@@ -38,10 +38,11 @@ constexpr std::array<Named<TextRole>, 5> TextRoleNames{{
     {TextRole::FieldLabel, "fieldLabel"},
     {TextRole::Note, "note"},
 }};
-constexpr std::array<Named<StackRole>, 3> StackRoleNames{{
+constexpr std::array<Named<StackRole>, 4> StackRoleNames{{
     {StackRole::Plain, "plain"},
     {StackRole::Screen, "screen"},
     {StackRole::Buttons, "buttons"},
+    {StackRole::Values, "values"},
 }};
 // The drawing holds each named colour's light and dark value under the same name.
 constexpr std::array<Named<ColorName>, 5> ColorNames{{

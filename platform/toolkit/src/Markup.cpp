@@ -162,12 +162,16 @@ struct Builder {
             button->tapped.connect(found->second);
         } else if (auto* picker = dynamic_cast<Picker*>(&view); picker && key == "title") {
             picker->setTitle(text(node, value));
+        } else if (picker && key == "inline") {
+            picker->setDrawnInline(flag(node, value));
         } else if (picker && key == "countText") {
             try {
                 picker->setCountFormat(text(node, value));
             } catch (const std::invalid_argument& e) {
                 fail(node, e.what());
             }
+        } else if (auto* list = dynamic_cast<RowList*>(&view); list && key == "emptyText") {
+            list->setEmptyText(text(node, value));
         } else if (auto* image = dynamic_cast<Image*>(&view); image && key == "source") {
             image->setSource(std::string(value));
         } else if (auto* busy = dynamic_cast<BusyIndicator*>(&view); busy && key == "busy") {

@@ -13,6 +13,13 @@ void Picker::setTitle(std::string title) {
         changed(Change::Look);
     }
 }
+void Picker::setDrawnInline(bool drawnInline) {
+    if (drawnInline != drawnInline_) {
+        drawnInline_ = drawnInline;
+        // Drawn another way: a drawing takes it anew.
+        changed(Change::Content);
+    }
+}
 void Picker::itemsChanged(std::size_t from) {
     // The first change of the turn starts the count afresh; later ones can only lower it.
     itemsChangedFrom_ = isPending(Change::Items) ? std::min(itemsChangedFrom_, from) : from;

@@ -17,6 +17,12 @@ std::vector<View*> RowView::children() const {
     return view_ ? std::vector<View*>{view_.get()} : std::vector<View*>{};
 }
 
+void RowList::setEmptyText(std::string text) {
+    if (text != emptyText_) {
+        emptyText_ = std::move(text);
+        changed(Change::Look);
+    }
+}
 void RowList::setRowMaker(RowMaker maker) {
     maker_ = std::move(maker);
     rows_.clear(); // made by the old maker

@@ -39,6 +39,12 @@ public:
 // The relative request address: the parts in order, values escaped. Throws MissingValueError.
 std::string buildAddress(const std::vector<AddressPart>& parts);
 
+// A service's own words as an alert shows them: a reply may carry a message of any length, and
+// a person reads a paragraph. Longer words are cut at a character's boundary after
+// MaxServiceWords characters and end in an ellipsis.
+constexpr std::size_t MaxServiceWords = 1000;
+std::string readableWords(std::string_view words);
+
 // The words of a reply with nothing in it.
 std::string_view emptyReplyText();
 

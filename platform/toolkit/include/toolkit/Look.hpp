@@ -48,6 +48,7 @@ enum class StackRole {
     Plain,   // spaced by its own spacing
     Screen,  // a screen's content
     Buttons, // buttons together: a row of them, or a column as wide as the screen
+    Values,  // values to read, not to edit: each label with the value after it, in one group
 };
 
 // What a label's text is on its screen: a screen says what it is, and the drawing gives every text

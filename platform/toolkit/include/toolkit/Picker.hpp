@@ -34,6 +34,13 @@ public:
     // The closed picker's words: how many items it holds while it has some and no choice (in the
     // device's language), else its title.
     std::string shownTitle() const;
+    // How many items it holds, in the device's language, whatever the choice (the zero form when
+    // it holds none); empty without a count format.
+    std::string countText() const;
+    // Whether it is drawn with its items in sight, the choice checked, under its count, rather
+    // than closed (a few results to read). A picker of many items is drawn closed all the same.
+    bool drawnInline() const { return drawnInline_; }
+    void setDrawnInline(bool drawnInline);
     ItemRange<core::Text> items() const { return ItemRange<core::Text>(items_); }
     std::size_t itemCount() const { return items_.count(); }
     core::Text itemAt(std::size_t index) const { return items_.itemAt(index); }
@@ -100,6 +107,7 @@ private:
     int seen_ = DefaultSeenItems;
     int sought_ = -1;
     bool drawnAsList_ = false; // as drawings were last told
+    bool drawnInline_ = false;
     bool covered_ = false;
     // While its source is kept as the source keeps it covered: the choice then, and its text.
     std::optional<std::pair<int, core::Text>> coveredChoice_;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace toolkit {
@@ -62,6 +63,9 @@ public:
     void setItemSource(std::shared_ptr<const ItemSource> source);
     ItemRange<Item> items() const { return ItemRange<Item>(*items_); }
     int selectedIndex() const { return selectedIndex_; }
+    // What the list says while it holds no items; empty: nothing.
+    const std::string& emptyText() const { return emptyText_; }
+    void setEmptyText(std::string text);
     Event<RowSelection> rowSelected;
     std::vector<View*> children() const override;
 
@@ -95,6 +99,7 @@ private:
     int seen_ = DefaultSeenRows;
     int selectedIndex_ = -1;
     bool covered_ = false;
+    std::string emptyText_;
 };
 
 } // namespace toolkit
