@@ -190,6 +190,10 @@ std::optional<StoredRecord> LocalStore::findRecord(const core::Text& key) {
         .first();
 }
 
+std::optional<StoredRecord> LocalStore::recordOf(std::int32_t id) {
+    return open().table<StoredRecord>().where(&StoredRecord::id, id).first();
+}
+
 bool LocalStore::holdsSameRecord(const StoredRecord& record) {
     return open()
         .table<StoredRecord>()
@@ -212,6 +216,14 @@ orm::Connection& LocalStore::watcher() {
         kept.watcher = connection->hasMoved() ? openDatabase() : connection;
     }
     return *kept.watcher;
+}
+
+std::shared_ptr<const RecordListing> LocalStore::latestListing() {
+    return sharedListing().listing;
+}
+
+std::shared_ptr<const void> LocalStore::watchListing(std::function<void()> tell) {
+    return detail::watchListing(std::move(tell));
 }
 
 core::Wait<void> LocalStore::readAhead() {

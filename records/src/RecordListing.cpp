@@ -121,6 +121,8 @@ RecordListing::Place RecordListing::placeFor(std::int32_t id) const {
 
 std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
                                                             std::vector<std::int32_t> first) {
+    // Read anew: so are the records, which may have changed with the ids.
+    cache().clear();
     if (count <= first.size()) {
         Builder builder;
         for (const auto id : first) {
@@ -128,8 +130,6 @@ std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
         }
         return builder.finish();
     }
-    // Read anew: so are the records, which may have changed with the ids.
-    cache().clear();
     auto listing = std::make_shared<RecordListing>();
     listing->opening_ = true;
     listing->count_ = count;
@@ -137,25 +137,14 @@ std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
     return listing;
 }
 
-bool RecordListing::completeWith(std::shared_ptr<const RecordListing> whole) const {
-    if (isWhole() || !whole || !whole->isWhole() || whole->count() != count_) {
-        return false;
-    }
-    for (std::size_t i = 0; i < first_.size(); ++i) {
-        if (whole->idAt(i) != first_[i]) {
-            return false;
-        }
-    }
-    whole_ = std::move(whole);
-    return true;
+void RecordListing::forgetReadRecords() {
+    cache().clear();
 }
 
 std::vector<std::int32_t> RecordListing::pageIds(std::size_t first, std::size_t end) const {
-    if (opening_ && end > first_.size()) {
-        return readIdsFrom(first, end - first);
-    }
+    end = std::min(end, readyCount());
     std::vector<std::int32_t> ids;
-    ids.reserve(end - first);
+    ids.reserve(end > first ? end - first : 0);
     for (auto at = first; at < end; ++at) {
         ids.push_back(idAt(at));
     }
@@ -163,34 +152,22 @@ std::vector<std::int32_t> RecordListing::pageIds(std::size_t first, std::size_t 
 }
 
 std::int32_t RecordListing::idAt(std::size_t index) const {
-    if (whole_) {
-        return whole_->idAt(index);
-    }
     if (opening_) {
-        if (index < first_.size()) {
-            return first_[index];
+        if (index >= first_.size()) {
+            throw std::out_of_range("no id held at " + std::to_string(index));
         }
-        const auto ids = index < count_ ? readIdsFrom(index, 1) : std::vector<std::int32_t>();
-        if (ids.empty()) {
-            throw std::out_of_range("no stored record at " + std::to_string(index));
-        }
-        return ids.front();
+        return first_[index];
     }
     const auto place = placeOf(index);
     return (*groups_[place.group]->leaves[place.leaf])[place.at];
 }
 
 std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
-    if (whole_) {
-        return whole_->indexOf(id);
-    }
     if (opening_) {
-        if (!first_.empty() && id <= first_.back()) {
-            const auto at = std::lower_bound(first_.begin(), first_.end(), id);
-            return *at == id ? std::optional<std::size_t>(at - first_.begin()) : std::nullopt;
-        }
-        const auto position = readPositionOf(id);
-        return position && *position < count_ ? position : std::nullopt;
+        const auto at = std::lower_bound(first_.begin(), first_.end(), id);
+        return at != first_.end() && *at == id
+                   ? std::optional<std::size_t>(static_cast<std::size_t>(at - first_.begin()))
+                   : std::nullopt;
     }
     if (groups_.empty()) {
         return std::nullopt;
@@ -205,10 +182,6 @@ std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
 }
 
 bool RecordListing::sharesIdsWith(const RecordListing& other, std::size_t index) const {
-    if (whole_ || other.whole_) {
-        return (whole_ ? *whole_ : *this)
-            .sharesIdsWith(other.whole_ ? *other.whole_ : other, index);
-    }
     if (opening_ || other.opening_) {
         return false;
     }
@@ -218,32 +191,19 @@ bool RecordListing::sharesIdsWith(const RecordListing& other, std::size_t index)
 }
 
 std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) const {
-    if (whole_) {
-        return whole_->share(index);
-    }
     if (index >= readyCount() && index < count_) {
-        // Shown once the rest of the ids come; nothing of it is read on the UI thread meanwhile.
+        // Shown once the whole listing replaces this one; nothing of it is read meanwhile.
         static const auto waiting = std::make_shared<const StoredRecord>();
         return waiting;
     }
-    std::int32_t id = 0;
-    try {
-        id = idAt(index);
-    } catch (const std::exception&) {
-        // Opening, past the ids held, of a file that cannot be read or holds fewer now: a row
-        // with nothing to show, read again when next asked.
-        if (!opening_ || index >= count_) {
-            throw;
-        }
-        return std::make_shared<const StoredRecord>();
-    }
+    const auto id = idAt(index);
     auto& records = cache();
     if (auto found = records.find(id)) {
         return found;
     }
     // The page of records around it, read at once: a list asks for its rows in order.
     const auto first = index - index % PageRecords;
-    const auto end = std::min(count_, first + PageRecords);
+    const auto end = std::min(readyCount(), first + PageRecords);
     std::vector<StoredRecord> read;
     std::vector<std::int32_t> ids;
     try {
@@ -312,8 +272,6 @@ void RecordListing::Builder::sealGroup() {
 }
 
 std::shared_ptr<const RecordListing> RecordListing::Builder::finish() {
-    // Read whole anew: so are the records.
-    cache().clear();
     sealLeaf();
     sealGroup();
     listing_->recount();
@@ -359,9 +317,6 @@ std::shared_ptr<const RecordListing> RecordListing::withLeaf(const Place& place,
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecord& record) const {
-    if (whole_) {
-        return whole_->withRecord(record);
-    }
     if (opening_) {
         throw std::logic_error("the listing is still being read");
     }
@@ -384,9 +339,6 @@ std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecor
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withoutRecord(std::int32_t id) const {
-    if (whole_) {
-        return whole_->withoutRecord(id);
-    }
     if (opening_) {
         throw std::logic_error("the listing is still being read");
     }

@@ -6,7 +6,6 @@
 #include <orm/Error.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
-#include <toolkit/Item.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -265,14 +264,6 @@ std::vector<std::int32_t> idsOf(SQLite::Statement& statement) {
 
 } // namespace
 
-void readIds(const std::function<void(std::int32_t)>& take) {
-    try {
-        idsOn(reader(), take);
-    } catch (const SQLite::Exception& e) {
-        fail(e);
-    }
-}
-
 namespace {
 std::size_t countAndFirstIdsOn(SQLite::Database& database, std::size_t limit,
                                std::vector<std::int32_t>& first) {
@@ -311,41 +302,13 @@ std::function<CountAndFirstIds()> countAndFirstIdsReader(std::size_t limit) {
     };
 }
 
-std::vector<std::int32_t> readIdsFrom(std::size_t index, std::size_t count) {
-    try {
-        SQLite::Statement ids(
-            reader(), "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ? OFFSET ?");
-        ids.bind(1, static_cast<std::int64_t>(count));
-        ids.bind(2, static_cast<std::int64_t>(index));
-        return idsOf(ids);
-    } catch (const SQLite::Exception& e) {
-        fail(e);
-    }
-}
-
-std::optional<std::size_t> readPositionOf(std::int32_t id) {
-    try {
-        SQLite::Statement position(
-            reader(), "SELECT (SELECT count(*) FROM \"StoredRecord\" WHERE \"id\" < ?1), "
-                      "EXISTS (SELECT 1 FROM \"StoredRecord\" WHERE \"id\" = ?1)");
-        position.bind(1, id);
-        position.executeStep();
-        if (position.getColumn(1).getInt() == 0) {
-            return std::nullopt;
-        }
-        return static_cast<std::size_t>(position.getColumn(0).getInt64());
-    } catch (const SQLite::Exception& e) {
-        fail(e);
-    }
-}
-
-std::function<std::vector<std::int32_t>()> everyIdReader() {
+std::function<std::shared_ptr<const RecordListing>()> wholeListingReader() {
     return [file = databaseFile().string()] {
         try {
             SQLite::Database database(file, SQLite::OPEN_READONLY);
-            std::vector<std::int32_t> ids;
-            idsOn(database, [&](std::int32_t id) { ids.push_back(id); });
-            return ids;
+            RecordListing::Builder listing;
+            idsOn(database, [&](std::int32_t id) { listing.add(id); });
+            return listing.finish();
         } catch (const SQLite::Exception& e) {
             fail(e);
         }

@@ -5,57 +5,68 @@
 
 #include <core/OffLoop.hpp>
 #include <core/UiLoop.hpp>
-#include <toolkit/Application.hpp>
 
 #include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace records::detail {
 namespace {
 
-// Whether `opening` was made whole of `ids` (none when they could not be read), read at `version`
-// of the watcher: only when nothing wrote the file since, so that it shows the rows it showed.
-bool completeOpening(const RecordListing& opening, std::int64_t version,
-                     const std::vector<std::int32_t>* ids) {
+// Takes `whole`, read off the UI thread after `opening` was read at `version` of the watcher, in
+// its place. When nothing wrote the file since, it is the same state, only whole; otherwise it is
+// some later state, kept as the listing until the next is read anew. Either way the views that
+// show the opening listing take it from now on.
+void takeWhole(const RecordListing& opening, std::int64_t version,
+               std::shared_ptr<const RecordListing> whole) {
     auto& kept = sharedListing();
-    if (kept.listing.get() != &opening) {
-        return false; // replaced since (changed, or a new launch): its read is of no use
+    if (kept.listing && kept.listing.get() != &opening) {
+        return; // a newer listing replaced it meanwhile
     }
+    bool same = false;
     try {
-        if (ids && kept.watcher && !kept.watcher->hasMoved() &&
-            kept.watcher->dataVersion() == version) {
-            RecordListing::Builder builder;
-            for (const auto id : *ids) {
-                builder.add(id);
-            }
-            if (opening.completeWith(builder.finish())) {
-                return true;
-            }
+        same = kept.listing && kept.watcher && !kept.watcher->hasMoved() &&
+               kept.watcher->dataVersion() == version && whole->count() == opening.count();
+        for (std::size_t at = 0; same && at < opening.readyCount(); ++at) {
+            same = whole->idAt(at) == opening.idAt(at);
         }
     } catch (const std::exception&) {
-        // Whether the read is of the listing's state cannot be told: it is read anew.
+        same = false; // whether it is the same state cannot be told
     }
-    kept = SharedListing();
-    return false;
+    if (!same) {
+        RecordListing::forgetReadRecords();
+    }
+    kept.listing = std::move(whole);
+    kept.version = same ? std::optional<std::int64_t>(version) : std::nullopt;
+    announceNewer();
 }
 
-// Hands `opening` the rest of its ids, read off the UI thread. Otherwise it stays as it is, asking
-// the file for the rows past its first ids, and the next listing is read anew. Either way the
-// rows shown meanwhile are read again.
+// Reads the whole listing off the UI thread and puts it in the place of `opening`; one that
+// cannot be read leaves it as it is, and the next listing is read anew.
 core::Flow readRestOffLoop(std::shared_ptr<const RecordListing> opening, std::int64_t version) {
-    auto read = everyIdReader();
-    std::vector<std::int32_t> ids;
-    bool unread = false;
+    auto read = wholeListingReader();
+    std::shared_ptr<const RecordListing> whole;
     try {
-        ids = co_await core::offLoop<std::vector<std::int32_t>>(std::move(read));
+        whole = co_await core::offLoop<std::shared_ptr<const RecordListing>>(std::move(read));
     } catch (const std::exception&) {
-        unread = true;
+        if (sharedListing().listing == opening) {
+            sharedListing().version.reset();
+        }
+        co_return;
     }
-    if (!completeOpening(*opening, version, unread ? nullptr : &ids)) {
-        opening->askFileForRest();
-    }
-    toolkit::Window::rereadShownItems();
+    takeWhole(*opening, version, std::move(whole));
+}
+
+using Listeners = std::vector<std::weak_ptr<const std::function<void()>>>;
+
+Listeners& listeners() {
+    static Listeners& kept = []() -> Listeners& {
+        static Listeners watching;
+        core::UiLoop::addResetHook([] { watching.clear(); });
+        return watching;
+    }();
+    return kept;
 }
 
 } // namespace
@@ -68,6 +79,23 @@ SharedListing& sharedListing() {
         return listing;
     }();
     return kept;
+}
+
+void announceNewer() {
+    auto& all = listeners();
+    std::erase_if(all, [](const auto& each) { return each.expired(); });
+    const auto told = all; // a view told may watch anew
+    for (const auto& each : told) {
+        if (auto tell = each.lock()) {
+            (*tell)();
+        }
+    }
+}
+
+std::shared_ptr<const void> watchListing(std::function<void()> tell) {
+    auto handle = std::make_shared<const std::function<void()>>(std::move(tell));
+    listeners().push_back(handle);
+    return handle;
 }
 
 std::shared_ptr<const RecordListing> broughtUpTo(std::int64_t now) {

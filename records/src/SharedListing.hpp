@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace records::detail {
@@ -19,13 +21,20 @@ namespace records::detail {
 // watcher is the connection that read the listing, or the one that made this process's last
 // change to it: that change and its version are taken in one write transaction, so no other
 // writer's commit can be taken for part of it. Only the UI thread uses stores.
+// A listing whose state of the file is not known (read whole while another wrote) has no version:
+// it serves the views that show it, and the next listing is read anew.
 struct SharedListing {
     std::shared_ptr<const RecordListing> listing;
     std::shared_ptr<orm::Connection> watcher;
-    std::int64_t version = 0;
+    std::optional<std::int64_t> version;
 };
 
 SharedListing& sharedListing();
+
+// Tells whoever watches the listing that a newer one is kept (UI thread).
+void announceNewer();
+// Has `tell` called at each newer listing for as long as the handle lives.
+std::shared_ptr<const void> watchListing(std::function<void()> tell);
 
 // The shared listing when the file is still at the version it was read or brought to; null
 // when anything else changed it since.

@@ -6,9 +6,9 @@
 #include "row_cell/RecordRowCell.hpp"
 #include "start_screen/StartScreen.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/StoreErrors.hpp>
+#include <register_listing/RegisterSources.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 
@@ -75,7 +75,7 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
             // The row stands; only its id did not come back, and the list reads it anew.
         }
         outcome.saved = true;
-        list.setItemSource(records::recordItems(store.listShared()));
+        list.setItemSource(screens::registerItems(store.listShared()));
     } catch (const orm::Error& e) {
         outcome.problem = records::storeErrorDetail(e);
     } catch (const std::exception& e) {
@@ -121,7 +121,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     recordList->setRowMaker(toolkit::rowMaker<RecordRowCell>());
 
     records::LocalStore store;
-    recordList->setItemSource(records::recordItems(store.listShared()));
+    recordList->setItemSource(screens::registerItems(store.listShared()));
 }
 
 core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {

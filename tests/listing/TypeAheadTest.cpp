@@ -3,9 +3,9 @@
 // many plants share it.
 #include "../store/StoreSandbox.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
+#include <register_listing/RegisterSources.hpp>
 #include <toolkit/Picker.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -41,7 +41,7 @@ protected:
     // read.
     static void list(toolkit::Picker& picker) {
         LocalStore store;
-        picker.setItemSource(records::keyTexts(store.listShared()));
+        picker.setItemSource(screens::registerTags(store.listShared()));
         ASSERT_TRUE(core::UiLoop::runUntilIdle());
     }
 };
@@ -115,7 +115,7 @@ TEST_F(TypeAheadTest, WhileTheRestOfTheIdsAreReadOnlyThePlantsHeldAreSearched) {
     store(keys);
     toolkit::Picker picker;
     LocalStore store;
-    picker.setItemSource(records::keyTexts(store.listShared()));
+    picker.setItemSource(screens::registerTags(store.listShared()));
     EXPECT_EQ(picker.seek("fern-l", 0), -1) << "its position is not known yet";
     EXPECT_EQ(picker.seek("fern-1", 0), 1);
     ASSERT_TRUE(core::UiLoop::runUntilIdle());

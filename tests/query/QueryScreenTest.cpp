@@ -1,7 +1,12 @@
 #include "support/AppDriver.hpp"
 #include "support/Plants.hpp"
+#include "support/StoreFill.hpp"
 #include "support/TestServer.hpp"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <core/OffLoop.hpp>
+#include <core/UiLoop.hpp>
 #include <ios/Foundation.hpp>
 #include <net/Uri.hpp>
 #include <record_query/RecordQueryScreen.hpp>
@@ -10,16 +15,21 @@
 #include <resources/Resources.hpp>
 #include <start_screen/StartScreen.hpp>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -538,6 +548,75 @@ TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePictureAndIt
     EXPECT_EQ(app.alert(), nullptr);
     EXPECT_EQ(pictureShown(), picture);
     EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+}
+
+// ---- A choice is the plant chosen ----
+
+// The care advice screen opened over 600 plants while another program has just written the file:
+// it lists the count and the lowest ids at once, the rest still being read off the UI thread when
+// a person chooses the plant at `index`. `meanwhile` is what another program does before the rest
+// of the ids are read; then the screen takes the whole listing.
+void chooseWhileTheRegisterIsRead(support::AppDriver& app, int index,
+                                  const std::function<void(SQLite::Database&)>& meanwhile) {
+    const auto file = std::filesystem::path(support::databaseFolder()) / res::DatabaseFileName;
+    { records::LocalStore store; }
+    support::appendPlants(file, 600);
+    SQLite::Database other(file.string(), SQLite::OPEN_READWRITE);
+
+    // The worker is held once it has read the count and the first ids, so that the rest of the
+    // ids are read only after the other program's change.
+    app.find<toolkit::Button>("actionButton").tap();
+    std::promise<void> release;
+    auto held = core::offLoop<int>([released = release.get_future().share()] {
+        released.wait();
+        return 0;
+    });
+    auto& context = core::UiLoop::context();
+    const auto working = boost::asio::make_work_guard(context);
+    for (int turns = 0; !dynamic_cast<screens::RecordQueryScreen*>(&app.topPage()); ++turns) {
+        ASSERT_LT(turns, 4000) << "the screen never opened";
+        context.restart();
+        context.run_one_for(std::chrono::milliseconds(5));
+    }
+    auto& plants = app.find<toolkit::Picker>("recordPicker");
+    ASSERT_EQ(plants.itemCount(), 600u);
+    ASSERT_FALSE(plants.choose(400)) << "a plant whose id is not read yet cannot be chosen";
+    ASSERT_TRUE(plants.choose(index));
+    ASSERT_EQ(plants.selectedItem(), core::Text(support::fillTag(index + 1)));
+    meanwhile(other);
+    release.set_value();
+    app.runUntilIdle();
+}
+
+TEST_F(QueryScreenTest, AChoiceStaysThePlantChosenThroughAFileReBasedUnderIt) {
+    chooseWhileTheRegisterIsRead(app, 200, [](SQLite::Database& other) {
+        other.exec("DELETE FROM StoredRecord WHERE id <= 100");
+    });
+    // The whole listing starts 100 plants later: the choice moved with its plant.
+    auto& plants = picker("recordPicker");
+    EXPECT_EQ(plants.itemCount(), 500u);
+    EXPECT_EQ(plants.selectedIndex(), 100);
+    EXPECT_EQ(plants.selectedItem(), core::Text(support::fillTag(201)));
+    app.choose("taskPicker", 0);
+    app.choose("monthPicker", 4);
+    query();
+    const auto asked = sent(res::QueryAddressHead);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("=" + support::fillTag(201) + "&"), std::string::npos) << asked[0];
+}
+
+TEST_F(QueryScreenTest, AChoiceOfAPlantRemovedUnderItIsGoneVisiblyAndNothingIsAsked) {
+    chooseWhileTheRegisterIsRead(app, 200, [](SQLite::Database& other) {
+        other.exec("DELETE FROM StoredRecord WHERE id <= 201");
+    });
+    auto& plants = picker("recordPicker");
+    EXPECT_EQ(plants.itemCount(), 399u);
+    EXPECT_FALSE(plants.hasSelection()) << "the plant chosen is gone, and so is the choice";
+    app.choose("taskPicker", 0);
+    app.choose("monthPicker", 4);
+    app.tap("queryButton");
+    app.dismissAlert(res::RecordNotChosenText);
+    EXPECT_TRUE(sent(res::QueryAddressHead).empty());
 }
 
 } // namespace

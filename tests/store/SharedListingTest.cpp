@@ -6,9 +6,9 @@
 
 #include "support/StoreFill.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
+#include <register_listing/RegisterSources.hpp>
 
 #include <toolkit/Application.hpp>
 #include <toolkit/RowList.hpp>
@@ -32,13 +32,14 @@ using storetest::plant;
 
 class SharedListingTest : public storetest::StoreSandbox {
 protected:
-    // The listing once the loop has run: a large one opened is whole by then.
+    // The listing once the loop has run: a large one opened is replaced by the whole one by
+    // then.
     std::shared_ptr<const RecordListing> listShared() {
         LocalStore store;
         auto listing = store.listShared();
         store.close();
         EXPECT_TRUE(core::UiLoop::runUntilIdle());
-        return listing;
+        return listing->isWhole() ? listing : LocalStore::latestListing();
     }
     // The listing lists exactly what listRecords lists now.
     void expectListsAsAFullRead(const RecordListing& listing) {
@@ -372,7 +373,7 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
         auto made = std::make_unique<toolkit::RowList>();
         auto& list = *made;
         page->setContent(std::move(made));
-        list.setItemSource(records::recordItems(opening));
+        list.setItemSource(screens::registerItems(opening));
         list.showRows(static_cast<int>(RecordListing::LeafIds), 4);
         (void)window.modalStack().present(std::move(page));
         // The ids of the records the shown rows hold (0: none), and those they should hold: the
@@ -406,17 +407,31 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
 
         c.meanwhile();
         ASSERT_TRUE(core::UiLoop::runUntilIdle());
-        EXPECT_EQ(opening->isWhole(), c.madeWhole);
-        EXPECT_EQ(opening->readyCount(), rows.size());
-        EXPECT_EQ(shownIds(), readyIds()) << "the rows shown are read again";
-        // Whole, or asking the file for the rest: every row as SELECT read it.
-        for (const auto at : all) {
-            EXPECT_EQ(fields(opening->at(at)), fields(rows[at])) << "at " << at;
-            EXPECT_EQ(opening->indexOf(rows[at].id), at);
+        // A snapshot never changes: the opening one still holds only its first ids.
+        EXPECT_FALSE(opening->isWhole());
+        EXPECT_EQ(opening->readyCount(), RecordListing::LeafIds);
+        EXPECT_EQ(opening->indexOf(rows.back().id), std::nullopt);
+        // The whole listing took its place, and the list shows it: of the same state when
+        // nothing wrote meanwhile; otherwise of the state before or after the write, whichever
+        // its read met, never a mix. Every row is read by its id.
+        const auto whole = LocalStore::latestListing();
+        ASSERT_TRUE(whole && whole->isWhole());
+        const auto now = selectedRows(databasePath());
+        const auto& of = whole->count() == rows.size() ? rows : now;
+        ASSERT_EQ(whole->count(), of.size());
+        std::vector<std::int32_t> expected;
+        for (const auto& row : list.rows()) {
+            expected.push_back(of.at(static_cast<std::size_t>(row->index())).id);
         }
-        // Made whole, it is the listing every store hands out; otherwise the next is read anew.
+        EXPECT_EQ(shownIds(), expected) << "the list took the whole listing";
+        for (const auto at : {std::size_t{0}, RecordListing::LeafIds, of.size() - 1}) {
+            EXPECT_EQ(whole->idAt(at), of[at].id) << "at " << at;
+            EXPECT_EQ(whole->indexOf(of[at].id), at);
+        }
+        // Of the state it shows, it is the listing every store hands out; otherwise the next is
+        // read anew.
         const auto next = expectFresh();
-        EXPECT_EQ(next == opening, c.madeWhole);
+        EXPECT_EQ(next == whole, c.madeWhole);
         EXPECT_TRUE(next->isWhole());
     }
 }

@@ -12,6 +12,7 @@
 #include <orm/Transaction.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // The first record by id whose keyText equals `key` byte for byte; a missing key matches
     // only a missing keyText. The database answers it through the index of key texts.
     std::optional<StoredRecord> findRecord(const core::Text& key);
+    // The record of `id`; none when the file no longer holds it.
+    std::optional<StoredRecord> recordOf(std::int32_t id);
     // Stores `record` unless a row already holds the same key, second and choice texts (as
     // holdsSameRecord says), the check and the insert in one write transaction, so that no other
     // writer can store it in between. Returns whether it was stored; when it was, its id is
@@ -52,8 +55,15 @@ public:
     // sharing what they did not touch; any other change of the file, by another connection or
     // program in any journal mode, or another file moved over it, reads it whole again. Read
     // whole, it is opening at first (the count and the lowest ids); the rest of the ids are read
-    // off the UI thread and handed to it, unless the file changed meanwhile.
+    // off the UI thread, and the whole listing takes its place (of the same state, or, when the
+    // file changed meanwhile, of a later one).
     std::shared_ptr<const RecordListing> listShared();
+    // The listing kept now, as listShared() last made it, read of nothing: what a view shown
+    // takes when told of a newer one. Null before any.
+    static std::shared_ptr<const RecordListing> latestListing();
+    // Has `tell` called on the UI thread each time a newer listing is kept for views to take (the
+    // whole listing in the place of one still being read), for as long as the handle lives.
+    static std::shared_ptr<const void> watchListing(std::function<void()> tell);
     // Has the shared listing read ahead of a screen that lists the register: when the file is
     // not as the listing has it, its count and first ids are read off the UI thread, so that
     // listShared() then answers at once. Done at once when the listing is the file; never fails

@@ -1,11 +1,13 @@
 #pragma once
 // Reads of the register for what lists and pickers show, each on a read-only connection of its
 // own to the database file: what they ask is answered by SQLite where the rows lie.
+#include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,10 +29,6 @@ std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::in
 // cannot be read.
 std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId);
 
-// Every id of the register, ascending, each given to `take`. Throws orm::Error when the file
-// cannot be read.
-void readIds(const std::function<void(std::int32_t)>& take);
-
 // How many records the register holds, and the lowest `limit` ids of them into `first`, read in
 // one transaction. Throws orm::Error when the file cannot be read.
 std::size_t readCountAndFirstIds(std::size_t limit, std::vector<std::int32_t>& first);
@@ -40,13 +38,9 @@ struct CountAndFirstIds {
     std::vector<std::int32_t> first;
 };
 std::function<CountAndFirstIds()> countAndFirstIdsReader(std::size_t limit);
-// Up to `count` ids from position `index` on (0 is the lowest id); fewer past the end. SQLite
-// steps over the ids before them: for the few reads before a listing is whole.
-std::vector<std::int32_t> readIdsFrom(std::size_t index, std::size_t count);
-// The position of `id` among the ids of the register; none when it does not hold it.
-std::optional<std::size_t> readPositionOf(std::int32_t id);
-// A read of every id, ascending, on a connection of its own to the file in place now: it may run
-// on any thread. Throws orm::Error when the file cannot be read.
-std::function<std::vector<std::int32_t>()> everyIdReader();
+// The whole listing of the register, its ids read in one transaction, on a connection of its own
+// to the file in place now: it may run on any thread. Throws orm::Error when the file cannot be
+// read.
+std::function<std::shared_ptr<const RecordListing>()> wholeListingReader();
 
 } // namespace records

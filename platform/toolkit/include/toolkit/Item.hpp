@@ -3,6 +3,8 @@
 #include "core/Property.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -66,6 +68,22 @@ public:
         return self;
     }
     virtual std::shared_ptr<const Source> onceShown(std::shared_ptr<const Source> self) const {
+        return self;
+    }
+
+    // A source whose items are one snapshot of data kept elsewhere (a register read from a file)
+    // names each item by a key that stays with it in every later snapshot, so that a view keeps
+    // a choice on the item chosen, not on its position. None: an item without a key yet (still
+    // being read), which cannot be chosen; a source of plain items has no keys at all.
+    virtual bool hasKeys() const { return false; }
+    // Whether every item's key is known (not while the rest are still being read).
+    virtual bool holdsEveryKey() const { return true; }
+    virtual std::optional<std::int64_t> keyAt(std::size_t) const { return std::nullopt; }
+    virtual std::optional<std::size_t> indexOfKey(std::int64_t) const { return std::nullopt; }
+    // The view that shows this source tells it how to hear of a newer snapshot; once told, it
+    // takes newer(self) at once. One view per source; the source calls it on the UI thread.
+    virtual void onNewer(std::function<void()> tell) const { (void)tell; }
+    virtual std::shared_ptr<const Source> newer(std::shared_ptr<const Source> self) const {
         return self;
     }
 };
