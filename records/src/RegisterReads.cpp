@@ -24,6 +24,9 @@ namespace {
 // index: a common prefix is met again soon in id order, a rare one is read whole from the index.
 constexpr int IndexedMatches = 256;
 
+// How long a read off the UI thread waits for another program's write lock.
+constexpr int WorkerLockWaitMs = 5000;
+
 std::filesystem::path databaseFile() {
     auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
     return std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
@@ -293,6 +296,8 @@ std::function<CountAndFirstIds()> countAndFirstIdsReader(std::size_t limit) {
     return [file = databaseFile().string(), limit] {
         try {
             SQLite::Database database(file, SQLite::OPEN_READONLY);
+            // Off the UI thread a writer's lock is waited for, not taken for a failure.
+            database.setBusyTimeout(WorkerLockWaitMs);
             CountAndFirstIds read;
             read.count = countAndFirstIdsOn(database, limit, read.first);
             return read;
@@ -306,6 +311,8 @@ std::function<std::shared_ptr<const RecordListing>()> wholeListingReader() {
     return [file = databaseFile().string()] {
         try {
             SQLite::Database database(file, SQLite::OPEN_READONLY);
+            // Off the UI thread a writer's lock is waited for, not taken for a failure.
+            database.setBusyTimeout(WorkerLockWaitMs);
             RecordListing::Builder listing;
             idsOn(database, [&](std::int32_t id) { listing.add(id); });
             return listing.finish();

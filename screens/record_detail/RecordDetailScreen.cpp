@@ -36,9 +36,7 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
 }
 
 core::Flow RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&) {
-    // Shown once the register is read, off the UI thread when it must be read anew.
-    co_await records::LocalStore::readAhead();
-    co_await modalStack().present(std::make_unique<SubmitRecordScreen>());
+    co_await opening.present(*this, [] { return std::make_unique<SubmitRecordScreen>(); });
 }
 
 core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
@@ -53,8 +51,7 @@ core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Ta
         store.deleteRecord(record);
     }
     co_await showAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
-    co_await records::LocalStore::readAhead();
-    co_await modalStack().present(std::make_unique<SubmitRecordScreen>());
+    co_await opening.present(*this, [] { return std::make_unique<SubmitRecordScreen>(); });
 }
 
 } // namespace screens

@@ -127,4 +127,30 @@ TEST_F(CoveredListTest, APickerKeepsNoListingButItsChoice) {
     EXPECT_EQ(below.view->selectedKey(), stored[1].id);
 }
 
+TEST_F(CoveredListTest, ASourceSetAfterTheViewWasCoveredIsKeptAsACoveredOne) {
+    // As a registration answered after a person left its page sets the list anew.
+    storeThree();
+    auto& list = present<toolkit::RowList>();
+    auto& picker = present<toolkit::Picker>();
+    cover();
+    add("Plant-3");
+    const auto listing = listingNow();
+    list.view->setItemSource(screens::registerItems(listing.lock()));
+    picker.view->setItemSource(screens::registerTags(listing.lock()));
+    EXPECT_EQ(list.view->items().size(), 4u);
+    EXPECT_EQ(picker.view->itemCount(), 4u);
+    EXPECT_TRUE(list.view->rows().empty());
+    // The register moves on: nothing holds the listing they were given.
+    add("Plant-4");
+    (void)listingNow();
+    EXPECT_TRUE(listing.expired()) << "a covered view keeps nothing of the register";
+
+    // Shown again, each lists the register as it is then.
+    list.setCovered(false);
+    picker.setCovered(false);
+    ASSERT_EQ(list.view->items().size(), 5u);
+    EXPECT_EQ(keyTextAt(*list.view, 4), "Plant-4");
+    EXPECT_EQ(picker.view->itemAt(4), core::Text("Plant-4"));
+}
+
 } // namespace
