@@ -1,63 +1,12 @@
 #include "records/RecordListing.hpp"
 
-#include "records/RegisterReads.hpp"
-
-#include <core/UiLoop.hpp>
-#include <orm/Error.hpp>
-
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <deque>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace records {
 namespace {
-
-// Records read of the file, by id, for every listing: at most a few pages, the oldest page
-// dropped first. Only the UI thread reads them.
-class RecordCache {
-public:
-    static constexpr std::size_t Pages = 16;
-
-    std::shared_ptr<const StoredRecord> find(std::int32_t id) const {
-        const auto found = records_.find(id);
-        return found != records_.end() ? found->second : nullptr;
-    }
-    void keepPage(std::vector<std::int32_t> ids, std::vector<StoredRecord> read) {
-        if (pages_.size() == Pages) {
-            for (const auto id : pages_.front()) {
-                records_.erase(id);
-            }
-            pages_.pop_front();
-        }
-        for (auto& record : read) {
-            const auto id = record.id;
-            records_[id] = std::make_shared<const StoredRecord>(std::move(record));
-        }
-        pages_.push_back(std::move(ids));
-    }
-    void clear() {
-        records_.clear();
-        pages_.clear();
-    }
-
-private:
-    std::unordered_map<std::int32_t, std::shared_ptr<const StoredRecord>> records_;
-    std::deque<std::vector<std::int32_t>> pages_;
-};
-
-RecordCache& cache() {
-    static RecordCache& kept = []() -> RecordCache& {
-        static RecordCache records;
-        core::UiLoop::addResetHook([] { records.clear(); });
-        return records;
-    }();
-    return kept;
-}
 
 template <class T> std::size_t lastStartingAtOrBefore(const std::vector<T>& starts, T index) {
     return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), index) -
@@ -121,8 +70,6 @@ RecordListing::Place RecordListing::placeFor(std::int32_t id) const {
 
 std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
                                                             std::vector<std::int32_t> first) {
-    // Read anew: so are the records, which may have changed with the ids.
-    cache().clear();
     if (count <= first.size()) {
         Builder builder;
         for (const auto id : first) {
@@ -135,20 +82,6 @@ std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
     listing->count_ = count;
     listing->first_ = std::move(first);
     return listing;
-}
-
-void RecordListing::forgetReadRecords() {
-    cache().clear();
-}
-
-std::vector<std::int32_t> RecordListing::pageIds(std::size_t first, std::size_t end) const {
-    end = std::min(end, readyCount());
-    std::vector<std::int32_t> ids;
-    ids.reserve(end > first ? end - first : 0);
-    for (auto at = first; at < end; ++at) {
-        ids.push_back(idAt(at));
-    }
-    return ids;
 }
 
 std::int32_t RecordListing::idAt(std::size_t index) const {
@@ -188,55 +121,6 @@ bool RecordListing::sharesIdsWith(const RecordListing& other, std::size_t index)
     const auto here = placeOf(index);
     const auto there = other.placeOf(index);
     return groups_[here.group]->leaves[here.leaf] == other.groups_[there.group]->leaves[there.leaf];
-}
-
-std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) const {
-    if (index >= readyCount() && index < count_) {
-        // Shown once the whole listing replaces this one; nothing of it is read meanwhile.
-        static const auto waiting = std::make_shared<const StoredRecord>();
-        return waiting;
-    }
-    const auto id = idAt(index);
-    auto& records = cache();
-    if (auto found = records.find(id)) {
-        return found;
-    }
-    // The page of records around it, read at once: a list asks for its rows in order.
-    const auto first = index - index % PageRecords;
-    const auto end = std::min(readyCount(), first + PageRecords);
-    std::vector<StoredRecord> read;
-    std::vector<std::int32_t> ids;
-    try {
-        ids = pageIds(first, end);
-        if (ids.size() != end - first) {
-            throw orm::Error("the register changed while it was read", SQLITE_ABORT, SQLITE_ABORT);
-        }
-        read = readRecords(ids.front(), ids.back());
-    } catch (const orm::Error&) {
-        // A file that cannot be read just now shows the ids alone, read again when next asked;
-        // the store's next operation on it says what is wrong.
-        auto gone = std::make_shared<StoredRecord>();
-        gone->id = id;
-        return gone;
-    }
-    // Rows the listing does not hold (written since) are left out; those gone keep their id.
-    std::vector<StoredRecord> kept;
-    kept.reserve(ids.size());
-    auto next = read.begin();
-    for (const auto wanted : ids) {
-        while (next != read.end() && next->id < wanted) {
-            ++next;
-        }
-        if (next != read.end() && next->id == wanted) {
-            kept.push_back(std::move(*next));
-        } else {
-            StoredRecord gone;
-            gone.id = wanted;
-            kept.push_back(std::move(gone));
-        }
-    }
-    records.keepPage(std::move(ids), std::move(kept));
-    return records.find(id);
 }
 
 void RecordListing::Builder::add(std::int32_t id) {
@@ -311,8 +195,6 @@ std::shared_ptr<const RecordListing> RecordListing::withLeaf(const Place& place,
         *at = std::move(group);
     }
     changed->recount();
-    // A record of the file may have changed: the next read reads it anew.
-    cache().clear();
     return changed;
 }
 
@@ -323,14 +205,12 @@ std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecor
     if (groups_.empty()) {
         Builder builder;
         builder.add(record.id);
-        cache().clear();
         return builder.finish();
     }
     const auto place = placeFor(record.id);
     const auto& ids = *groups_[place.group]->leaves[place.leaf];
     if (place.at < ids.size() && ids[place.at] == record.id) {
-        // Listed already: the same ids, the record read anew.
-        cache().clear();
+        // Listed already: the same ids.
         return std::make_shared<RecordListing>(*this);
     }
     Leaf leaf = ids;

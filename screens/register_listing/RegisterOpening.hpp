@@ -3,7 +3,7 @@
 // the register read ahead first (off the UI thread when it must be read anew), and guarded, so
 // that taps that come while one opens present nothing more.
 #include <core/Flow.hpp>
-#include <records/LocalStore.hpp>
+#include <records/Register.hpp>
 #include <toolkit/Page.hpp>
 
 #include <memory>
@@ -22,7 +22,7 @@ public:
         }
         // Given back however the opening ends, the page gone included.
         const Guard guard(opening_);
-        co_await records::LocalStore::readAhead();
+        co_await records::Register::ofLaunch().readAhead();
         co_await from.modalStack().present(made());
     }
 

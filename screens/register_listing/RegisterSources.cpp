@@ -1,7 +1,7 @@
 #include "register_listing/RegisterSources.hpp"
 
 #include <records/LocalStore.hpp>
-#include <records/RegisterReads.hpp>
+#include <records/Register.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -59,11 +59,11 @@ public:
         return listing_->indexOf(static_cast<std::int32_t>(key));
     }
     void onNewer(std::function<void()> tell) const override {
-        watching_ = records::LocalStore::watchListing(std::move(tell));
+        watching_ = records::Register::ofLaunch().watch(std::move(tell));
     }
     // A whole listing newer than this one; one still being read is taken once it is whole.
     Shared newer(Shared self) const override {
-        auto latest = records::LocalStore::latestListing();
+        auto latest = records::Register::ofLaunch().latest();
         if (!latest || latest == listing_ || !latest->isWhole()) {
             return self;
         }
@@ -101,14 +101,16 @@ public:
         if (index >= listing_->readyCount()) {
             return {};
         }
-        return toolkit::Item::sharing(listing_->share(index));
+        return toolkit::Item::sharing(records::Register::ofLaunch().recordAt(*listing_, index));
     }
 };
 
 class TagTexts final : public RegisterSource<TagTexts, toolkit::TextSource> {
 public:
     using RegisterSource::RegisterSource;
-    core::Text itemAt(std::size_t index) const override { return listing_->share(index)->keyText; }
+    core::Text itemAt(std::size_t index) const override {
+        return records::Register::ofLaunch().recordAt(*listing_, index)->keyText;
+    }
     // Asked of SQLite through the index of key texts; a row found that this listing does not
     // hold (written since it was read) is passed over, and so are positions whose ids are still
     // being read.
@@ -122,7 +124,8 @@ public:
         const std::int64_t endId = end < listing_->readyCount()
                                        ? listing_->idAt(end)
                                        : std::int64_t{listing_->idAt(end - 1)} + 1;
-        while (auto id = records::firstIdStartingWith(prefix, fromId, endId)) {
+        auto& plants = records::Register::ofLaunch();
+        while (auto id = plants.firstIdStartingWith(prefix, fromId, endId)) {
             if (auto index = listing_->indexOf(*id)) {
                 return index;
             }

@@ -69,11 +69,8 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
     Storing outcome;
     try {
         records::LocalStore store;
-        try {
-            store.storeOnce(record);
-        } catch (const orm::IdentityOutOfRange&) {
-            // The row stands; only its id did not come back, and the list reads it anew.
-        }
+        // A row whose id a record cannot hold is not kept: that fails like any store error.
+        store.storeOnce(record);
         outcome.saved = true;
         list.setItemSource(screens::registerItems(store.listShared()));
     } catch (const orm::Error& e) {

@@ -8,6 +8,7 @@
 
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
+#include <records/Register.hpp>
 #include <register_listing/RegisterSources.hpp>
 
 #include <toolkit/Application.hpp>
@@ -30,6 +31,11 @@ using records::StoredRecord;
 using storetest::fields;
 using storetest::plant;
 
+// The record at `index` of `listing` as the register reads it now.
+StoredRecord recordAt(const RecordListing& listing, std::size_t index) {
+    return *records::Register::ofLaunch().recordAt(listing, index);
+}
+
 class SharedListingTest : public storetest::StoreSandbox {
 protected:
     // The listing once the loop has run: a large one opened is replaced by the whole one by
@@ -39,7 +45,7 @@ protected:
         auto listing = store.listShared();
         store.close();
         EXPECT_TRUE(core::UiLoop::runUntilIdle());
-        return listing->isWhole() ? listing : LocalStore::latestListing();
+        return listing->isWhole() ? listing : records::Register::ofLaunch().latest();
     }
     // The listing lists exactly what listRecords lists now.
     void expectListsAsAFullRead(const RecordListing& listing) {
@@ -48,7 +54,7 @@ protected:
         store.close();
         ASSERT_EQ(listing.count(), listed.size());
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            ASSERT_EQ(fields(listing.at(i)), fields(listed[i])) << "at " << i;
+            ASSERT_EQ(fields(recordAt(listing, i)), fields(listed[i])) << "at " << i;
         }
     }
     void inStore(const std::function<void(LocalStore&)>& work) {
@@ -146,7 +152,7 @@ TEST_F(SharedListingTest, AFileWrittenAnewInThePlaceOfTheOldIsReadWhole) {
     });
     const auto anew = listShared();
     expectListsAsAFullRead(*anew);
-    EXPECT_EQ(anew->at(0).keyText, "FERN-1");
+    EXPECT_EQ(recordAt(*anew, 0).keyText, "FERN-1");
 }
 
 TEST_F(SharedListingTest, ARowWhosePlantAnotherProgramRemovedShowsItsIdAlone) {
@@ -166,10 +172,10 @@ TEST_F(SharedListingTest, ARowWhosePlantAnotherProgramRemovedShowsItsIdAlone) {
     // The listing a screen still holds keeps its rows in place, and reads what the file holds
     // now: the plant gone shows nothing but its id, never a row the file does not hold.
     ASSERT_EQ(held->count(), 3u);
-    const auto gone = held->at(1);
+    const auto gone = recordAt(*held, 1);
     EXPECT_EQ(gone.id, ids[1]);
     EXPECT_FALSE(gone.keyText.has_value());
-    EXPECT_EQ(held->at(2).keyText, "IRIS-3");
+    EXPECT_EQ(recordAt(*held, 2).keyText, "IRIS-3");
 }
 
 // ---- Never stale, whatever writes the file ----
@@ -226,7 +232,7 @@ protected:
         const auto rows = selectedRows(databasePath());
         EXPECT_EQ(listing->count(), rows.size());
         for (std::size_t i = 0; i < std::min(listing->count(), rows.size()); ++i) {
-            EXPECT_EQ(fields(listing->at(i)), fields(rows[i])) << "at " << i;
+            EXPECT_EQ(fields(recordAt(*listing, i)), fields(rows[i])) << "at " << i;
         }
         return listing;
     }
@@ -313,7 +319,7 @@ TEST_P(FreshListingTest, AWriterThatCommitsWhileThisProcessWaitsToInsertIsListed
     storePlatform().setLockWait(nullptr);
     ASSERT_GE(waits, 1) << "the insert never waited for the other program";
     const auto listing = expectFresh();
-    EXPECT_EQ(listing->at(listing->count() - 2).keyText, "TULIP-5");
+    EXPECT_EQ(recordAt(*listing, listing->count() - 2).keyText, "TULIP-5");
 }
 
 TEST_P(FreshListingTest, AFileMovedOverTheOldOneIsReadWhole) {
@@ -330,7 +336,7 @@ TEST_P(FreshListingTest, AFileMovedOverTheOldOneIsReadWhole) {
     }
     std::filesystem::rename(copy, databasePath());
     const auto moved = expectFresh();
-    EXPECT_EQ(moved->at(0).secondText, "Moved");
+    EXPECT_EQ(recordAt(*moved, 0).secondText, "Moved");
     // And a change after it is made to the new file and listed.
     StoredRecord lily = plant("LILY-4");
     inStore([&](LocalStore& s) { s.insertRecord(lily); });
@@ -400,7 +406,8 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
         // for the rest of the ids, read of nothing on the UI thread.
         for (const auto at : all) {
             const bool held = at < RecordListing::LeafIds;
-            EXPECT_EQ(fields(opening->at(at)), fields(held ? rows[at] : StoredRecord())) << at;
+            EXPECT_EQ(fields(recordAt(*opening, at)), fields(held ? rows[at] : StoredRecord()))
+                << at;
         }
         EXPECT_EQ(shownIds(), readyIds());
         EXPECT_EQ(shownIds().back(), 0) << "shown empty until the rest of the ids come";
@@ -414,7 +421,7 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
         // The whole listing took its place, and the list shows it: of the same state when
         // nothing wrote meanwhile; otherwise of the state before or after the write, whichever
         // its read met, never a mix. Every row is read by its id.
-        const auto whole = LocalStore::latestListing();
+        const auto whole = records::Register::ofLaunch().latest();
         ASSERT_TRUE(whole && whole->isWhole());
         const auto now = selectedRows(databasePath());
         const auto& of = whole->count() == rows.size() ? rows : now;
@@ -455,7 +462,7 @@ TEST_P(FreshListingTest, AListingReadAheadIsKeptOnlyWhenNothingWroteTheFileMeanw
         // Another program's write: the next listing is read anew.
         other->exec("UPDATE StoredRecord SET extraText4 = coalesce(extraText4, '') || 'x' "
                     "WHERE keyText = 'FERN-2'");
-        (void)LocalStore::readAhead();
+        []() -> core::Flow { co_await records::Register::ofLaunch().readAhead(); }();
         c.meanwhile();
         ASSERT_TRUE(core::UiLoop::runUntilIdle());
         if (c.kept) {
