@@ -96,6 +96,7 @@ struct Register::State {
     ino_t readerInode = 0;
     // The file this launch made sure has the type-ahead index.
     std::string indexedFile;
+    std::size_t growingReads = 0;
     std::vector<std::weak_ptr<const std::function<void()>>> watchers;
 
     void drop() {
@@ -220,6 +221,10 @@ bool Register::keepsOpen(const orm::Connection& connection) const {
     return state_->watcher.get() == &connection;
 }
 
+std::size_t Register::growingReadsOnUiThread() const {
+    return state_->growingReads;
+}
+
 void Register::makeKeySearchIndex() {
     const auto file = detail::databaseFile();
     if (state_->indexedFile != file && detail::makeKeySearchIndex(file)) {
@@ -308,6 +313,7 @@ Register::listOn(const std::shared_ptr<orm::Connection>& store) {
             // The count and the lowest ids at once, the rest read off the UI thread. They are
             // read on the register's own reading connection: at worst newer than `now`, which
             // only has the next listing read them whole again.
+            ++state_->growingReads; // counted here: it was not read ahead
             listing = keepOpening(
                 state_, detail::readCountAndFirstIds(state_->reading(), RecordListing::LeafIds),
                 now);
@@ -402,7 +408,10 @@ std::shared_ptr<const StoredRecord> Register::recordAt(const RecordListing& list
 
 std::optional<std::int32_t> Register::firstIdStartingWith(std::string_view prefix,
                                                           std::int64_t fromId, std::int64_t endId) {
-    return detail::firstIdStartingWith(state_->reading(), prefix, fromId, endId);
+    bool walked = false;
+    auto found = detail::firstIdStartingWith(state_->reading(), prefix, fromId, endId, &walked);
+    state_->growingReads += walked ? 1 : 0;
+    return found;
 }
 
 } // namespace records

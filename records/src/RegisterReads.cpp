@@ -97,7 +97,8 @@ bool makeKeySearchIndex(const std::string& file) {
 }
 
 std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std::string_view prefix,
-                                                std::int64_t fromId, std::int64_t endId) {
+                                                std::int64_t fromId, std::int64_t endId,
+                                                bool* walked) {
     if (prefix.empty() || fromId >= endId) {
         return std::nullopt;
     }
@@ -135,6 +136,9 @@ std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std:
             return found;
         }
         // Many matches: the next one in id order is near.
+        if (walked) {
+            *walked = true;
+        }
         SQLite::Statement next(database, "SELECT \"id\" FROM \"StoredRecord\" WHERE \"id\" >= ?3 "
                                          "AND \"id\" < ?4 AND " +
                                              startsWith("+\"keyText\"", high.has_value()) +

@@ -27,9 +27,11 @@ bool makeKeySearchIndex(const std::string& file);
 
 // The lowest id in [fromId, endId) whose key text starts with `prefix`, ASCII letters of either
 // case alike (as SQLite's NOCASE); none when no row there does. Asked through the index above,
-// never by reading every row. Throws orm::Error when the file cannot be read.
+// never by reading every row. Throws orm::Error when the file cannot be read. `walked` is set
+// when the answer was sought in id order, a walk that may grow with the register.
 std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std::string_view prefix,
-                                                std::int64_t fromId, std::int64_t endId);
+                                                std::int64_t fromId, std::int64_t endId,
+                                                bool* walked = nullptr);
 
 // The records of ids from `firstId` to `lastId`, ascending. Throws orm::Error when the file
 // cannot be read.

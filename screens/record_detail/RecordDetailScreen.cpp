@@ -36,7 +36,8 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
 }
 
 core::Flow RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&) {
-    co_await opening.present(*this, [] { return std::make_unique<SubmitRecordScreen>(); });
+    const auto make = [] { return std::make_unique<SubmitRecordScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
@@ -51,7 +52,8 @@ core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Ta
         store.deleteRecord(record);
     }
     co_await showAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
-    co_await opening.present(*this, [] { return std::make_unique<SubmitRecordScreen>(); });
+    const auto make = [] { return std::make_unique<SubmitRecordScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 } // namespace screens

@@ -22,15 +22,18 @@ StartScreen::StartScreen() : toolkit::Page() {
 }
 
 core::Flow StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    co_await opening.present(*this, [] { return std::make_unique<SubmitRecordScreen>(); });
+    const auto make = [] { return std::make_unique<SubmitRecordScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 core::Flow StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    co_await opening.present(*this, [] { return std::make_unique<RecordQueryScreen>(); });
+    const auto make = [] { return std::make_unique<RecordQueryScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 core::Flow StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    co_await opening.present(*this, [] { return std::make_unique<RecordDrillDownScreen>(); });
+    const auto make = [] { return std::make_unique<RecordDrillDownScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 } // namespace screens

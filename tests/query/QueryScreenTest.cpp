@@ -11,6 +11,7 @@
 #include <net/Uri.hpp>
 #include <record_query/RecordQueryScreen.hpp>
 #include <records/LocalStore.hpp>
+#include <records/Register.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <start_screen/StartScreen.hpp>
@@ -617,6 +618,32 @@ TEST_F(QueryScreenTest, AChoiceOfAPlantRemovedUnderItIsGoneVisiblyAndNothingIsAs
     app.tap("queryButton");
     app.dismissAlert(res::RecordNotChosenText);
     EXPECT_TRUE(sent(res::QueryAddressHead).empty());
+}
+
+TEST_F(QueryScreenTest,
+       OpeningScrollingAndSeekingUnderAnotherWriterReadNothingThatGrowsOnTheUiThread) {
+    const auto file = std::filesystem::path(support::databaseFolder()) / res::DatabaseFileName;
+    { records::LocalStore store; }
+    support::appendPlants(file, 3000);
+    SQLite::Database other(file.string(), SQLite::OPEN_READWRITE);
+    auto& plants = records::Register::ofLaunch();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Another program writes before every opening, and between the steps after it.
+        other.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
+        openScreen();
+        other.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
+        auto& picker = app.find<toolkit::Picker>("recordPicker");
+        ASSERT_GE(picker.itemCount(), 3001u);
+        picker.showItems(static_cast<int>(picker.itemCount()) - 12, 12);
+        const auto last = static_cast<std::size_t>(picker.shownEnd() - 1);
+        EXPECT_TRUE(picker.itemAt(last).has_value()) << "the last plants are read";
+        other.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
+        EXPECT_EQ(picker.seek(support::fillTag(2990), 0), 2989);
+        app.tap("homeButton");
+    }
+    EXPECT_EQ(plants.growingReadsOnUiThread(), 0u)
+        << "the register is counted and walked off the UI thread only";
 }
 
 } // namespace

@@ -67,6 +67,11 @@ public:
     std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::int64_t fromId,
                                                     std::int64_t endId);
 
+    // How many reads that grow with the register (counting it, walking it in id order) ran on
+    // the UI thread this launch: a hook for tests, which expect none where the register opens,
+    // scrolls and is searched.
+    std::size_t growingReadsOnUiThread() const;
+
     // What it keeps; its own source only.
     struct State;
 
