@@ -11,7 +11,6 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <deque>
@@ -92,8 +91,6 @@ struct Register::State {
     // its place is another one. It holds no transaction between reads, so writers never wait.
     std::unique_ptr<SQLite::Database> reader;
     std::string readerFile;
-    dev_t readerDevice = 0;
-    ino_t readerInode = 0;
     // The file this launch made sure has the type-ahead index.
     std::string indexedFile;
     std::size_t growingReads = 0;
@@ -107,11 +104,16 @@ struct Register::State {
 
     SQLite::Database& reading() {
         const auto file = detail::databaseFile();
-        struct stat status {};
-        const bool there = ::stat(file.c_str(), &status) == 0;
-        if (!reader || readerFile != file || !there || readerDevice != status.st_dev ||
-            readerInode != status.st_ino) {
+        // Opened again when the file in its place is another one (moved over the old), as SQLite
+        // itself tells of the file it has open: the one test of a moved file, as the watcher's.
+        int moved = 0;
+        if (reader && (readerFile != file ||
+                       sqlite3_file_control(reader->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED,
+                                            &moved) != SQLITE_OK ||
+                       moved != 0)) {
             reader.reset();
+        }
+        if (!reader) {
             try {
                 reader = std::make_unique<SQLite::Database>(file, SQLite::OPEN_READONLY);
             } catch (const SQLite::Exception& e) {
@@ -119,8 +121,6 @@ struct Register::State {
                                  e.getErrorCode(), e.getExtendedErrorCode());
             }
             readerFile = file;
-            readerDevice = status.st_dev;
-            readerInode = status.st_ino;
         }
         return *reader;
     }
