@@ -406,6 +406,59 @@ std::shared_ptr<const StoredRecord> Register::recordAt(const RecordListing& list
     return state_->recordAt(listing, index);
 }
 
+namespace {
+
+// The first position in [from, end) of `listing` whose plant's tag starts with `prefix`, asked of
+// `database` through the index of tags; a plant the listing does not hold (written since it was
+// read) is passed over.
+std::optional<std::size_t> seekIn(SQLite::Database& database, const RecordListing& listing,
+                                  std::string_view prefix, std::size_t from, std::size_t end) {
+    end = std::min(end, listing.readyCount());
+    if (from >= end) {
+        return std::nullopt;
+    }
+    std::int64_t fromId = listing.idAt(from);
+    const std::int64_t endId =
+        end < listing.readyCount() ? listing.idAt(end) : std::int64_t{listing.idAt(end - 1)} + 1;
+    while (auto id = detail::firstIdStartingWith(database, prefix, fromId, endId)) {
+        if (auto index = listing.indexOf(*id)) {
+            return index;
+        }
+        fromId = std::int64_t{*id} + 1;
+    }
+    return std::nullopt;
+}
+
+core::Flow seekOffLoop(std::function<std::optional<std::size_t>()> seek,
+                       std::function<void(std::optional<std::size_t>)> answer) {
+    std::optional<std::size_t> found;
+    try {
+        found = co_await core::offLoop<std::optional<std::size_t>>(std::move(seek));
+    } catch (const std::exception&) {
+        found.reset(); // a file that cannot be read just now finds nothing
+    }
+    answer(found);
+}
+
+} // namespace
+
+void Register::seekAround(std::shared_ptr<const RecordListing> listing, std::string prefix,
+                          std::size_t from,
+                          std::function<void(std::optional<std::size_t>)> answer) {
+    // The listing never changes: the worker may read it while the UI thread shows it.
+    std::function<std::optional<std::size_t>()> seek =
+        [file = detail::databaseFile(), listing = std::move(listing), prefix = std::move(prefix),
+         from]() -> std::optional<std::size_t> {
+        SQLite::Database database(file, SQLite::OPEN_READONLY);
+        database.setBusyTimeout(5000);
+        if (auto found = seekIn(database, *listing, prefix, from, listing->count())) {
+            return found;
+        }
+        return seekIn(database, *listing, prefix, 0, from);
+    };
+    seekOffLoop(std::move(seek), std::move(answer));
+}
+
 std::optional<std::int32_t> Register::firstIdStartingWith(std::string_view prefix,
                                                           std::int64_t fromId, std::int64_t endId) {
     bool walked = false;

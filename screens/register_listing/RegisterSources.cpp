@@ -111,6 +111,14 @@ public:
     core::Text itemAt(std::size_t index) const override {
         return records::Register::ofLaunch().recordAt(*listing_, index)->keyText;
     }
+    // Sought off the UI thread: a walk in id order for a prefix of many plants grows with the
+    // register.
+    bool seekLater(std::string_view prefix, std::size_t from,
+                   std::function<void(std::optional<std::size_t>)> answer) const override {
+        records::Register::ofLaunch().seekAround(listing_, std::string(prefix), from,
+                                                 std::move(answer));
+        return true;
+    }
     // Asked of SQLite through the index of key texts; a row found that this listing does not
     // hold (written since it was read) is passed over, and so are positions whose ids are still
     // being read.

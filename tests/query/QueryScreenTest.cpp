@@ -639,7 +639,14 @@ TEST_F(QueryScreenTest,
         const auto last = static_cast<std::size_t>(picker.shownEnd() - 1);
         EXPECT_TRUE(picker.itemAt(last).has_value()) << "the last plants are read";
         other.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
-        EXPECT_EQ(picker.seek(support::fillTag(2990), 0), 2989);
+        // A tag near the end, and a prefix of every plant from near the end: both sought off
+        // the UI thread, answered once their search returns.
+        for (const auto& [typed, found] :
+             {std::pair{support::fillTag(2990), 2989}, std::pair{std::string("plant-"), 2995}}) {
+            EXPECT_EQ(picker.seek(typed, 2995), -1);
+            app.runUntilIdle();
+            EXPECT_EQ(picker.soughtItem(), found) << typed;
+        }
         app.tap("homeButton");
     }
     EXPECT_EQ(plants.growingReadsOnUiThread(), 0u)

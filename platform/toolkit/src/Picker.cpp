@@ -199,6 +199,24 @@ int Picker::seek(std::string_view prefix, int from) {
     const auto count = items_.count();
     const auto start =
         static_cast<std::size_t>(std::clamp(from, 0, std::max(0, static_cast<int>(count) - 1)));
+    const auto asked = ++seeks_;
+    if (!prefix.empty() && items_.shared && items_.added.empty() &&
+        items_.shared->seekLater(prefix, start,
+                                 [self = std::weak_ptr<Picker*>(self_), asked,
+                                  source = items_.shared](std::optional<std::size_t> found) {
+                                     auto picker = self.lock();
+                                     if (!picker || (*picker)->seeks_ != asked ||
+                                         (*picker)->items_.shared != source) {
+                                         return; // a newer search, or other items
+                                     }
+                                     (*picker)->sought_ = found ? static_cast<int>(*found) : -1;
+                                     if (found) {
+                                         (*picker)->top_ = (*picker)->sought_;
+                                     }
+                                     (*picker)->changed(Change::Rows);
+                                 })) {
+        return -1;
+    }
     std::optional<std::size_t> found;
     if (!prefix.empty()) {
         // From `from` to the end, then round from the first item.

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace records {
@@ -67,6 +68,12 @@ public:
     std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::int64_t fromId,
                                                     std::int64_t endId);
 
+    // The first position of `listing` from `from` on, going round past the end, whose plant's
+    // tag starts with `prefix` (ASCII letters of either case alike), among the positions whose
+    // ids are held: sought off the UI thread, on a connection of its own, and given to `answer`
+    // on the UI thread (none when there is none, or the file cannot be read).
+    void seekAround(std::shared_ptr<const RecordListing> listing, std::string prefix,
+                    std::size_t from, std::function<void(std::optional<std::size_t>)> answer);
     // How many reads that grow with the register (counting it, walking it in id order) ran on
     // the UI thread this launch: a hook for tests, which expect none where the register opens,
     // scrolls and is searched.

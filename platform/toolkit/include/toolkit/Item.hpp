@@ -97,6 +97,17 @@ public:
     // case alike; none when no text there does. This one reads the texts one by one.
     virtual std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
                                             std::size_t end) const;
+    // A search that may grow with what the source keeps elsewhere answers later, sought off the
+    // UI thread: the first position from `from` on, going round past the end, whose text starts
+    // with `prefix`, given to `answer` on the UI thread. False: the source answers at once
+    // through seek().
+    virtual bool seekLater(std::string_view prefix, std::size_t from,
+                           std::function<void(std::optional<std::size_t>)> answer) const {
+        (void)prefix;
+        (void)from;
+        (void)answer;
+        return false;
+    }
     // Whether its texts are read from where they lie as they are shown (a listing of the
     // store), so that a picker of them is drawn as a list that asks for those it shows.
     virtual bool readAsShown() const { return true; }

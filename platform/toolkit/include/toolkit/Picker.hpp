@@ -74,7 +74,9 @@ public:
     int shownEnd() const;
     // The first item from `from` on, going round past the end, whose text starts with `prefix`
     // (letters of either case alike), shown on top; -1 when there is none. A drawing hears of
-    // the item found (soughtItem) with the shown items.
+    // the item found (soughtItem) with the shown items. A source that seeks off the UI thread
+    // answers later: -1 now, and the item found once its search returns (the newest search's
+    // only).
     int seek(std::string_view prefix, int from);
     int soughtItem() const { return sought_; }
     // Its source's items came in where it showed none yet: the shown items and the chosen one
@@ -119,6 +121,8 @@ private:
     int top_ = 0;
     int seen_ = DefaultSeenItems;
     int sought_ = -1;
+    // Searches asked of the source; an answer counts only for the newest.
+    std::uint64_t seeks_ = 0;
     bool drawnAsList_ = false; // as drawings were last told
     bool covered_ = false;
     // While its source is kept as the source keeps it covered: the choice then, and its text.
