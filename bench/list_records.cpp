@@ -4,12 +4,13 @@
 // the rows and the first screenful of them, asked of SQLite directly on a connection opened for
 // it; and the listing the screens share, asked again with the file unchanged. Prints the records
 // listed, the median and fastest of the runs and the medians of the floor and of the shared
-// listing, in milliseconds, as one JSON line; with the listing opened, the time until the rest of
-// its ids are read off the UI thread and the UI thread's CPU time in taking them.
+// listing, in milliseconds, as one JSON line; with the listing opened, the time until the whole
+// listing, read off the UI thread, takes its place and the UI thread's CPU time in taking it.
 #include "support/StoreFill.hpp"
 
 #include <core/UiLoop.hpp>
 #include <records/LocalStore.hpp>
+#include <records/Register.hpp>
 #include <records/StoragePlatformService.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
@@ -116,7 +117,10 @@ int main(int argc, char** argv) {
         std::vector<double> untilWhole;
         std::vector<double> takingRest;
         for (int run = 0; run < runs; ++run) {
-            core::UiLoop::reset(); // a new launch: no listing kept
+            // A new launch: a register of its own, no listing kept.
+            core::UiLoop::reset();
+            toolkit::DependencyLookup::clear();
+            support::useSandboxOf(argv[1]);
             const auto started = std::chrono::steady_clock::now();
             records::LocalStore store;
             const auto listing = store.listShared();
@@ -126,7 +130,8 @@ int main(int argc, char** argv) {
             core::UiLoop::runUntilIdle();
             untilWhole.push_back(since(started));
             takingRest.push_back(threadCpu() - cpu);
-            if (!listing->isWhole()) {
+            const auto latest = records::Register::ofLaunch().latest();
+            if (!latest || !latest->isWhole() || latest->count() != listing->count()) {
                 throw std::runtime_error("the listing was not made whole");
             }
         }

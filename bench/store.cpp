@@ -337,7 +337,7 @@ void StoreOnceOurs(benchmark::State& state) {
         const bool stored = store.storeOnce(record);
         auto listing = store.listShared();
         store.close();
-        if (!stored || listing->at(listing->count() - 1).id != record.id) {
+        if (!stored || listing->idAt(listing->count() - 1) != record.id) {
             state.SkipWithError("the plant was not stored and listed");
         }
     }

@@ -1,6 +1,7 @@
 #include "app/IosStoragePlatformService.hpp"
 #include "app/Main.hpp"
 
+#include <records/Register.hpp>
 #include <toolkit/Dependency.hpp>
 
 namespace app {
@@ -10,6 +11,8 @@ namespace app {
 void registerPlatformServices() {
     toolkit::DependencyLookup::declare<records::StoragePlatformService,
                                        IosStoragePlatformService>();
+    // The register of this launch: its listing, page cache and connections.
+    toolkit::DependencyLookup::declare<records::Register, records::Register>();
 }
 
 } // namespace app

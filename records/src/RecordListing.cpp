@@ -1,63 +1,12 @@
 #include "records/RecordListing.hpp"
 
-#include "records/RegisterReads.hpp"
-
-#include <core/UiLoop.hpp>
-#include <orm/Error.hpp>
-
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <deque>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace records {
 namespace {
-
-// Records read of the file, by id, for every listing: at most a few pages, the oldest page
-// dropped first. Only the UI thread reads them.
-class RecordCache {
-public:
-    static constexpr std::size_t Pages = 16;
-
-    std::shared_ptr<const StoredRecord> find(std::int32_t id) const {
-        const auto found = records_.find(id);
-        return found != records_.end() ? found->second : nullptr;
-    }
-    void keepPage(std::vector<std::int32_t> ids, std::vector<StoredRecord> read) {
-        if (pages_.size() == Pages) {
-            for (const auto id : pages_.front()) {
-                records_.erase(id);
-            }
-            pages_.pop_front();
-        }
-        for (auto& record : read) {
-            const auto id = record.id;
-            records_[id] = std::make_shared<const StoredRecord>(std::move(record));
-        }
-        pages_.push_back(std::move(ids));
-    }
-    void clear() {
-        records_.clear();
-        pages_.clear();
-    }
-
-private:
-    std::unordered_map<std::int32_t, std::shared_ptr<const StoredRecord>> records_;
-    std::deque<std::vector<std::int32_t>> pages_;
-};
-
-RecordCache& cache() {
-    static RecordCache& kept = []() -> RecordCache& {
-        static RecordCache records;
-        core::UiLoop::addResetHook([] { records.clear(); });
-        return records;
-    }();
-    return kept;
-}
 
 template <class T> std::size_t lastStartingAtOrBefore(const std::vector<T>& starts, T index) {
     return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), index) -
@@ -128,8 +77,6 @@ std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
         }
         return builder.finish();
     }
-    // Read anew: so are the records, which may have changed with the ids.
-    cache().clear();
     auto listing = std::make_shared<RecordListing>();
     listing->opening_ = true;
     listing->count_ = count;
@@ -137,60 +84,23 @@ std::shared_ptr<const RecordListing> RecordListing::opening(std::size_t count,
     return listing;
 }
 
-bool RecordListing::completeWith(std::shared_ptr<const RecordListing> whole) const {
-    if (isWhole() || !whole || !whole->isWhole() || whole->count() != count_) {
-        return false;
-    }
-    for (std::size_t i = 0; i < first_.size(); ++i) {
-        if (whole->idAt(i) != first_[i]) {
-            return false;
-        }
-    }
-    whole_ = std::move(whole);
-    return true;
-}
-
-std::vector<std::int32_t> RecordListing::pageIds(std::size_t first, std::size_t end) const {
-    if (opening_ && end > first_.size()) {
-        return readIdsFrom(first, end - first);
-    }
-    std::vector<std::int32_t> ids;
-    ids.reserve(end - first);
-    for (auto at = first; at < end; ++at) {
-        ids.push_back(idAt(at));
-    }
-    return ids;
-}
-
 std::int32_t RecordListing::idAt(std::size_t index) const {
-    if (whole_) {
-        return whole_->idAt(index);
-    }
     if (opening_) {
-        if (index < first_.size()) {
-            return first_[index];
+        if (index >= first_.size()) {
+            throw std::out_of_range("no id held at " + std::to_string(index));
         }
-        const auto ids = index < count_ ? readIdsFrom(index, 1) : std::vector<std::int32_t>();
-        if (ids.empty()) {
-            throw std::out_of_range("no stored record at " + std::to_string(index));
-        }
-        return ids.front();
+        return first_[index];
     }
     const auto place = placeOf(index);
     return (*groups_[place.group]->leaves[place.leaf])[place.at];
 }
 
 std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
-    if (whole_) {
-        return whole_->indexOf(id);
-    }
     if (opening_) {
-        if (!first_.empty() && id <= first_.back()) {
-            const auto at = std::lower_bound(first_.begin(), first_.end(), id);
-            return *at == id ? std::optional<std::size_t>(at - first_.begin()) : std::nullopt;
-        }
-        const auto position = readPositionOf(id);
-        return position && *position < count_ ? position : std::nullopt;
+        const auto at = std::lower_bound(first_.begin(), first_.end(), id);
+        return at != first_.end() && *at == id
+                   ? std::optional<std::size_t>(static_cast<std::size_t>(at - first_.begin()))
+                   : std::nullopt;
     }
     if (groups_.empty()) {
         return std::nullopt;
@@ -205,78 +115,12 @@ std::optional<std::size_t> RecordListing::indexOf(std::int32_t id) const {
 }
 
 bool RecordListing::sharesIdsWith(const RecordListing& other, std::size_t index) const {
-    if (whole_ || other.whole_) {
-        return (whole_ ? *whole_ : *this)
-            .sharesIdsWith(other.whole_ ? *other.whole_ : other, index);
-    }
     if (opening_ || other.opening_) {
         return false;
     }
     const auto here = placeOf(index);
     const auto there = other.placeOf(index);
     return groups_[here.group]->leaves[here.leaf] == other.groups_[there.group]->leaves[there.leaf];
-}
-
-std::shared_ptr<const StoredRecord> RecordListing::share(std::size_t index) const {
-    if (whole_) {
-        return whole_->share(index);
-    }
-    if (index >= readyCount() && index < count_) {
-        // Shown once the rest of the ids come; nothing of it is read on the UI thread meanwhile.
-        static const auto waiting = std::make_shared<const StoredRecord>();
-        return waiting;
-    }
-    std::int32_t id = 0;
-    try {
-        id = idAt(index);
-    } catch (const std::exception&) {
-        // Opening, past the ids held, of a file that cannot be read or holds fewer now: a row
-        // with nothing to show, read again when next asked.
-        if (!opening_ || index >= count_) {
-            throw;
-        }
-        return std::make_shared<const StoredRecord>();
-    }
-    auto& records = cache();
-    if (auto found = records.find(id)) {
-        return found;
-    }
-    // The page of records around it, read at once: a list asks for its rows in order.
-    const auto first = index - index % PageRecords;
-    const auto end = std::min(count_, first + PageRecords);
-    std::vector<StoredRecord> read;
-    std::vector<std::int32_t> ids;
-    try {
-        ids = pageIds(first, end);
-        if (ids.size() != end - first) {
-            throw orm::Error("the register changed while it was read", SQLITE_ABORT, SQLITE_ABORT);
-        }
-        read = readRecords(ids.front(), ids.back());
-    } catch (const orm::Error&) {
-        // A file that cannot be read just now shows the ids alone, read again when next asked;
-        // the store's next operation on it says what is wrong.
-        auto gone = std::make_shared<StoredRecord>();
-        gone->id = id;
-        return gone;
-    }
-    // Rows the listing does not hold (written since) are left out; those gone keep their id.
-    std::vector<StoredRecord> kept;
-    kept.reserve(ids.size());
-    auto next = read.begin();
-    for (const auto wanted : ids) {
-        while (next != read.end() && next->id < wanted) {
-            ++next;
-        }
-        if (next != read.end() && next->id == wanted) {
-            kept.push_back(std::move(*next));
-        } else {
-            StoredRecord gone;
-            gone.id = wanted;
-            kept.push_back(std::move(gone));
-        }
-    }
-    records.keepPage(std::move(ids), std::move(kept));
-    return records.find(id);
 }
 
 void RecordListing::Builder::add(std::int32_t id) {
@@ -312,8 +156,6 @@ void RecordListing::Builder::sealGroup() {
 }
 
 std::shared_ptr<const RecordListing> RecordListing::Builder::finish() {
-    // Read whole anew: so are the records.
-    cache().clear();
     sealLeaf();
     sealGroup();
     listing_->recount();
@@ -353,29 +195,22 @@ std::shared_ptr<const RecordListing> RecordListing::withLeaf(const Place& place,
         *at = std::move(group);
     }
     changed->recount();
-    // A record of the file may have changed: the next read reads it anew.
-    cache().clear();
     return changed;
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecord& record) const {
-    if (whole_) {
-        return whole_->withRecord(record);
-    }
     if (opening_) {
         throw std::logic_error("the listing is still being read");
     }
     if (groups_.empty()) {
         Builder builder;
         builder.add(record.id);
-        cache().clear();
         return builder.finish();
     }
     const auto place = placeFor(record.id);
     const auto& ids = *groups_[place.group]->leaves[place.leaf];
     if (place.at < ids.size() && ids[place.at] == record.id) {
-        // Listed already: the same ids, the record read anew.
-        cache().clear();
+        // Listed already: the same ids.
         return std::make_shared<RecordListing>(*this);
     }
     Leaf leaf = ids;
@@ -384,9 +219,6 @@ std::shared_ptr<const RecordListing> RecordListing::withRecord(const StoredRecor
 }
 
 std::shared_ptr<const RecordListing> RecordListing::withoutRecord(std::int32_t id) const {
-    if (whole_) {
-        return whole_->withoutRecord(id);
-    }
     if (opening_) {
         throw std::logic_error("the listing is still being read");
     }

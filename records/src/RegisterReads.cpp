@@ -1,16 +1,13 @@
-#include "records/RegisterReads.hpp"
+#include "RegisterReads.hpp"
 
 #include "records/StoragePlatformService.hpp"
 
-#include <core/UiLoop.hpp>
 #include <orm/Error.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
-#include <toolkit/Item.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <limits>
@@ -18,46 +15,15 @@
 #include <string>
 #include <vector>
 
-namespace records {
+namespace records::detail {
 namespace {
 
 // Key texts past this many matches of a prefix are searched in id order instead of through the
 // index: a common prefix is met again soon in id order, a rare one is read whole from the index.
 constexpr int IndexedMatches = 256;
 
-std::filesystem::path databaseFile() {
-    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
-    return std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName;
-}
-
-// One read-only connection kept for what lists and pickers read, opened again when the file in
-// its place is another one (moved over the old) or another sandbox's; only the UI thread uses
-// it. It holds no transaction between reads, so writers never wait for it.
-SQLite::Database& reader() {
-    struct Kept {
-        std::unique_ptr<SQLite::Database> database;
-        std::string path;
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-    static Kept& kept = []() -> Kept& {
-        static Kept connection;
-        core::UiLoop::addResetHook([] { connection = Kept(); });
-        return connection;
-    }();
-    const auto path = databaseFile().string();
-    struct stat status {};
-    const bool there = ::stat(path.c_str(), &status) == 0;
-    if (!kept.database || kept.path != path || !there || kept.device != status.st_dev ||
-        kept.inode != status.st_ino) {
-        kept = Kept();
-        kept.database = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
-        kept.path = path;
-        kept.device = status.st_dev;
-        kept.inode = status.st_ino;
-    }
-    return *kept.database;
-}
+// How long a read off the UI thread waits for another program's write lock.
+constexpr int WorkerLockWaitMs = 5000;
 
 // The first text above every text that starts with `prefix` as NOCASE compares them (both sides
 // lowered); none when there is no such text (a prefix of 0xff bytes only).
@@ -102,16 +68,6 @@ std::int32_t wholeNumber(const SQLite::Column& column) {
                      e.getExtendedErrorCode());
 }
 
-// The file this launch made sure has the index.
-std::string& indexedFile() {
-    static std::string& file = []() -> std::string& {
-        static std::string kept;
-        core::UiLoop::addResetHook([] { kept.clear(); });
-        return kept;
-    }();
-    return file;
-}
-
 // The condition that a key text starts with the prefix bound as ?1 (lowered), ?2 the text above
 // every such one; `column` names the key text ("+keyText" keeps SQLite off its index).
 std::string startsWith(const std::string& column, bool bounded) {
@@ -124,30 +80,31 @@ std::string startsWith(const std::string& column, bool bounded) {
 
 } // namespace
 
-void makeKeySearchIndex() {
-    const auto file = databaseFile().string();
-    if (indexedFile() == file) {
-        return;
-    }
+std::string databaseFile() {
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
+    return (std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName).string();
+}
+
+bool makeKeySearchIndex(const std::string& file) {
     try {
         SQLite::Database database(file, SQLite::OPEN_READWRITE);
         database.exec("CREATE INDEX IF NOT EXISTS \"StoredRecord_keyText_nocase\" ON "
                       "\"StoredRecord\" (\"keyText\" COLLATE NOCASE)");
-        indexedFile() = file;
+        return true;
     } catch (const SQLite::Exception&) {
-        // Read-only, locked or full just now: a later store makes it.
+        return false; // read-only, locked or full just now: a later store makes it
     }
 }
 
-std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::int64_t fromId,
-                                                std::int64_t endId) {
+std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std::string_view prefix,
+                                                std::int64_t fromId, std::int64_t endId,
+                                                bool* walked) {
     if (prefix.empty() || fromId >= endId) {
         return std::nullopt;
     }
     const auto low = lowered(prefix);
     const auto high = aboveEveryStarting(low);
     try {
-        SQLite::Database& database = reader();
         const auto bindRange = [&](SQLite::Statement& statement) {
             statement.bind(1, low);
             if (high) {
@@ -179,6 +136,9 @@ std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::in
             return found;
         }
         // Many matches: the next one in id order is near.
+        if (walked) {
+            *walked = true;
+        }
         SQLite::Statement next(database, "SELECT \"id\" FROM \"StoredRecord\" WHERE \"id\" >= ?3 "
                                          "AND \"id\" < ?4 AND " +
                                              startsWith("+\"keyText\"", high.has_value()) +
@@ -195,14 +155,14 @@ std::optional<std::int32_t> firstIdStartingWith(std::string_view prefix, std::in
     }
 }
 
-std::vector<StoredRecord> readRecords(std::int32_t firstId, std::int32_t lastId) {
+std::vector<StoredRecord> readRecords(SQLite::Database& database, std::int32_t firstId,
+                                      std::int32_t lastId) {
     const auto& properties = StoredRecord::properties();
     std::string columns;
     for (const auto& property : properties) {
         columns += (columns.empty() ? "\"" : ", \"") + std::string(property.name) + "\"";
     }
     try {
-        SQLite::Database& database = reader();
         SQLite::Statement rows(database, "SELECT " + columns +
                                              " FROM \"StoredRecord\" WHERE \"id\" BETWEEN ? AND "
                                              "? ORDER BY \"id\"");
@@ -265,91 +225,59 @@ std::vector<std::int32_t> idsOf(SQLite::Statement& statement) {
 
 } // namespace
 
-void readIds(const std::function<void(std::int32_t)>& take) {
-    try {
-        idsOn(reader(), take);
-    } catch (const SQLite::Exception& e) {
-        fail(e);
-    }
-}
-
 namespace {
-std::size_t countAndFirstIdsOn(SQLite::Database& database, std::size_t limit,
-                               std::vector<std::int32_t>& first) {
+CountAndFirstIds countAndFirstIdsOn(SQLite::Database& database, std::size_t limit) {
     // Both of one state of the file, however others write meanwhile.
     SQLite::Transaction reading(database);
-    SQLite::Statement count(database, "SELECT count(*) FROM \"StoredRecord\"");
-    count.executeStep();
-    const auto counted = static_cast<std::size_t>(count.getColumn(0).getInt64());
-    SQLite::Statement lowest(database,
-                             "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ?");
-    lowest.bind(1, static_cast<std::int64_t>(limit));
-    first = idsOf(lowest);
+    CountAndFirstIds read;
+    {
+        SQLite::Statement count(database, "SELECT count(*) FROM \"StoredRecord\"");
+        count.executeStep();
+        read.count = static_cast<std::size_t>(count.getColumn(0).getInt64());
+        SQLite::Statement lowest(database,
+                                 "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ?");
+        lowest.bind(1, static_cast<std::int64_t>(limit));
+        read.first = idsOf(lowest);
+    }
     reading.commit();
-    return counted;
+    return read;
 }
 } // namespace
 
-std::size_t readCountAndFirstIds(std::size_t limit, std::vector<std::int32_t>& first) {
+CountAndFirstIds readCountAndFirstIds(SQLite::Database& database, std::size_t limit) {
     try {
-        return countAndFirstIdsOn(reader(), limit, first);
+        return countAndFirstIdsOn(database, limit);
     } catch (const SQLite::Exception& e) {
         fail(e);
     }
 }
 
-std::function<CountAndFirstIds()> countAndFirstIdsReader(std::size_t limit) {
-    return [file = databaseFile().string(), limit] {
+std::function<CountAndFirstIds()> countAndFirstIdsReader(std::string file, std::size_t limit) {
+    return [file = std::move(file), limit] {
         try {
             SQLite::Database database(file, SQLite::OPEN_READONLY);
-            CountAndFirstIds read;
-            read.count = countAndFirstIdsOn(database, limit, read.first);
-            return read;
+            // Off the UI thread a writer's lock is waited for, not taken for a failure.
+            database.setBusyTimeout(WorkerLockWaitMs);
+            return countAndFirstIdsOn(database, limit);
         } catch (const SQLite::Exception& e) {
             fail(e);
         }
     };
 }
 
-std::vector<std::int32_t> readIdsFrom(std::size_t index, std::size_t count) {
-    try {
-        SQLite::Statement ids(
-            reader(), "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ? OFFSET ?");
-        ids.bind(1, static_cast<std::int64_t>(count));
-        ids.bind(2, static_cast<std::int64_t>(index));
-        return idsOf(ids);
-    } catch (const SQLite::Exception& e) {
-        fail(e);
-    }
-}
-
-std::optional<std::size_t> readPositionOf(std::int32_t id) {
-    try {
-        SQLite::Statement position(
-            reader(), "SELECT (SELECT count(*) FROM \"StoredRecord\" WHERE \"id\" < ?1), "
-                      "EXISTS (SELECT 1 FROM \"StoredRecord\" WHERE \"id\" = ?1)");
-        position.bind(1, id);
-        position.executeStep();
-        if (position.getColumn(1).getInt() == 0) {
-            return std::nullopt;
-        }
-        return static_cast<std::size_t>(position.getColumn(0).getInt64());
-    } catch (const SQLite::Exception& e) {
-        fail(e);
-    }
-}
-
-std::function<std::vector<std::int32_t>()> everyIdReader() {
-    return [file = databaseFile().string()] {
+std::function<std::shared_ptr<const RecordListing>()> wholeListingReader(std::string file) {
+    return [file = std::move(file)] {
         try {
             SQLite::Database database(file, SQLite::OPEN_READONLY);
-            std::vector<std::int32_t> ids;
-            idsOn(database, [&](std::int32_t id) { ids.push_back(id); });
-            return ids;
+            // Off the UI thread a writer's lock is waited for, not taken for a failure.
+            database.setBusyTimeout(WorkerLockWaitMs);
+            RecordListing::Builder listing;
+            idsOn(database, [&](std::int32_t id) { listing.add(id); });
+            return listing.finish();
         } catch (const SQLite::Exception& e) {
             fail(e);
         }
     };
 }
 
-} // namespace records
+} // namespace records::detail

@@ -5,11 +5,12 @@
 
 namespace remote {
 
-Outcome<records::StoredRecord> lookUpRecord(const core::Text& key) {
+namespace {
+template <class Find> Outcome<records::StoredRecord> lookUp(Find find) {
     std::optional<records::StoredRecord> found;
     try {
         records::LocalStore store;
-        found = store.findRecord(key);
+        found = find(store);
     } catch (const orm::Error& e) {
         return core::Failed{storeFailure(e)};
     } catch (const std::exception& e) {
@@ -20,6 +21,15 @@ Outcome<records::StoredRecord> lookUpRecord(const core::Text& key) {
             Failure{Failure::Kind::MissingRecord, std::string(res::RecordMissingText)}};
     }
     return std::move(*found);
+}
+} // namespace
+
+Outcome<records::StoredRecord> lookUpRecord(const core::Text& key) {
+    return lookUp([&](records::LocalStore& store) { return store.findRecord(key); });
+}
+
+Outcome<records::StoredRecord> lookUpRecord(std::int32_t id) {
+    return lookUp([&](records::LocalStore& store) { return store.recordOf(id); });
 }
 
 } // namespace remote

@@ -36,9 +36,8 @@ RecordDetailScreen::RecordDetailScreen(records::StoredRecord shown) : toolkit::P
 }
 
 core::Flow RecordDetailScreen::onOpenScreenClicked(toolkit::View&, const toolkit::Tap&) {
-    // Shown once the register is read, off the UI thread when it must be read anew.
-    co_await records::LocalStore::readAhead();
-    co_await modalStack().present(std::make_unique<SubmitRecordScreen>());
+    const auto make = [] { return std::make_unique<SubmitRecordScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Tap&) {
@@ -53,8 +52,8 @@ core::Flow RecordDetailScreen::onDeleteClicked(toolkit::View&, const toolkit::Ta
         store.deleteRecord(record);
     }
     co_await showAlert(res::DeleteTitleText, res::DeleteDoneText, res::DismissText);
-    co_await records::LocalStore::readAhead();
-    co_await modalStack().present(std::make_unique<SubmitRecordScreen>());
+    const auto make = [] { return std::make_unique<SubmitRecordScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 } // namespace screens

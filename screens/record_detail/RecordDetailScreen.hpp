@@ -1,4 +1,6 @@
 #pragma once
+#include "register_listing/RegisterOpening.hpp"
+
 #include <records/StoredRecord.hpp>
 #include <toolkit/Page.hpp>
 
@@ -22,6 +24,8 @@ private:
     toolkit::Entry* choiceEntry = nullptr;
     toolkit::Button* firstActionButton = nullptr;
     toolkit::Button* secondActionButton = nullptr;
+    // One registering screen at a time, from the button or after a removal.
+    RegisterOpening opening;
 };
 
 } // namespace screens

@@ -4,8 +4,8 @@
 #include "requests/ScreenRequests.hpp"
 #include "start_screen/StartScreen.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
+#include <register_listing/RegisterSources.hpp>
 #include <resources/Resources.hpp>
 
 namespace screens {
@@ -40,15 +40,18 @@ void RecordDrillDownScreen::fillFirstLevel() {
         stored = store.listShared();
     }
     // The key texts of the listing every screen shares, in its order.
-    firstLevelPicker->setItemSource(records::keyTexts(std::move(stored)));
+    firstLevelPicker->setItemSource(screens::registerTags(std::move(stored)));
 }
 
 core::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const toolkit::Choice&) {
-    if (!firstLevelPicker->hasSelection()) {
+    // The plant chosen, wherever the register now lists it; a choice gone is none.
+    const auto plant = firstLevelPicker->selectedKey();
+    if (!firstLevelPicker->hasSelection() || !plant) {
         co_await showAlert(res::ProblemTitleText, res::FirstLevelMissingText, res::DismissText);
         co_return;
     }
-    loadRecordImage(firstLevelPicker->selectedItem());
+    const auto firstLevelPlant = static_cast<std::int32_t>(*plant);
+    loadRecordImage(firstLevelPlant);
 
     secondLevelPicker->clearItems();
     thirdLevelPicker->clearItems();
@@ -57,12 +60,11 @@ core::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const tool
     thirdLevelTurn.pass();
     fourthLevelTurn.pass();
 
-    auto firstLevelText = firstLevelPicker->selectedItem();
-    if (!firstLevelText) {
+    if (!firstLevelPicker->selectedItem()) {
         co_await showAlert(res::ProblemTitleText, res::FirstLevelEmptyText, res::DismissText);
         co_return;
     }
-    loadSecondLevel(std::move(firstLevelText));
+    loadSecondLevel(firstLevelPlant);
 }
 
 core::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const toolkit::Choice&) {
@@ -76,7 +78,9 @@ core::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const too
     thirdLevelTurn.pass();
     fourthLevelTurn.pass();
 
-    loadThirdLevel(secondLevelPicker->selectedItem(), firstLevelPicker->selectedItem());
+    if (const auto plant = firstLevelPicker->selectedKey()) {
+        loadThirdLevel(secondLevelPicker->selectedItem(), static_cast<std::int32_t>(*plant));
+    }
 }
 
 core::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&, const toolkit::Choice&) {
@@ -93,8 +97,10 @@ core::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&, const tool
         co_return;
     }
     // The offers stay until their reply arrives; the load empties the picker then.
-    loadFourthLevel(secondLevelPicker->selectedItem(), thirdLevelPicker->selectedItem(),
-                    firstLevelPicker->selectedItem());
+    if (const auto plant = firstLevelPicker->selectedKey()) {
+        loadFourthLevel(secondLevelPicker->selectedItem(), thirdLevelPicker->selectedItem(),
+                        static_cast<std::int32_t>(*plant));
+    }
 }
 
 void RecordDrillDownScreen::onClearFourthClicked(toolkit::View&, const toolkit::Tap&) {
@@ -108,9 +114,9 @@ void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap
 // ---- The four loads: one request procedure, differing in the address they ask for, in whether
 // they show the busy state, and in what they do with the reply. ----
 
-core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
+core::Flow RecordDrillDownScreen::loadRecordImage(std::int32_t firstLevelPlant) {
     const auto asked = pictureTurn.next();
-    auto picture = co_await askForPicture(std::move(firstLevelText), pictureTurn, asked);
+    auto picture = co_await askForPicture(firstLevelPlant, pictureTurn, asked);
     if (!picture) {
         co_return;
     }
@@ -121,9 +127,9 @@ core::Flow RecordDrillDownScreen::loadRecordImage(core::Text firstLevelText) {
     recordImage->setDescription(std::move(picture->description));
 }
 
-core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {
+core::Flow RecordDrillDownScreen::loadSecondLevel(std::int32_t firstLevelPlant) {
     auto reply = co_await askShowing<records::SecondLevelItem>(
-        remote::RecordRequest(res::SecondLevelHead, std::move(firstLevelText))
+        remote::RecordRequest(res::SecondLevelHead, firstLevelPlant)
             .askedIn(secondLevelTurn, secondLevelTurn.next())
             .needingFirstFields(),
         &busy);
@@ -138,9 +144,9 @@ core::Flow RecordDrillDownScreen::loadSecondLevel(core::Text firstLevelText) {
 }
 
 core::Flow RecordDrillDownScreen::loadThirdLevel(core::Text secondLevelText,
-                                                 core::Text firstLevelText) {
+                                                 std::int32_t firstLevelPlant) {
     auto reply = co_await askShowing<records::ThirdLevelItem>(
-        remote::RecordRequest(res::ThirdLevelHead, std::move(firstLevelText))
+        remote::RecordRequest(res::ThirdLevelHead, firstLevelPlant)
             .then(res::SecondLevelLink, std::move(secondLevelText))
             .askedIn(thirdLevelTurn, thirdLevelTurn.next())
             .needingFirstFields(),
@@ -157,11 +163,11 @@ core::Flow RecordDrillDownScreen::loadThirdLevel(core::Text secondLevelText,
 
 core::Flow RecordDrillDownScreen::loadFourthLevel(core::Text secondLevelText,
                                                   core::Text thirdLevelText,
-                                                  core::Text firstLevelText) {
+                                                  std::int32_t firstLevelPlant) {
     // An offer without its first field still lists, as the empty text before its price.
     const auto asked = fourthLevelTurn.next();
     auto reply = co_await askShowing<records::FourthLevelItem>(
-        remote::RecordRequest(res::FourthLevelHead, std::move(firstLevelText))
+        remote::RecordRequest(res::FourthLevelHead, firstLevelPlant)
             .then(res::SecondLevelLink, std::move(secondLevelText))
             .then(res::ThirdLevelLink, std::move(thirdLevelText))
             .askedIn(fourthLevelTurn, asked),

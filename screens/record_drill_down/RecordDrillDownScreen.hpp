@@ -1,5 +1,6 @@
 #pragma once
 #include "requests/ScreenRequests.hpp"
+#include <cstdint>
 
 #include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
@@ -27,11 +28,11 @@ public:
     void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
     // The loads; each runs to its first wait and reports every outcome on the screen.
-    core::Flow loadRecordImage(core::Text firstLevelText);
-    core::Flow loadSecondLevel(core::Text firstLevelText);
-    core::Flow loadThirdLevel(core::Text secondLevelText, core::Text firstLevelText);
+    core::Flow loadRecordImage(std::int32_t firstLevelPlant);
+    core::Flow loadSecondLevel(std::int32_t firstLevelPlant);
+    core::Flow loadThirdLevel(core::Text secondLevelText, std::int32_t firstLevelPlant);
     core::Flow loadFourthLevel(core::Text secondLevelText, core::Text thirdLevelText,
-                               core::Text firstLevelText);
+                               std::int32_t firstLevelPlant);
 
 private:
     std::optional<std::vector<records::FourthLevelItem>> fourthLevelItems;

@@ -4,8 +4,8 @@
 #include "requests/ScreenRequests.hpp"
 #include "start_screen/StartScreen.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
+#include <register_listing/RegisterSources.hpp>
 #include <resources/Resources.hpp>
 
 namespace screens {
@@ -45,13 +45,16 @@ void RecordQueryScreen::fillRecordPicker() {
         listed = store.listShared();
     }
     // The key texts of the listing every screen shares, in its order.
-    recordPicker->setItemSource(records::keyTexts(std::move(listed)));
+    recordPicker->setItemSource(screens::registerTags(std::move(listed)));
     firstButton->setEnabled(true);
 }
 
 void RecordQueryScreen::onRecordChanged(toolkit::View&, const toolkit::Choice&) {
     recordTurn.pass();
-    loadRecordImage(recordPicker->selectedItem());
+    // A choice gone (the plant no longer in the register) looks nothing up.
+    if (const auto plant = recordPicker->selectedKey()) {
+        loadRecordImage(static_cast<std::int32_t>(*plant));
+    }
     resultPicker->clearItems();
 }
 
@@ -61,7 +64,9 @@ void RecordQueryScreen::onChoiceChanged(toolkit::View&, const toolkit::Choice&) 
 }
 
 core::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&) {
-    if (!recordPicker->hasSelection()) {
+    // The plant chosen, wherever the register now lists it.
+    const auto plant = recordPicker->selectedKey();
+    if (!plant) {
         co_await showAlert(res::ProblemTitleText, res::RecordNotChosenText, res::DismissText);
         co_return;
     }
@@ -76,7 +81,7 @@ core::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&
     // The pickers show the device's language; the service knows the canonical task and month.
     const auto task = static_cast<std::size_t>(firstChoicePicker->selectedIndex());
     const auto month = static_cast<std::size_t>(secondChoicePicker->selectedIndex());
-    runQuery(recordPicker->selectedItem(),
+    runQuery(static_cast<std::int32_t>(*plant),
              core::Text(std::string(res::FirstChoiceItemTexts.canonical().at(task))),
              core::Text(std::string(res::SecondChoiceItemTexts.canonical().at(month))));
 }
@@ -85,9 +90,9 @@ void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
     (void)modalStack().present(std::make_unique<StartScreen>());
 }
 
-core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
+core::Flow RecordQueryScreen::loadRecordImage(std::int32_t plant) {
     // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
-    auto picture = co_await askForPicture(std::move(key), recordTurn, recordTurn.now());
+    auto picture = co_await askForPicture(plant, recordTurn, recordTurn.now());
     if (!picture) {
         co_return;
     }
@@ -98,11 +103,11 @@ core::Flow RecordQueryScreen::loadRecordImage(core::Text key) {
     recordImage->setDescription(std::move(picture->description));
 }
 
-core::Flow RecordQueryScreen::runQuery(core::Text key, core::Text firstChoice,
+core::Flow RecordQueryScreen::runQuery(std::int32_t plant, core::Text firstChoice,
                                        core::Text secondChoice) {
     // Results are listed only under the choices they were asked for.
     auto reply = co_await askShowing<records::QueryResultItem>(
-        remote::RecordRequest(res::QueryAddressHead, std::move(key))
+        remote::RecordRequest(res::QueryAddressHead, plant)
             .then(res::QueryFirstChoiceLink, std::move(firstChoice))
             .then(res::QuerySecondChoiceLink, std::move(secondChoice))
             .askedIn(recordTurn, recordTurn.now())

@@ -1,5 +1,6 @@
 #pragma once
 #include "requests/ScreenRequests.hpp"
+#include <cstdint>
 
 #include <core/Flow.hpp>
 #include <records/ReplyItems.hpp>
@@ -25,8 +26,8 @@ public:
     core::Flow onQueryClicked(toolkit::View& sender, const toolkit::Tap& args);
     void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
-    core::Flow loadRecordImage(core::Text key);
-    core::Flow runQuery(core::Text key, core::Text firstChoice, core::Text secondChoice);
+    core::Flow loadRecordImage(std::int32_t plant);
+    core::Flow runQuery(std::int32_t plant, core::Text firstChoice, core::Text secondChoice);
 
 private:
     std::optional<std::vector<records::QueryResultItem>> queryResultItems;

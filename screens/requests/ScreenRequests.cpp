@@ -34,14 +34,24 @@ core::Wait<void> alertFailure(const remote::Failure& failure) {
     return toolkit::alert(res::ProblemTitleText, failure.words, res::DismissText);
 }
 
-core::Task<std::optional<remote::Picture>> askForPicture(core::Text key, const remote::Turn& turn,
-                                                         remote::Turn::Ticket asked) {
-    auto reply = co_await askShowing<records::ImageLookupItem>(
-        remote::pictureRequest(std::move(key)).askedIn(turn, asked));
+namespace {
+core::Task<std::optional<remote::Picture>> askPicture(remote::RecordRequest request) {
+    auto reply = co_await askShowing<records::ImageLookupItem>(std::move(request));
     if (!reply) {
         co_return std::nullopt;
     }
     co_return remote::pictureOf(reply->record, std::move(reply->items));
+}
+} // namespace
+
+core::Task<std::optional<remote::Picture>> askForPicture(core::Text key, const remote::Turn& turn,
+                                                         remote::Turn::Ticket asked) {
+    co_return co_await askPicture(remote::pictureRequest(std::move(key)).askedIn(turn, asked));
+}
+
+core::Task<std::optional<remote::Picture>> askForPicture(std::int32_t id, const remote::Turn& turn,
+                                                         remote::Turn::Ticket asked) {
+    co_return co_await askPicture(remote::pictureRequest(id).askedIn(turn, asked));
 }
 
 } // namespace screens

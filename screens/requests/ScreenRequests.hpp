@@ -7,6 +7,7 @@
 #include <remote/RecordRequest.hpp>
 #include <toolkit/Views.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -50,7 +51,8 @@ template <class Item>
 core::Task<std::optional<RecordReply<Item>>> askShowing(remote::RecordRequest request,
                                                         BusyState* busy = nullptr) {
     using Kind = remote::Failure::Kind;
-    auto record = remote::lookUpRecord(request.key());
+    auto record = request.plant() ? remote::lookUpRecord(*request.plant())
+                                  : remote::lookUpRecord(request.key());
     if (!record) {
         co_await alertFailure(record.error());
         co_return std::nullopt;
@@ -85,6 +87,9 @@ core::Task<std::optional<RecordReply<Item>>> askShowing(remote::RecordRequest re
 // state, whose reply counts only while `turn` is at `asked`; none once the alert that ended the
 // lookup is dismissed, or when the reply came too late.
 core::Task<std::optional<remote::Picture>> askForPicture(core::Text key, const remote::Turn& turn,
+                                                         remote::Turn::Ticket asked);
+// The same for the plant of `id`, the one a person chose.
+core::Task<std::optional<remote::Picture>> askForPicture(std::int32_t id, const remote::Turn& turn,
                                                          remote::Turn::Ticket asked);
 
 } // namespace screens

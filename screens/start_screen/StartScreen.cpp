@@ -5,7 +5,7 @@
 #include "record_query/RecordQueryScreen.hpp"
 #include "submit_record/SubmitRecordScreen.hpp"
 
-#include <records/LocalStore.hpp>
+#include <memory>
 
 namespace screens {
 
@@ -21,27 +21,19 @@ StartScreen::StartScreen() : toolkit::Page() {
     thirdOpenButton = &child<toolkit::Button>("shopButton");
 }
 
-template <class Screen> core::Task<> StartScreen::openListing() {
-    // One screen for the taps that came while the register was read.
-    if (opening) {
-        co_return;
-    }
-    opening = true;
-    co_await records::LocalStore::readAhead();
-    opening = false;
-    co_await modalStack().present(std::make_unique<Screen>());
-}
-
 core::Flow StartScreen::onFirstOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    co_await openListing<SubmitRecordScreen>();
+    const auto make = [] { return std::make_unique<SubmitRecordScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 core::Flow StartScreen::onSecondOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    co_await openListing<RecordQueryScreen>();
+    const auto make = [] { return std::make_unique<RecordQueryScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 core::Flow StartScreen::onThirdOpenClicked(toolkit::View&, const toolkit::Tap&) {
-    co_await openListing<RecordDrillDownScreen>();
+    const auto make = [] { return std::make_unique<RecordDrillDownScreen>(); };
+    co_await opening.present(*this, make);
 }
 
 } // namespace screens

@@ -1,4 +1,6 @@
 #pragma once
+#include "register_listing/RegisterOpening.hpp"
+
 #include <core/Flow.hpp>
 #include <toolkit/Page.hpp>
 
@@ -14,10 +16,8 @@ public:
     core::Flow onThirdOpenClicked(toolkit::View& sender, const toolkit::Tap& args);
 
 private:
-    // Presents a screen that lists the register once the register is read ahead, off the UI
-    // thread when it must be read anew.
-    template <class Screen> core::Task<> openListing();
-    bool opening = false;
+    // One screen that lists the register at a time, however quick the taps.
+    RegisterOpening opening;
     toolkit::Button* firstOpenButton = nullptr;
     toolkit::Button* secondOpenButton = nullptr;
     toolkit::Button* thirdOpenButton = nullptr;

@@ -6,9 +6,9 @@
 #include "row_cell/RecordRowCell.hpp"
 #include "start_screen/StartScreen.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/StoreErrors.hpp>
+#include <register_listing/RegisterSources.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 
@@ -69,13 +69,10 @@ Storing storeRecord(records::StoredRecord& record, toolkit::RowList& list) {
     Storing outcome;
     try {
         records::LocalStore store;
-        try {
-            store.storeOnce(record);
-        } catch (const orm::IdentityOutOfRange&) {
-            // The row stands; only its id did not come back, and the list reads it anew.
-        }
+        // A row whose id a record cannot hold is not kept: that fails like any store error.
+        store.storeOnce(record);
         outcome.saved = true;
-        list.setItemSource(records::recordItems(store.listShared()));
+        list.setItemSource(screens::registerItems(store.listShared()));
     } catch (const orm::Error& e) {
         outcome.problem = records::storeErrorDetail(e);
     } catch (const std::exception& e) {
@@ -121,7 +118,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     recordList->setRowMaker(toolkit::rowMaker<RecordRowCell>());
 
     records::LocalStore store;
-    recordList->setItemSource(records::recordItems(store.listShared()));
+    recordList->setItemSource(screens::registerItems(store.listShared()));
 }
 
 core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Tap&) {

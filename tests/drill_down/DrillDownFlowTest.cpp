@@ -5,6 +5,7 @@
 
 #include <net/Uri.hpp>
 #include <record_drill_down/RecordDrillDownScreen.hpp>
+#include <records/LocalStore.hpp>
 #include <records/ReplyItems.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
@@ -28,6 +29,14 @@
 #include <vector>
 
 namespace {
+
+// The id of the stored plant with this tag, as a choice of it names it; one that no plant has for
+// a tag not stored.
+std::int32_t idOf(const char* tag) {
+    records::LocalStore store;
+    const auto found = store.findRecord(tag);
+    return found ? found->id : 999'999;
+}
 
 using core::Text;
 using screens::RecordDrillDownScreen;
@@ -202,7 +211,7 @@ TEST_F(DrillDownFlowTest, EmptyStoreLeavesEveryPickerEmptyAndAsksNothing) {
     EXPECT_EQ(server.requestCount(), 0u);
 }
 
-TEST_F(DrillDownFlowTest, FirstPickerListsStoredKeysByIdAndEqualKeysLeadToTheFirstRecord) {
+TEST_F(DrillDownFlowTest, FirstPickerListsStoredKeysByIdAndAChoiceAmongEqualKeysIsThePlantChosen) {
     store({{"rose", Rosaceae}, {"lavender", Lamiaceae}, {"rose", Lamiaceae}});
     openScreen();
     EXPECT_EQ(itemsOf("plantPicker"), (Strings{"rose", "lavender", "rose"}));
@@ -210,9 +219,10 @@ TEST_F(DrillDownFlowTest, FirstPickerListsStoredKeysByIdAndEqualKeysLeadToTheFir
     EXPECT_EQ(server.requestCount(), 0u) << "building the screen starts no load";
 
     serveRose();
+    // The second rose, of its own family: never the first plant of the same tag.
     app.choose("plantPicker", 2);
     EXPECT_EQ(sent(res::SecondLevelHead),
-              (Strings{"/" + address(res::SecondLevelHead, "rose", Rosaceae)}));
+              (Strings{"/" + address(res::SecondLevelHead, "rose", Lamiaceae)}));
 }
 
 TEST_F(DrillDownFlowTest, ShopButtonPresentsANewScreenAndHomePresentsANewStartScreen) {
@@ -411,11 +421,11 @@ TEST_F(DrillDownFlowTest, PlantWithoutTextAsksItsPictureButNoTopics) {
 
 TEST_F(DrillDownFlowTest, KeyWithoutStoredRecordShowsOneAlertAndNoBusyStateAndSendsNothing) {
     const std::pair<const char*, std::function<void(RecordDrillDownScreen&)>> loads[] = {
-        {"picture", [](RecordDrillDownScreen& s) { s.loadRecordImage("ghost"); }},
-        {"topics", [](RecordDrillDownScreen& s) { s.loadSecondLevel("ghost"); }},
-        {"products", [](RecordDrillDownScreen& s) { s.loadThirdLevel("Pruning", "ghost"); }},
+        {"picture", [](RecordDrillDownScreen& s) { s.loadRecordImage(idOf("ghost")); }},
+        {"topics", [](RecordDrillDownScreen& s) { s.loadSecondLevel(idOf("ghost")); }},
+        {"products", [](RecordDrillDownScreen& s) { s.loadThirdLevel("Pruning", idOf("ghost")); }},
         {"offers",
-         [](RecordDrillDownScreen& s) { s.loadFourthLevel("Pruning", "Shears", "ghost"); }},
+         [](RecordDrillDownScreen& s) { s.loadFourthLevel("Pruning", "Shears", idOf("ghost")); }},
     };
     store({{"rose", Rosaceae}});
     auto& screen = openScreen();
@@ -444,7 +454,7 @@ TEST_F(DrillDownFlowTest, EmptyArrayLeavesTopicsAndProductsAsTheyAreWithoutAlert
     serveTopics("rose", Rosaceae, {"Pruning"});
     serveProducts("rose", Rosaceae, "Pruning", {});
     auto& screen = app.top<RecordDrillDownScreen>();
-    screen.loadSecondLevel("rose");
+    screen.loadSecondLevel(idOf("rose"));
     app.runUntilIdle();
     app.choose("topicPicker", 0);
     EXPECT_EQ(app.alert(), nullptr);
@@ -482,7 +492,7 @@ TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarli
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         servePicture("rose", Rosaceae, c.body);
-        screen.loadRecordImage("rose");
+        screen.loadRecordImage(idOf("rose"));
         app.runUntilIdle();
         EXPECT_EQ(app.alert(), nullptr);
         EXPECT_EQ(pictureShown(), picture(Rosaceae, c.shownName));
@@ -497,12 +507,12 @@ TEST_F(DrillDownFlowTest, AFailedPictureLookupKeepsThePictureAndItsName) {
     serveRose();
     auto& screen = openScreen();
     EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
-    screen.loadRecordImage("rose");
+    screen.loadRecordImage(idOf("rose"));
     app.runUntilIdle();
     EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
 
     servePicture("lavender", Lamiaceae, "<html>Server Error</html>");
-    screen.loadRecordImage("lavender");
+    screen.loadRecordImage(idOf("lavender"));
     app.runUntilIdle();
     EXPECT_EQ(answerAll().size(), 1u);
     EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
@@ -525,7 +535,7 @@ TEST_F(DrillDownFlowTest, UnusableReplyEndsInTheRequestErrorAndTheButtonReturnsA
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.on(address(res::SecondLevelHead, "rose", Rosaceae), c.reply);
-        screen.loadSecondLevel("rose");
+        screen.loadSecondLevel(idOf("rose"));
         app.runUntilIdle();
         ASSERT_NE(app.alert(), nullptr);
         EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
@@ -574,7 +584,7 @@ TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
     serveTopics("rose", Rosaceae, {"Pruning"}, topics);
     auto& screen = openScreen();
 
-    screen.loadRecordImage("rose");
+    screen.loadRecordImage(idOf("rose"));
     EXPECT_FALSE(busy());
     EXPECT_TRUE(firstButtonEnabled());
     picture->open();
@@ -736,9 +746,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [](DrillDownFlowTest& t) {
                     auto& screen = t.app.top<RecordDrillDownScreen>();
                     const auto before = t.server.requestCount();
-                    screen.loadSecondLevel("rose");
+                    screen.loadSecondLevel(idOf("rose"));
                     ASSERT_TRUE(t.server.waitForRequests(before + 1));
-                    screen.loadSecondLevel("rose");
+                    screen.loadSecondLevel(idOf("rose"));
                 },
             .topics = {"New"},
             .head = res::SecondLevelHead,

@@ -3,8 +3,8 @@
 // register as the file holds it then.
 #include "../store/StoreSandbox.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
+#include <register_listing/RegisterSources.hpp>
 #include <toolkit/Application.hpp>
 #include <toolkit/Page.hpp>
 #include <toolkit/Picker.hpp>
@@ -27,9 +27,9 @@ public:
         auto made = std::make_unique<Shown>();
         LocalStore store;
         if constexpr (std::is_same_v<Shown, toolkit::RowList>) {
-            made->setItemSource(records::recordItems(store.listShared()));
+            made->setItemSource(screens::registerItems(store.listShared()));
         } else {
-            made->setItemSource(records::keyTexts(store.listShared()));
+            made->setItemSource(screens::registerTags(store.listShared()));
         }
         view = made.get();
         setContent(std::move(made));
@@ -123,7 +123,34 @@ TEST_F(CoveredListTest, APickerKeepsNoListingButItsChoice) {
     below.setCovered(false);
     EXPECT_EQ(below.view->itemCount(), 2u);
     EXPECT_EQ(below.view->itemAt(0), core::Text("Plant-1"));
-    EXPECT_FALSE(below.view->hasSelection()) << "its items are others now";
+    EXPECT_EQ(below.view->selectedIndex(), 0) << "the plant chosen stays chosen where it is now";
+    EXPECT_EQ(below.view->selectedKey(), stored[1].id);
+}
+
+TEST_F(CoveredListTest, ASourceSetAfterTheViewWasCoveredIsKeptAsACoveredOne) {
+    // As a registration answered after a person left its page sets the list anew.
+    storeThree();
+    auto& list = present<toolkit::RowList>();
+    auto& picker = present<toolkit::Picker>();
+    cover();
+    add("Plant-3");
+    const auto listing = listingNow();
+    list.view->setItemSource(screens::registerItems(listing.lock()));
+    picker.view->setItemSource(screens::registerTags(listing.lock()));
+    EXPECT_EQ(list.view->items().size(), 4u);
+    EXPECT_EQ(picker.view->itemCount(), 4u);
+    EXPECT_TRUE(list.view->rows().empty());
+    // The register moves on: nothing holds the listing they were given.
+    add("Plant-4");
+    (void)listingNow();
+    EXPECT_TRUE(listing.expired()) << "a covered view keeps nothing of the register";
+
+    // Shown again, each lists the register as it is then.
+    list.setCovered(false);
+    picker.setCovered(false);
+    ASSERT_EQ(list.view->items().size(), 5u);
+    EXPECT_EQ(keyTextAt(*list.view, 4), "Plant-4");
+    EXPECT_EQ(picker.view->itemAt(4), core::Text("Plant-4"));
 }
 
 } // namespace

@@ -3,19 +3,38 @@
 // many plants share it.
 #include "../store/StoreSandbox.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
+#include <register_listing/RegisterSources.hpp>
 #include <toolkit/Picker.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using records::LocalStore;
+
+// What a picker finds once its search, sought off the UI thread, returns.
+int sought(toolkit::Picker& picker, std::string_view typed, int from) {
+    EXPECT_EQ(picker.seek(typed, from), -1) << "answered later";
+    EXPECT_TRUE(core::UiLoop::runUntilIdle());
+    return picker.soughtItem();
+}
+
+// What a source of tags finds from `from` on, going round, once its search returns.
+std::optional<std::size_t> soughtIn(const toolkit::TextSource& tags, std::string_view typed,
+                                    std::size_t from) {
+    std::optional<std::optional<std::size_t>> answered;
+    EXPECT_TRUE(
+        tags.seekLater(typed, from, [&](std::optional<std::size_t> found) { answered = found; }));
+    EXPECT_TRUE(core::UiLoop::runUntilIdle());
+    return answered.value_or(std::nullopt);
+}
 
 class TypeAheadTest : public storetest::StoreSandbox {
 protected:
@@ -41,7 +60,7 @@ protected:
     // read.
     static void list(toolkit::Picker& picker) {
         LocalStore store;
-        picker.setItemSource(records::keyTexts(store.listShared()));
+        picker.setItemSource(screens::registerTags(store.listShared()));
         ASSERT_TRUE(core::UiLoop::runUntilIdle());
     }
 };
@@ -87,7 +106,7 @@ TEST_F(TypeAheadTest, FindsWhatReadingEveryKeyTextWouldFind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
-        EXPECT_EQ(picker.seek(c.typed, c.from), c.found);
+        EXPECT_EQ(sought(picker, c.typed, c.from), c.found);
     }
 }
 
@@ -101,9 +120,9 @@ TEST_F(TypeAheadTest, PlantsTheListingDoesNotHoldArePassedOver) {
         SQLite::Database database(databasePath().string(), SQLite::OPEN_READWRITE);
         database.exec("DELETE FROM StoredRecord WHERE keyText = 'Alder'");
     }
-    EXPECT_EQ(picker.seek("a", 0), 1) << "a removed plant is not found";
-    EXPECT_EQ(picker.seek("az", 0), -1);
-    EXPECT_EQ(picker.seek("ac", 1), -1);
+    EXPECT_EQ(sought(picker, "a", 0), 1) << "a removed plant is not found";
+    EXPECT_EQ(sought(picker, "az", 0), -1);
+    EXPECT_EQ(sought(picker, "ac", 1), -1);
 }
 
 TEST_F(TypeAheadTest, WhileTheRestOfTheIdsAreReadOnlyThePlantsHeldAreSearched) {
@@ -113,13 +132,15 @@ TEST_F(TypeAheadTest, WhileTheRestOfTheIdsAreReadOnlyThePlantsHeldAreSearched) {
     }
     keys.emplace_back("Fern-last");
     store(keys);
-    toolkit::Picker picker;
     LocalStore store;
-    picker.setItemSource(records::keyTexts(store.listShared()));
-    EXPECT_EQ(picker.seek("fern-l", 0), -1) << "its position is not known yet";
-    EXPECT_EQ(picker.seek("fern-1", 0), 1);
+    const auto tags = screens::registerTags(store.listShared());
+    // Each search is of the listing it was asked of, whatever replaced it since.
+    EXPECT_EQ(soughtIn(*tags, "fern-l", 0), std::nullopt) << "its position is not known yet";
+    EXPECT_EQ(soughtIn(*tags, "fern-1", 0), 1u);
+    toolkit::Picker picker;
+    picker.setItemSource(screens::registerTags(store.listShared()));
     ASSERT_TRUE(core::UiLoop::runUntilIdle());
-    EXPECT_EQ(picker.seek("fern-l", 0), static_cast<int>(keys.size()) - 1);
+    EXPECT_EQ(sought(picker, "fern-l", 0), static_cast<int>(keys.size()) - 1);
 }
 
 TEST_F(TypeAheadTest, TheStoreMakesTheIndexThatTheSearchAsks) {

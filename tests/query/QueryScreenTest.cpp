@@ -1,25 +1,36 @@
 #include "support/AppDriver.hpp"
 #include "support/Plants.hpp"
+#include "support/StoreFill.hpp"
 #include "support/TestServer.hpp"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <core/OffLoop.hpp>
+#include <core/UiLoop.hpp>
 #include <ios/Foundation.hpp>
 #include <net/Uri.hpp>
 #include <record_query/RecordQueryScreen.hpp>
 #include <records/LocalStore.hpp>
+#include <records/Register.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
 #include <start_screen/StartScreen.hpp>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -538,6 +549,108 @@ TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePictureAndIt
     EXPECT_EQ(app.alert(), nullptr);
     EXPECT_EQ(pictureShown(), picture);
     EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
+}
+
+// ---- A choice is the plant chosen ----
+
+// The care advice screen opened over 600 plants while another program has just written the file:
+// it lists the count and the lowest ids at once, the rest still being read off the UI thread when
+// a person chooses the plant at `index`. `meanwhile` is what another program does before the rest
+// of the ids are read; then the screen takes the whole listing.
+void chooseWhileTheRegisterIsRead(support::AppDriver& app, int index,
+                                  const std::function<void(SQLite::Database&)>& meanwhile) {
+    const auto file = std::filesystem::path(support::databaseFolder()) / res::DatabaseFileName;
+    { records::LocalStore store; }
+    support::appendPlants(file, 600);
+    SQLite::Database other(file.string(), SQLite::OPEN_READWRITE);
+
+    // The worker is held once it has read the count and the first ids, so that the rest of the
+    // ids are read only after the other program's change.
+    app.find<toolkit::Button>("actionButton").tap();
+    std::promise<void> release;
+    auto held = core::offLoop<int>([released = release.get_future().share()] {
+        released.wait();
+        return 0;
+    });
+    auto& context = core::UiLoop::context();
+    const auto working = boost::asio::make_work_guard(context);
+    for (int turns = 0; !dynamic_cast<screens::RecordQueryScreen*>(&app.topPage()); ++turns) {
+        ASSERT_LT(turns, 4000) << "the screen never opened";
+        context.restart();
+        context.run_one_for(std::chrono::milliseconds(5));
+    }
+    auto& plants = app.find<toolkit::Picker>("recordPicker");
+    ASSERT_EQ(plants.itemCount(), 600u);
+    ASSERT_FALSE(plants.choose(400)) << "a plant whose id is not read yet cannot be chosen";
+    ASSERT_TRUE(plants.choose(index));
+    ASSERT_EQ(plants.selectedItem(), core::Text(support::fillTag(index + 1)));
+    meanwhile(other);
+    release.set_value();
+    app.runUntilIdle();
+}
+
+TEST_F(QueryScreenTest, AChoiceStaysThePlantChosenThroughAFileReBasedUnderIt) {
+    chooseWhileTheRegisterIsRead(app, 200, [](SQLite::Database& other) {
+        other.exec("DELETE FROM StoredRecord WHERE id <= 100");
+    });
+    // The whole listing starts 100 plants later: the choice moved with its plant.
+    auto& plants = picker("recordPicker");
+    EXPECT_EQ(plants.itemCount(), 500u);
+    EXPECT_EQ(plants.selectedIndex(), 100);
+    EXPECT_EQ(plants.selectedItem(), core::Text(support::fillTag(201)));
+    app.choose("taskPicker", 0);
+    app.choose("monthPicker", 4);
+    query();
+    const auto asked = sent(res::QueryAddressHead);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("=" + support::fillTag(201) + "&"), std::string::npos) << asked[0];
+}
+
+TEST_F(QueryScreenTest, AChoiceOfAPlantRemovedUnderItIsGoneVisiblyAndNothingIsAsked) {
+    chooseWhileTheRegisterIsRead(app, 200, [](SQLite::Database& other) {
+        other.exec("DELETE FROM StoredRecord WHERE id <= 201");
+    });
+    auto& plants = picker("recordPicker");
+    EXPECT_EQ(plants.itemCount(), 399u);
+    EXPECT_FALSE(plants.hasSelection()) << "the plant chosen is gone, and so is the choice";
+    app.choose("taskPicker", 0);
+    app.choose("monthPicker", 4);
+    app.tap("queryButton");
+    app.dismissAlert(res::RecordNotChosenText);
+    EXPECT_TRUE(sent(res::QueryAddressHead).empty());
+}
+
+TEST_F(QueryScreenTest,
+       OpeningScrollingAndSeekingUnderAnotherWriterReadNothingThatGrowsOnTheUiThread) {
+    const auto file = std::filesystem::path(support::databaseFolder()) / res::DatabaseFileName;
+    { records::LocalStore store; }
+    support::appendPlants(file, 3000);
+    SQLite::Database other(file.string(), SQLite::OPEN_READWRITE);
+    auto& plants = records::Register::ofLaunch();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Another program writes before every opening, and between the steps after it.
+        other.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
+        openScreen();
+        other.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
+        auto& picker = app.find<toolkit::Picker>("recordPicker");
+        ASSERT_GE(picker.itemCount(), 3001u);
+        picker.showItems(static_cast<int>(picker.itemCount()) - 12, 12);
+        const auto last = static_cast<std::size_t>(picker.shownEnd() - 1);
+        EXPECT_TRUE(picker.itemAt(last).has_value()) << "the last plants are read";
+        other.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
+        // A tag near the end, and a prefix of every plant from near the end: both sought off
+        // the UI thread, answered once their search returns.
+        for (const auto& [typed, found] :
+             {std::pair{support::fillTag(2990), 2989}, std::pair{std::string("plant-"), 2995}}) {
+            EXPECT_EQ(picker.seek(typed, 2995), -1);
+            app.runUntilIdle();
+            EXPECT_EQ(picker.soughtItem(), found) << typed;
+        }
+        app.tap("homeButton");
+    }
+    EXPECT_EQ(plants.growingReadsOnUiThread(), 0u)
+        << "the register is counted and walked off the UI thread only";
 }
 
 } // namespace

@@ -6,9 +6,10 @@
 
 #include "support/StoreFill.hpp"
 
-#include <records/ListingSources.hpp>
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
+#include <records/Register.hpp>
+#include <register_listing/RegisterSources.hpp>
 
 #include <toolkit/Application.hpp>
 #include <toolkit/RowList.hpp>
@@ -30,15 +31,21 @@ using records::StoredRecord;
 using storetest::fields;
 using storetest::plant;
 
+// The record at `index` of `listing` as the register reads it now.
+StoredRecord recordAt(const RecordListing& listing, std::size_t index) {
+    return *records::Register::ofLaunch().recordAt(listing, index);
+}
+
 class SharedListingTest : public storetest::StoreSandbox {
 protected:
-    // The listing once the loop has run: a large one opened is whole by then.
+    // The listing once the loop has run: a large one opened is replaced by the whole one by
+    // then.
     std::shared_ptr<const RecordListing> listShared() {
         LocalStore store;
         auto listing = store.listShared();
         store.close();
         EXPECT_TRUE(core::UiLoop::runUntilIdle());
-        return listing;
+        return listing->isWhole() ? listing : records::Register::ofLaunch().latest();
     }
     // The listing lists exactly what listRecords lists now.
     void expectListsAsAFullRead(const RecordListing& listing) {
@@ -47,7 +54,7 @@ protected:
         store.close();
         ASSERT_EQ(listing.count(), listed.size());
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            ASSERT_EQ(fields(listing.at(i)), fields(listed[i])) << "at " << i;
+            ASSERT_EQ(fields(recordAt(listing, i)), fields(listed[i])) << "at " << i;
         }
     }
     void inStore(const std::function<void(LocalStore&)>& work) {
@@ -145,7 +152,7 @@ TEST_F(SharedListingTest, AFileWrittenAnewInThePlaceOfTheOldIsReadWhole) {
     });
     const auto anew = listShared();
     expectListsAsAFullRead(*anew);
-    EXPECT_EQ(anew->at(0).keyText, "FERN-1");
+    EXPECT_EQ(recordAt(*anew, 0).keyText, "FERN-1");
 }
 
 TEST_F(SharedListingTest, ARowWhosePlantAnotherProgramRemovedShowsItsIdAlone) {
@@ -165,10 +172,10 @@ TEST_F(SharedListingTest, ARowWhosePlantAnotherProgramRemovedShowsItsIdAlone) {
     // The listing a screen still holds keeps its rows in place, and reads what the file holds
     // now: the plant gone shows nothing but its id, never a row the file does not hold.
     ASSERT_EQ(held->count(), 3u);
-    const auto gone = held->at(1);
+    const auto gone = recordAt(*held, 1);
     EXPECT_EQ(gone.id, ids[1]);
     EXPECT_FALSE(gone.keyText.has_value());
-    EXPECT_EQ(held->at(2).keyText, "IRIS-3");
+    EXPECT_EQ(recordAt(*held, 2).keyText, "IRIS-3");
 }
 
 // ---- Never stale, whatever writes the file ----
@@ -225,7 +232,7 @@ protected:
         const auto rows = selectedRows(databasePath());
         EXPECT_EQ(listing->count(), rows.size());
         for (std::size_t i = 0; i < std::min(listing->count(), rows.size()); ++i) {
-            EXPECT_EQ(fields(listing->at(i)), fields(rows[i])) << "at " << i;
+            EXPECT_EQ(fields(recordAt(*listing, i)), fields(rows[i])) << "at " << i;
         }
         return listing;
     }
@@ -312,7 +319,7 @@ TEST_P(FreshListingTest, AWriterThatCommitsWhileThisProcessWaitsToInsertIsListed
     storePlatform().setLockWait(nullptr);
     ASSERT_GE(waits, 1) << "the insert never waited for the other program";
     const auto listing = expectFresh();
-    EXPECT_EQ(listing->at(listing->count() - 2).keyText, "TULIP-5");
+    EXPECT_EQ(recordAt(*listing, listing->count() - 2).keyText, "TULIP-5");
 }
 
 TEST_P(FreshListingTest, AFileMovedOverTheOldOneIsReadWhole) {
@@ -329,7 +336,7 @@ TEST_P(FreshListingTest, AFileMovedOverTheOldOneIsReadWhole) {
     }
     std::filesystem::rename(copy, databasePath());
     const auto moved = expectFresh();
-    EXPECT_EQ(moved->at(0).secondText, "Moved");
+    EXPECT_EQ(recordAt(*moved, 0).secondText, "Moved");
     // And a change after it is made to the new file and listed.
     StoredRecord lily = plant("LILY-4");
     inStore([&](LocalStore& s) { s.insertRecord(lily); });
@@ -372,7 +379,7 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
         auto made = std::make_unique<toolkit::RowList>();
         auto& list = *made;
         page->setContent(std::move(made));
-        list.setItemSource(records::recordItems(opening));
+        list.setItemSource(screens::registerItems(opening));
         list.showRows(static_cast<int>(RecordListing::LeafIds), 4);
         (void)window.modalStack().present(std::move(page));
         // The ids of the records the shown rows hold (0: none), and those they should hold: the
@@ -399,24 +406,39 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
         // for the rest of the ids, read of nothing on the UI thread.
         for (const auto at : all) {
             const bool held = at < RecordListing::LeafIds;
-            EXPECT_EQ(fields(opening->at(at)), fields(held ? rows[at] : StoredRecord())) << at;
+            EXPECT_EQ(fields(recordAt(*opening, at)), fields(held ? rows[at] : StoredRecord()))
+                << at;
         }
         EXPECT_EQ(shownIds(), readyIds());
         EXPECT_EQ(shownIds().back(), 0) << "shown empty until the rest of the ids come";
 
         c.meanwhile();
         ASSERT_TRUE(core::UiLoop::runUntilIdle());
-        EXPECT_EQ(opening->isWhole(), c.madeWhole);
-        EXPECT_EQ(opening->readyCount(), rows.size());
-        EXPECT_EQ(shownIds(), readyIds()) << "the rows shown are read again";
-        // Whole, or asking the file for the rest: every row as SELECT read it.
-        for (const auto at : all) {
-            EXPECT_EQ(fields(opening->at(at)), fields(rows[at])) << "at " << at;
-            EXPECT_EQ(opening->indexOf(rows[at].id), at);
+        // A snapshot never changes: the opening one still holds only its first ids.
+        EXPECT_FALSE(opening->isWhole());
+        EXPECT_EQ(opening->readyCount(), RecordListing::LeafIds);
+        EXPECT_EQ(opening->indexOf(rows.back().id), std::nullopt);
+        // The whole listing took its place, and the list shows it: of the same state when
+        // nothing wrote meanwhile; otherwise of the state before or after the write, whichever
+        // its read met, never a mix. Every row is read by its id.
+        const auto whole = records::Register::ofLaunch().latest();
+        ASSERT_TRUE(whole && whole->isWhole());
+        const auto now = selectedRows(databasePath());
+        const auto& of = whole->count() == rows.size() ? rows : now;
+        ASSERT_EQ(whole->count(), of.size());
+        std::vector<std::int32_t> expected;
+        for (const auto& row : list.rows()) {
+            expected.push_back(of.at(static_cast<std::size_t>(row->index())).id);
         }
-        // Made whole, it is the listing every store hands out; otherwise the next is read anew.
+        EXPECT_EQ(shownIds(), expected) << "the list took the whole listing";
+        for (const auto at : {std::size_t{0}, RecordListing::LeafIds, of.size() - 1}) {
+            EXPECT_EQ(whole->idAt(at), of[at].id) << "at " << at;
+            EXPECT_EQ(whole->indexOf(of[at].id), at);
+        }
+        // Of the state it shows, it is the listing every store hands out; otherwise the next is
+        // read anew.
         const auto next = expectFresh();
-        EXPECT_EQ(next == opening, c.madeWhole);
+        EXPECT_EQ(next == whole, c.madeWhole);
         EXPECT_TRUE(next->isWhole());
     }
 }
@@ -440,7 +462,7 @@ TEST_P(FreshListingTest, AListingReadAheadIsKeptOnlyWhenNothingWroteTheFileMeanw
         // Another program's write: the next listing is read anew.
         other->exec("UPDATE StoredRecord SET extraText4 = coalesce(extraText4, '') || 'x' "
                     "WHERE keyText = 'FERN-2'");
-        (void)LocalStore::readAhead();
+        []() -> core::Flow { co_await records::Register::ofLaunch().readAhead(); }();
         c.meanwhile();
         ASSERT_TRUE(core::UiLoop::runUntilIdle());
         if (c.kept) {

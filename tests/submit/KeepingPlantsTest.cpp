@@ -231,18 +231,20 @@ protected:
     }
 };
 
-// Once the row is in the store, what fails after it (its id does not fit a record, the list
-// cannot be read) is said as that: the plant is saved, the entries are done with, and
-// registering it again does not store it twice.
+// Once the row is in the store, what fails after it (the list cannot be read) is said as that:
+// the plant is saved, the entries are done with, and registering it again does not store it
+// twice. A row whose id a record cannot hold is never kept: the plant is said not saved, and the
+// entries stay for another try.
 TEST_F(StoredOnceTest, APlantSavedButNotListedIsSaidToBeSavedAndNotStoredAgain) {
     const struct {
         const char* what;
         std::string sql;
+        bool saved;
     } faults[] = {
         {"its id is beyond what a record holds",
-         "INSERT INTO sqlite_sequence (name, seq) VALUES ('StoredRecord', 2147483647)"},
+         "INSERT INTO sqlite_sequence (name, seq) VALUES ('StoredRecord', 2147483647)", false},
         {"another row cannot be read",
-         "INSERT INTO StoredRecord (id, keyText) VALUES (-1099511627776, 'BROKEN')"},
+         "INSERT INTO StoredRecord (id, keyText) VALUES (-1099511627776, 'BROKEN')", true},
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -257,12 +259,14 @@ TEST_F(StoredOnceTest, APlantSavedButNotListedIsSaidToBeSavedAndNotStoredAgain) 
             ASSERT_NE(app.alert(), nullptr);
             const auto message = app.alert()->message;
             EXPECT_EQ(app.alert()->title, res::ProblemTitleText);
-            EXPECT_TRUE(support::matchesFormat(res::SavedNotListedFormat, message)) << message;
+            EXPECT_TRUE(support::matchesFormat(
+                fault.saved ? res::SavedNotListedFormat : res::RegisteredNotSavedFormat, message))
+                << message;
             EXPECT_FALSE(busy());
             app.answer(res::DismissText);
-            EXPECT_EQ(entryText("keyEntry"), "");
-            EXPECT_EQ(entryText("secondTextEntry"), "");
-            EXPECT_EQ(rowsOf("ROSE-7"), 1);
+            EXPECT_EQ(entryText("keyEntry"), fault.saved ? "" : "ROSE-7");
+            EXPECT_EQ(entryText("secondTextEntry"), fault.saved ? "" : "Climber");
+            EXPECT_EQ(rowsOf("ROSE-7"), fault.saved ? 1 : 0);
         }
         EXPECT_EQ(server.requestCount(), 2u);
 

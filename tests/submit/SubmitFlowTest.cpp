@@ -10,7 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -454,14 +457,41 @@ TEST_F(SubmitFlowTest, OpeningTheFormOverADamagedDatabaseIsOneAlertAndTheAppGoes
     EXPECT_EQ(app.modalDepth(), 3u);
 }
 
-TEST_F(SubmitFlowTest, TapsThatComeWhileTheRegisterIsReadOpenOneForm) {
+TEST_F(SubmitFlowTest, TwoQuickTapsOnAnyButtonThatListsTheRegisterPresentOneScreen) {
+    const struct {
+        const char* name;
+        std::function<void()> reach; // from the start screen to the page of the button
+        const char* button;
+    } cases[] = {
+        {"register", [] {}, "registerButton"},
+        {"care advice", [] {}, "actionButton"},
+        {"shopping", [] {}, "shopButton"},
+        {"a plant's way back to the register",
+         [&] {
+             openRegister();
+             app.selectRow("recordList", 0);
+         },
+         "openButton"},
+    };
     seed(plant("ROSE-1", "Gloria", std::string(Roses)));
-    auto& button = app.find<toolkit::Button>("registerButton");
-    ASSERT_TRUE(button.tap());
-    ASSERT_TRUE(button.tap()); // before the register was read for the first
-    ASSERT_TRUE(core::UiLoop::runUntilIdle());
-    EXPECT_EQ(app.modalDepth(), 1u);
-    EXPECT_EQ(app.find<toolkit::RowList>("recordList").items().size(), 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)app.window().modalStack().present(std::make_unique<screens::StartScreen>());
+        app.runUntilIdle();
+        c.reach();
+        // Another program wrote the file: the register is read anew, off the UI thread, and
+        // both taps come before it is.
+        {
+            SQLite::Database other(databasePath().string(), SQLite::OPEN_READWRITE);
+            other.exec("UPDATE StoredRecord SET extraText4 = coalesce(extraText4, '') || 'x'");
+        }
+        const auto depth = app.modalDepth();
+        auto& button = app.find<toolkit::Button>(c.button);
+        ASSERT_TRUE(button.tap());
+        ASSERT_TRUE(button.tap());
+        app.runUntilIdle();
+        EXPECT_EQ(app.modalDepth(), depth + 1);
+    }
 }
 
 TEST_F(SubmitFlowTest, OddValuesReachTheServiceEscapedAndComeBackFromTheStoreUnchanged) {

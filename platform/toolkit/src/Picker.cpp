@@ -30,6 +30,18 @@ void Picker::itemsChanged(std::size_t from) {
         changed(Change::Content);
     }
 }
+bool Picker::Items::holdsEveryKey() const {
+    return !shared || shared->holdsEveryKey();
+}
+bool Picker::Items::hasKeys() const {
+    return shared && shared->hasKeys();
+}
+std::optional<std::int64_t> Picker::Items::keyAt(std::size_t index) const {
+    return shared && index < shared->count() ? shared->keyAt(index) : std::nullopt;
+}
+std::optional<std::size_t> Picker::Items::indexOfKey(std::int64_t key) const {
+    return shared ? shared->indexOfKey(key) : std::nullopt;
+}
 std::size_t Picker::Items::count() const {
     return (shared ? shared->count() : 0) + added.size();
 }
@@ -43,6 +55,8 @@ void Picker::addItem(core::Text item) {
 }
 void Picker::setItemSource(std::shared_ptr<const TextSource> source) {
     coveredChoice_.reset();
+    selectedKey_.reset();
+    waitingKey_.reset();
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
         changed(Change::Selection);
@@ -51,10 +65,80 @@ void Picker::setItemSource(std::shared_ptr<const TextSource> source) {
     items_.added.clear();
     top_ = 0;
     sought_ = -1;
+    if (covered_ && items_.shared) {
+        // Set while covered: kept as a covered picker keeps its source, never live.
+        auto kept =
+            std::dynamic_pointer_cast<const TextSource>(items_.shared->whileCovered(items_.shared));
+        if (kept) {
+            items_.shared = std::move(kept);
+        }
+    }
+    listenToSource();
     itemsChanged(0);
+}
+void Picker::listenToSource() {
+    if (!items_.shared) {
+        return;
+    }
+    items_.shared->onNewer([self = std::weak_ptr<Picker*>(self_)] {
+        if (auto picker = self.lock()) {
+            (*picker)->takeNewerItems();
+        }
+    });
+}
+void Picker::takeNewerItems() {
+    if (covered_ || !items_.shared) {
+        return;
+    }
+    auto newer = std::dynamic_pointer_cast<const TextSource>(items_.shared->newer(items_.shared));
+    if (!newer || newer == items_.shared) {
+        return;
+    }
+    const auto key = selectedIndex_ != -1 ? selectedKey_ : waitingKey_;
+    items_.shared = std::move(newer);
+    listenToSource();
+    sought_ = -1;
+    itemsChanged(0);
+    placeChoice(key);
+}
+void Picker::placeChoice(std::optional<std::int64_t> key) {
+    waitingKey_.reset();
+    const bool wasChosen = selectedIndex_ != -1;
+    if (!key) {
+        if (wasChosen) {
+            selectedIndex_ = -1;
+            selectedKey_.reset();
+            changed(Change::Selection);
+        }
+        return;
+    }
+    if (const auto at = items_.indexOfKey(*key)) {
+        // The same item, wherever this snapshot has it: no new choice.
+        selectedIndex_ = static_cast<int>(*at);
+        selectedKey_ = key;
+        changed(Change::Selection);
+        return;
+    }
+    selectedKey_.reset();
+    selectedIndex_ = -1;
+    changed(Change::Selection);
+    if (!items_.holdsEveryKey()) {
+        // Not among the keys read yet: placed once the rest of them come.
+        waitingKey_ = key;
+        return;
+    }
+    // The item chosen is no longer there: neither is the choice.
+    if (wasChosen) {
+        choiceChanged.raise(*this, Choice{-1});
+    }
+}
+std::optional<std::int64_t> Picker::selectedKey() const {
+    return selectedIndex_ != -1 ? selectedKey_ : std::nullopt;
 }
 void Picker::clearItems() {
     coveredChoice_.reset();
+    selectedKey_.reset();
+    waitingKey_.reset();
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
         changed(Change::Selection);
@@ -122,6 +206,24 @@ int Picker::seek(std::string_view prefix, int from) {
     const auto count = items_.count();
     const auto start =
         static_cast<std::size_t>(std::clamp(from, 0, std::max(0, static_cast<int>(count) - 1)));
+    const auto asked = ++seeks_;
+    if (!prefix.empty() && items_.shared && items_.added.empty() &&
+        items_.shared->seekLater(prefix, start,
+                                 [self = std::weak_ptr<Picker*>(self_), asked,
+                                  source = items_.shared](std::optional<std::size_t> found) {
+                                     auto picker = self.lock();
+                                     if (!picker || (*picker)->seeks_ != asked ||
+                                         (*picker)->items_.shared != source) {
+                                         return; // a newer search, or other items
+                                     }
+                                     (*picker)->sought_ = found ? static_cast<int>(*found) : -1;
+                                     if (found) {
+                                         (*picker)->top_ = (*picker)->sought_;
+                                     }
+                                     (*picker)->changed(Change::Rows);
+                                 })) {
+        return -1;
+    }
     std::optional<std::size_t> found;
     if (!prefix.empty()) {
         // From `from` to the end, then round from the first item.
@@ -153,6 +255,7 @@ void Picker::setSelectedIndex(int index) {
         return;
     }
     selectedIndex_ = index;
+    selectedKey_ = index >= 0 ? items_.keyAt(static_cast<std::size_t>(index)) : std::nullopt;
     changed(Change::Selection);
     choiceChanged.raise(*this, Choice{index});
 }
@@ -183,11 +286,22 @@ void Picker::setCovered(bool covered) {
     auto shown =
         std::dynamic_pointer_cast<const TextSource>(items_.shared->onceShown(items_.shared));
     if (shown && shown != items_.shared) {
+        // The choice stays on the item chosen, wherever the source shows it now.
+        const auto key = selectedIndex_ != -1 ? selectedKey_ : waitingKey_;
+        const bool wasChosen = selectedIndex_ != -1;
         setItemSource(std::move(shown));
+        if (wasChosen || key) {
+            selectedIndex_ = wasChosen ? 0 : -1; // so that a choice lost is reported
+            placeChoice(key);
+        }
     }
 }
 bool Picker::choose(int index) {
     if (!enabled() || index < 0 || index >= static_cast<int>(items_.count())) {
+        return false;
+    }
+    // An item of a keyed source still being read is no plant yet: nothing to choose.
+    if (items_.hasKeys() && !items_.keyAt(static_cast<std::size_t>(index))) {
         return false;
     }
     setSelectedIndex(index);

@@ -35,12 +35,47 @@ void RowList::setItems(std::vector<Item> items) {
 
 void RowList::setItemSource(std::shared_ptr<const ItemSource> source) {
     items_ = source ? std::move(source) : std::make_shared<KeptSource<Item>>(std::vector<Item>{});
+    if (covered_) {
+        // Set while covered: kept as a covered list keeps its source, never live.
+        items_ = items_->whileCovered(items_);
+    }
+    listenToSource();
     changed(Change::Items);
     arrangeRows(true);
     if (selectedIndex_ != -1) {
         selectedIndex_ = -1;
         changed(Change::Selection);
         rowSelected.raise(*this, RowSelection{});
+    }
+}
+
+void RowList::listenToSource() {
+    items_->onNewer([self = std::weak_ptr<RowList*>(self_)] {
+        if (auto list = self.lock()) {
+            (*list)->takeNewerItems();
+        }
+    });
+}
+
+void RowList::takeNewerItems() {
+    if (covered_) {
+        return;
+    }
+    auto newer = items_->newer(items_);
+    if (!newer || newer == items_) {
+        return;
+    }
+    const auto key = selectedIndex_ >= 0 ? items_->keyAt(static_cast<std::size_t>(selectedIndex_))
+                                         : std::nullopt;
+    items_ = std::move(newer);
+    listenToSource();
+    changed(Change::Items);
+    arrangeRows(true);
+    if (selectedIndex_ != -1) {
+        // The row chosen stays chosen wherever the newer items have it.
+        const auto at = key ? items_->indexOfKey(*key) : std::nullopt;
+        selectedIndex_ = at ? static_cast<int>(*at) : -1;
+        changed(Change::Selection);
     }
 }
 
@@ -74,6 +109,7 @@ void RowList::setCovered(bool covered) {
         setItemSource(std::move(shown));
         return;
     }
+    listenToSource();
     arrangeRows(false);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// The register as one read of the store found it: the ids of its records, ascending. A listing
-// never changes: every screen that lists the register holds the same one until the store changes,
-// and the listing after a change shares with it every part of the ids the change did not touch,
-// so that a screen left below others keeps a few KiB of it at most. The records themselves are
-// read from the file in pages around those asked for and kept in one small cache for every
-// listing, never copied whole.
+// The register as one read of the store found it: the ids of its records, ascending, of one
+// state of the file, so that a position always means the id it had then. A listing never
+// changes: every screen that lists the register holds the same one until the store changes, and
+// the listing after a change shares with it every part of the ids the change did not touch, so
+// that a screen left below others keeps a few KiB of it at most. It holds ids only; the register
+// reads the records.
 #include "records/StoredRecord.hpp"
 
 #include <cstddef>
@@ -21,43 +21,28 @@ public:
     // the list of groups, whatever the size of the register.
     static constexpr std::size_t LeafIds = 256;
     static constexpr std::size_t GroupLeaves = 64;
-    // Records read from the file at once around one asked for.
+    // Records read from the file at once around one asked for (by the register).
     static constexpr std::size_t PageRecords = 64;
 
     RecordListing() = default;
 
-    // A listing still being read: `count` ids, of which `first` are the lowest. The others are
-    // being read off the UI thread: until completeWith() hands it the whole listing, a record
-    // past them is an empty one (no id), never read on the UI thread. A register of no more than
-    // `first` is whole at once.
+    // A listing still being read: `count` ids, of which `first` are the lowest. Its other
+    // positions are known to exist and nothing more: their records are empty ones (no id), never
+    // read, and they cannot be chosen. The whole listing, read off the UI thread, replaces it. A
+    // register of no more than `first` is whole at once.
     static std::shared_ptr<const RecordListing> opening(std::size_t count,
                                                         std::vector<std::int32_t> first);
-    // Whether every id is held (or, for one that was opening, handed over).
-    bool isWhole() const { return !opening_ || whole_ != nullptr; }
-    // The positions, from the first, whose records can be read now; the others wait for the
-    // rest of the ids.
-    std::size_t readyCount() const {
-        return opening_ && !whole_ && waitingForRest_ ? first_.size() : count_;
-    }
-    // Hands an opening listing `whole`, read of the same state of the file (as many ids, the
-    // same lowest ones): from then on it answers as that one, and whatever shows it shows the
-    // same rows. Returns whether it was taken.
-    bool completeWith(std::shared_ptr<const RecordListing> whole) const;
-    // The rest of an opening listing's ids will not come (the file changed meanwhile): from now
-    // on a position past the ids held is asked of the file.
-    void askFileForRest() const { waitingForRest_ = false; }
-
+    // Whether every id is held.
+    bool isWhole() const { return !opening_; }
+    // The positions, from the first, whose ids are held; the others wait for the whole listing.
+    std::size_t readyCount() const { return opening_ ? first_.size() : count_; }
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
-    // The id at `index` (0 is the lowest); throws std::out_of_range past the end.
+    // The id at `index` (0 is the lowest); throws std::out_of_range past the ids held.
     std::int32_t idAt(std::size_t index) const;
-    // The index of `id`; none when the listing does not hold it.
+    // The index of `id`; none when the listing does not hold it (or, opening, not among the ids
+    // held).
     std::optional<std::size_t> indexOf(std::int32_t id) const;
-    // The record at `index` as the file holds it now (read in a page with those around it);
-    // only its id when the file no longer holds it. Throws std::out_of_range past the end and
-    // orm::Error when the file cannot be read.
-    std::shared_ptr<const StoredRecord> share(std::size_t index) const;
-    StoredRecord at(std::size_t index) const { return *share(index); }
     // Whether this listing and `other` hold the ids around `index` in the same memory.
     bool sharesIdsWith(const RecordListing& other, std::size_t index) const;
 
@@ -97,17 +82,13 @@ private:
     Place placeFor(std::int32_t id) const;
     void recount();
     std::shared_ptr<const RecordListing> withLeaf(const Place& place, Leaf leaf) const;
-    // The ids from `first` to `end` for a page of records; fewer when the file holds fewer.
-    std::vector<std::int32_t> pageIds(std::size_t first, std::size_t end) const;
 
     std::vector<std::shared_ptr<const Group>> groups_;
     std::vector<std::size_t> starts_; // the listing index of each group's first id
     std::size_t count_ = 0;
-    // While opening: the lowest ids, and the whole listing once it is handed over (UI thread).
+    // While opening: the lowest ids.
     bool opening_ = false;
     std::vector<std::int32_t> first_;
-    mutable std::shared_ptr<const RecordListing> whole_;
-    mutable bool waitingForRest_ = true;
 };
 
 } // namespace records

@@ -6,10 +6,14 @@
 #include <core/Property.hpp>
 #include <records/StoredRecord.hpp>
 
+#include <cstdint>
+
 namespace remote {
 
 // The stored plant with the key; a MissingRecord failure when none has it, a Request failure
 // when the store failed.
 Outcome<records::StoredRecord> lookUpRecord(const core::Text& key);
+// The stored plant of `id`, the one a person chose; a MissingRecord failure when it is gone.
+Outcome<records::StoredRecord> lookUpRecord(std::int32_t id);
 
 } // namespace remote

@@ -1,6 +1,6 @@
 #pragma once
 // A request about a stored plant, as the care advice and shopping screens ask it: the plant's
-// record is looked up by its key, and the address starts with a head, the key, the plant's
+// record is looked up by its id (or key), and the address starts with a head, its key, the plant's
 // family and the fixed request constant, followed by any further links with their values. It
 // asks and answers; what the screen shows meanwhile and after is the screen's.
 #include "remote/RecordLookup.hpp"
@@ -50,6 +50,8 @@ private:
 class RecordRequest {
 public:
     RecordRequest(std::string_view head, core::Text key);
+    // About the plant of `id`, the one a person chose, whatever its key now.
+    RecordRequest(std::string_view head, std::int32_t id);
 
     // Adds a fixed link and the value after it.
     RecordRequest& then(std::string_view link, core::Text value);
@@ -60,6 +62,7 @@ public:
     RecordRequest& needingFirstFields();
 
     const core::Text& key() const { return key_; }
+    const std::optional<std::int32_t>& plant() const { return plant_; }
     std::vector<AddressPart> addressFor(const records::StoredRecord& record) const;
 
     // Whether every turn it was asked in is still now.
@@ -71,6 +74,7 @@ public:
 private:
     std::string_view head_;
     core::Text key_;
+    std::optional<std::int32_t> plant_;
     std::vector<AddressPart> links_;
     std::vector<std::pair<const Turn*, Turn::Ticket>> askedIn_;
     core::CancelSignal superseded_;
@@ -130,5 +134,6 @@ Picture pictureOf(const records::StoredRecord& record, std::vector<records::Imag
 
 // The request that looks a plant's picture up.
 RecordRequest pictureRequest(core::Text key);
+RecordRequest pictureRequest(std::int32_t id);
 
 } // namespace remote

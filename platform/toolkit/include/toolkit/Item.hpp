@@ -3,6 +3,8 @@
 #include "core/Property.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -68,6 +70,22 @@ public:
     virtual std::shared_ptr<const Source> onceShown(std::shared_ptr<const Source> self) const {
         return self;
     }
+
+    // A source whose items are one snapshot of data kept elsewhere (a register read from a file)
+    // names each item by a key that stays with it in every later snapshot, so that a view keeps
+    // a choice on the item chosen, not on its position. None: an item without a key yet (still
+    // being read), which cannot be chosen; a source of plain items has no keys at all.
+    virtual bool hasKeys() const { return false; }
+    // Whether every item's key is known (not while the rest are still being read).
+    virtual bool holdsEveryKey() const { return true; }
+    virtual std::optional<std::int64_t> keyAt(std::size_t) const { return std::nullopt; }
+    virtual std::optional<std::size_t> indexOfKey(std::int64_t) const { return std::nullopt; }
+    // The view that shows this source tells it how to hear of a newer snapshot; once told, it
+    // takes newer(self) at once. One view per source; the source calls it on the UI thread.
+    virtual void onNewer(std::function<void()> tell) const { (void)tell; }
+    virtual std::shared_ptr<const Source> newer(std::shared_ptr<const Source> self) const {
+        return self;
+    }
 };
 using ItemSource = Source<Item>;
 
@@ -79,6 +97,17 @@ public:
     // case alike; none when no text there does. This one reads the texts one by one.
     virtual std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
                                             std::size_t end) const;
+    // A search that may grow with what the source keeps elsewhere answers later, sought off the
+    // UI thread: the first position from `from` on, going round past the end, whose text starts
+    // with `prefix`, given to `answer` on the UI thread. False: the source answers at once
+    // through seek().
+    virtual bool seekLater(std::string_view prefix, std::size_t from,
+                           std::function<void(std::optional<std::size_t>)> answer) const {
+        (void)prefix;
+        (void)from;
+        (void)answer;
+        return false;
+    }
     // Whether its texts are read from where they lie as they are shown (a listing of the
     // store), so that a picker of them is drawn as a list that asks for those it shows.
     virtual bool readAsShown() const { return true; }

@@ -6,6 +6,7 @@
 #include "toolkit/Item.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ public:
     // Replaces the items by those of `source`, which others may share (added items follow them):
     // no selection is left and no selection change is reported.
     void setItemSource(std::shared_ptr<const TextSource> source);
+    // The source told of a newer snapshot: it is shown from now on, the choice kept on the item
+    // chosen (reported as cleared when the snapshot no longer holds it).
+    void takeNewerItems();
     // Removes every item: no selection is left and no selection change is reported.
     void clearItems();
     // The items from this index on are new in this loop turn's changes (0: all of them).
@@ -58,6 +62,9 @@ public:
     bool hasSelection() const { return selectedIndex_ >= 0; }
     // The item at the selected index; none when nothing is selected or the item is missing.
     core::Text selectedItem() const;
+    // The key of the chosen item when its source names items by keys: the choice follows that
+    // item into every newer snapshot of the source, and is gone once a snapshot lacks it.
+    std::optional<std::int64_t> selectedKey() const;
     Event<Choice> choiceChanged;
 
     // A person chose an item: ignored while disabled or out of range.
@@ -74,15 +81,17 @@ public:
     int shownEnd() const;
     // The first item from `from` on, going round past the end, whose text starts with `prefix`
     // (letters of either case alike), shown on top; -1 when there is none. A drawing hears of
-    // the item found (soughtItem) with the shown items.
+    // the item found (soughtItem) with the shown items. A source that seeks off the UI thread
+    // answers later: -1 now, and the item found once its search returns (the newest search's
+    // only).
     int seek(std::string_view prefix, int from);
     int soughtItem() const { return sought_; }
     // Its source's items came in where it showed none yet: the shown items and the chosen one
     // are drawn again.
     void rereadShownItems();
     // A picker under another page keeps of its source what the source keeps while covered, and
-    // the text of its choice; shown again, it shows what its source shows then, without a
-    // choice when that source is another.
+    // the text and key of its choice; shown again, it shows what its source shows then, its
+    // choice kept on the item chosen.
     void setCovered(bool covered);
 
 private:
@@ -93,24 +102,42 @@ private:
         core::Text itemAt(std::size_t index) const override;
         std::optional<std::size_t> seek(std::string_view prefix, std::size_t from,
                                         std::size_t end) const override;
+        bool hasKeys() const override;
+        bool holdsEveryKey() const override;
+        std::optional<std::int64_t> keyAt(std::size_t index) const override;
+        std::optional<std::size_t> indexOfKey(std::int64_t key) const override;
         std::shared_ptr<const TextSource> shared;
         std::vector<core::Text> added;
     };
     void itemsChanged(std::size_t from);
+    // Has the shared source tell this picker of its newer snapshots.
+    void listenToSource();
+    // Chooses the item of `key` in the items now, without reporting it as a new choice; reports
+    // the choice gone when they no longer hold it, and waits for the rest of the keys when they
+    // are still being read.
+    void placeChoice(std::optional<std::int64_t> key);
 
     std::string title_;
     std::string countFormat_;
     Items items_;
     std::size_t itemsChangedFrom_ = 0;
     int selectedIndex_ = -1;
+    std::optional<std::int64_t> selectedKey_;
+    // The key of a choice whose item is not among the keys read yet.
+    std::optional<std::int64_t> waitingKey_;
     int top_ = 0;
     int seen_ = DefaultSeenItems;
     int sought_ = -1;
+    // Searches asked of the source; an answer counts only for the newest.
+    std::uint64_t seeks_ = 0;
     bool drawnAsList_ = false; // as drawings were last told
     bool drawnInline_ = false;
     bool covered_ = false;
     // While its source is kept as the source keeps it covered: the choice then, and its text.
     std::optional<std::pair<int, core::Text>> coveredChoice_;
+    // Told by a source of newer snapshots while this picker lives; a source outliving it (shared
+    // by a test) finds it gone.
+    std::shared_ptr<Picker*> self_ = std::make_shared<Picker*>(this);
 };
 
 } // namespace toolkit

@@ -85,11 +85,14 @@ public:
     bool isCovered() const { return covered_; }
     // Its source's items came in where it showed none yet: the shown rows read theirs again.
     void rereadShownItems() { arrangeRows(true); }
+    // The source told of a newer snapshot: it is shown from now on.
+    void takeNewerItems();
 
 private:
     // Makes, reuses and drops row views so that exactly the rows around the shown ones exist;
     // `rebind` gives every kept row its item again (the items were replaced).
     void arrangeRows(bool rebind);
+    void listenToSource();
     RowMaker maker_;
     std::shared_ptr<const ItemSource> items_ =
         std::make_shared<KeptSource<Item>>(std::vector<Item>{});
@@ -100,6 +103,8 @@ private:
     int selectedIndex_ = -1;
     bool covered_ = false;
     std::string emptyText_;
+    // Told by a source of newer snapshots while this list lives.
+    std::shared_ptr<RowList*> self_ = std::make_shared<RowList*>(this);
 };
 
 } // namespace toolkit

@@ -1,0 +1,55 @@
+#pragma once
+// The register's reads that lists and pickers need, each on a connection given to it: what they
+// ask is answered by SQLite where the rows lie. Only the register uses them.
+#include "records/RecordListing.hpp"
+#include "records/StoredRecord.hpp"
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace records::detail {
+
+// The database file in the service's folder.
+std::string databaseFile();
+
+// Makes the index that type-ahead searches (the key texts, ASCII letters of either case alike)
+// in `file` when it lacks it. Whether the file has it now: one that cannot be written just now
+// goes without it, and the search stays right, only slower.
+bool makeKeySearchIndex(const std::string& file);
+
+// The lowest id in [fromId, endId) whose key text starts with `prefix`, ASCII letters of either
+// case alike (as SQLite's NOCASE); none when no row there does. Asked through the index above,
+// never by reading every row. Throws orm::Error when the file cannot be read. `walked` is set
+// when the answer was sought in id order, a walk that may grow with the register.
+std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std::string_view prefix,
+                                                std::int64_t fromId, std::int64_t endId,
+                                                bool* walked = nullptr);
+
+// The records of ids from `firstId` to `lastId`, ascending. Throws orm::Error when the file
+// cannot be read.
+std::vector<StoredRecord> readRecords(SQLite::Database& database, std::int32_t firstId,
+                                      std::int32_t lastId);
+
+// How many records the register holds, and the lowest `limit` ids of them, read in one
+// transaction. Throws orm::Error when the file cannot be read.
+struct CountAndFirstIds {
+    std::size_t count = 0;
+    std::vector<std::int32_t> first;
+};
+CountAndFirstIds readCountAndFirstIds(SQLite::Database& database, std::size_t limit);
+// The same read on a connection of its own to `file`: it may run on any thread.
+std::function<CountAndFirstIds()> countAndFirstIdsReader(std::string file, std::size_t limit);
+
+// The whole listing of the register, its ids read in one transaction, on a connection of its own
+// to `file`: it may run on any thread. Throws orm::Error when the file cannot be read.
+std::function<std::shared_ptr<const RecordListing>()> wholeListingReader(std::string file);
+
+} // namespace records::detail
