@@ -10,8 +10,16 @@
 
 namespace {
 
+// The language shown for a locale name, as the application speaks its five languages.
+core::ShownLanguage shownFor(std::string_view locale) {
+    static const std::vector<std::string> spoken(res::LanguageTags.begin(),
+                                                 res::LanguageTags.end());
+    return core::shownLanguageFor(core::readLocaleName(locale), spoken);
+}
+
 // Each language's plural forms, chosen by ICU from the count: Arabic has six, French counts 0 as
-// one, and numbers are written as the language writes them.
+// one; numbers are grouped as the language groups them, in the digits ids and prices are
+// written in.
 TEST(CountingTest, APluralTakesTheFormItsLanguageGivesTheCount) {
     const auto& format = res::PlantCountFormat;
     using enum res::Language;
@@ -33,12 +41,13 @@ TEST(CountingTest, APluralTakesTheFormItsLanguageGivesTheCount) {
         {Arabic, "ar", 0, "لا نباتات"},
         {Arabic, "ar", 1, "نبتة واحدة — اخترها"},
         {Arabic, "ar", 2, "نبتتان — اختر واحدة"},
-        {Arabic, "ar_EG.UTF-8", 3, "٣ نباتات — اختر واحدة"},
-        {Arabic, "ar", 11, "١١ نبتة — اختر واحدة"},
-        {Arabic, "ar", 100, "١٠٠ نبتة — اختر واحدة"},
+        {Arabic, "ar_EG.UTF-8", 3, "3 نباتات — اختر واحدة"},
+        {Arabic, "ar", 11, "11 نبتة — اختر واحدة"},
+        {Arabic, "ar", 100, "100 نبتة — اختر واحدة"},
+        {Arabic, "ar", 1200, "1,200 نبتة — اختر واحدة"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toolkit::formatCount(format.in(c.language), c.count, c.locale), c.text)
+        EXPECT_EQ(toolkit::formatCount(format.in(c.language), c.count, shownFor(c.locale)), c.text)
             << c.locale << " " << c.count;
     }
 }
@@ -51,13 +60,14 @@ TEST(CountingTest, EveryCountTextOfEveryLanguageIsReadByIcu) {
         for (std::size_t i = 0; i < res::LanguageCount; ++i) {
             const auto language = static_cast<res::Language>(i);
             for (long count : {0, 1, 2, 5, 11, 100}) {
-                EXPECT_NO_THROW(
-                    toolkit::formatCount(named.text->in(language), count, res::tagOf(language)))
+                EXPECT_NO_THROW(toolkit::formatCount(named.text->in(language), count,
+                                                     shownFor(res::tagOf(language))))
                     << named.name << " " << res::tagOf(language);
             }
         }
     }
-    EXPECT_THROW(toolkit::formatCount("{count, plural, one {#}", 1, "en"), std::invalid_argument);
+    EXPECT_THROW(toolkit::formatCount("{count, plural, one {#}", 1, shownFor("en")),
+                 std::invalid_argument);
 }
 
 TEST(CountingTest, APickerWithItemsAndNoChoiceSaysHowManyItHolds) {

@@ -72,22 +72,16 @@ TEST(ResourcesTest, TextsFollowTheCurrentLanguageWhileValuesSentStayCanonical) {
     EXPECT_EQ(res::textNamed("NoSuchText"), std::nullopt);
 }
 
-TEST(ResourcesTest, ALocaleOrTagNamesItsLanguage) {
+TEST(ResourcesTest, ATagNamesItsLanguage) {
     using enum res::Language;
     const struct {
         const char* name = nullptr;
         std::optional<res::Language> language;
     } cases[] = {
-        {"de_DE.UTF-8", German},
-        {"fr", French},
-        {"es-419", Spanish},
-        {"AR_EG", Arabic},
-        {"en_GB@euro", English},
-        {"it_IT.UTF-8", {}},
-        {"C", {}},
-        {"", {}},
-        {"deu", {}},
-        {"de!", {}},
+        {"de-DE", German}, {"fr", French}, {"es-419", Spanish}, {"AR-EG", Arabic},
+        {"en", English},   {"it-IT", {}},  {"de_DE.UTF-8", {}}, // a locale name is the platform's
+                                                                // to read
+        {"C", {}},         {"", {}},       {"deu", {}},         {"de!", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(res::languageOf(c.name), c.language) << c.name;

@@ -35,15 +35,20 @@ void Server::chooseAppearance(const std::string& appearance) {
 }
 
 void Server::chooseLanguage(const std::string& language) {
-    if (!isOfferedLanguage(language) || language == deviceLanguageTag()) {
+    // Only a name the device can read is the device's; the page offers tags ("de").
+    const auto chosen = core::readLocaleName(language);
+    if (!chosen || chosen == core::deviceLocale()) {
         return;
     }
+    const auto before = core::shownLanguage();
     if (lifecycle_.changeLanguage) {
         lifecycle_.changeLanguage(language);
     } else {
         core::setDeviceLocale(language);
     }
-    send([language] { return WindowChanges::languageOnly(language); });
+    if (const auto now = core::shownLanguage(); now != before) {
+        send([now] { return WindowChanges::languageOnly(now); });
+    }
 }
 
 void Server::visibilityChanged() {

@@ -2,7 +2,6 @@
 
 #include "JsonWriter.hpp"
 
-#include <core/DeviceLanguage.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 #include <toolkit/LookNames.hpp>
@@ -357,6 +356,12 @@ void writeSettings(JsonWriter& w, const DeviceSettings& settings) {
     w.key("appearance").value(settings.appearance);
 }
 
+// The language pages draw the window in, and its direction.
+void writeLanguage(JsonWriter& w, const core::ShownLanguage& language) {
+    w.key("language").value(language.language);
+    w.key("direction").value(language.direction());
+}
+
 } // namespace
 
 bool isTextSize(std::string_view size) {
@@ -369,29 +374,8 @@ bool isAppearance(std::string_view appearance) {
     return appearance == "system" || appearance == "light" || appearance == "dark";
 }
 
-bool isOfferedLanguage(std::string_view tag) {
-    static constexpr std::array<std::string_view, 5> Languages{"en", "de", "fr", "es", "ar"};
-    return std::find(Languages.begin(), Languages.end(), tag) != Languages.end();
-}
-
-std::string deviceLanguageTag() {
-    const auto locale = core::deviceLocale();
-    std::string tag;
-    for (char c : locale) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-            break;
-        }
-        tag += static_cast<char>(c | 0x20);
-    }
-    const bool named =
-        (tag.size() == 2 || tag.size() == 3) &&
-        (tag.size() == locale.size() ||
-         std::string_view("_-.@").find(locale[tag.size()]) != std::string_view::npos);
-    return named ? tag : "en";
-}
-
 std::string snapshotText(bool foreground, const DeviceSettings& settings,
-                         std::string_view language) {
+                         const core::ShownLanguage& language) {
     std::string out;
     JsonWriter w(out);
     std::size_t depth = 0;
@@ -408,7 +392,7 @@ std::string snapshotText(bool foreground, const DeviceSettings& settings,
     writeAlert(w);
     w.key("foreground").value(foreground);
     writeSettings(w, settings);
-    w.key("language").value(language);
+    writeLanguage(w, language);
     w.endObject();
     return out;
 }
@@ -426,11 +410,11 @@ std::string WindowChanges::settingsOnly(const DeviceSettings& settings) {
     return out;
 }
 
-std::string WindowChanges::languageOnly(std::string_view language) {
+std::string WindowChanges::languageOnly(const core::ShownLanguage& language) {
     std::string out;
     JsonWriter w(out);
     w.beginObject();
-    w.key("language").value(language);
+    writeLanguage(w, language);
     w.endObject();
     return out;
 }

@@ -58,10 +58,25 @@ void UIApplication::enterForeground() {
 }
 
 void UIApplication::changeLanguage(const std::string& locale) {
-    if (core::deviceLocale() == locale) {
+    if (!core::setDeviceLocale(locale)) {
         return;
     }
-    core::setDeviceLocale(locale);
+    // Changes that come faster than a start make one start, in the last language.
+    if (std::exchange(startPending_, true)) {
+        return;
+    }
+    core::UiLoop::post([] {
+        if (auto* application = UIApplication::sharedApplication()) {
+            application->startAgain();
+        }
+    });
+}
+
+void UIApplication::startAgain() {
+    startPending_ = false;
+    // As the system ends the process: no flow of the old screens resumes, no alert stays.
+    toolkit::AlertCenter::clear();
+    core::UiLoop::dropOutstanding();
     delegate_->applicationLanguageDidChange(*this);
 }
 

@@ -90,7 +90,8 @@ private:
     std::unique_ptr<View> content_;
 };
 
-// The modal stack of the window. Pages are presented on top and never dismissed.
+// The modal stack of the window. Pages are presented on top and never dismissed; only the
+// application starting again takes them all away.
 class ModalStack {
 public:
     // Puts the page on top at once; the wait completes once it is shown.
@@ -98,6 +99,7 @@ public:
     const std::vector<std::unique_ptr<Page>>& pages() const { return stack_; }
 
 private:
+    friend class Window;
     std::vector<std::unique_ptr<Page>> stack_;
 };
 
