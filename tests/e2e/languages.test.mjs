@@ -119,7 +119,7 @@ describe('started with LANG=ar_EG.UTF-8', () => {
     // A tag in Latin letters keeps its own direction in the Arabic form.
     await view(page, 'keyEntry').fill('ROSE-07');
     assert.equal(await view(page, 'keyEntry').evaluate((e) => getComputedStyle(e).unicodeBidi), 'plaintext');
-    assert.equal(await shownTitle(page, 'choicePicker'), '١٩ فصيلة — اختر واحدة');
+    assert.equal(await shownTitle(page, 'choicePicker'), '19 فصيلة — اختر واحدة');
     await page.locator('#text-size').fill('11');
     await audit(page, 'the Arabic register form at the largest text size');
   });

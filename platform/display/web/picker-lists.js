@@ -5,7 +5,7 @@
 // Home and End move the active item, Enter or Space chooses it, Escape closes the list, and typing
 // jumps to the next item that starts with what was typed.
 
-import { el, maxExtent, scrolledOver, setAttribute } from './dom.js?token=__TOKEN__';
+import { el, maxExtent, scrolledOver, setAttribute, setOwnText } from './dom.js?token=__TOKEN__';
 import { handled, isHandled, send } from './connection.js?token=__TOKEN__';
 import { isDrawing, views } from './views.js?token=__TOKEN__';
 import { nameViews } from './names.js?token=__TOKEN__';
@@ -198,7 +198,7 @@ function drawRows(combo) {
       combo.list.appendChild(option);
     }
     const text = texts[index - from] ?? '';
-    if (option.textContent !== text) option.textContent = text;
+    setOwnText(option, text);
     option.style.top = `${index * height - past + combo.list.scrollTop}px`;
     setAttribute(option, 'aria-posinset', String(index + 1));
     setAttribute(option, 'aria-setsize', String(total));
@@ -250,7 +250,7 @@ function updateListPicker(combo, node, told, whole) {
   combo.node = node;
   const chosen = node.selected >= 0 ? (node.chosen ?? '') : null;
   const shown = chosen ?? (node.title || 'Choose…');
-  if (combo.textContent !== shown) combo.textContent = shown;
+  setOwnText(combo, shown);
   combo.choice = chosen;
   combo.titleText = node.title || 'Choose…';
   setAttribute(combo, 'data-count', String(count(combo)));

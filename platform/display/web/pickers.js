@@ -2,7 +2,7 @@
 // of its own instead, where it wraps at any text size, and the select lies unseen over the box
 // and takes the touches and keys.
 
-import { el } from './dom.js?token=__TOKEN__';
+import { el, setOwnText } from './dom.js?token=__TOKEN__';
 import { send } from './connection.js?token=__TOKEN__';
 import { isDrawing } from './views.js?token=__TOKEN__';
 import { nameViews } from './names.js?token=__TOKEN__';
@@ -57,7 +57,7 @@ function createPicker() {
 
 function showChoice(select) {
   const chosen = select.selectedIndex > 0 ? select.options[select.selectedIndex] : select.titleOption;
-  if (select.shown.textContent !== chosen.textContent) select.shown.textContent = chosen.textContent;
+  setOwnText(select.shown, chosen.textContent);
   select.box.classList.toggle('empty', select.selectedIndex <= 0);
   select.box.classList.toggle('disabled', select.disabled);
 }

@@ -2,7 +2,7 @@
 // again from its members whenever they change, so an entry being typed into keeps its caret.
 // Lists and pickers add their own kinds (lists.js, pickers.js).
 
-import { el, placed, setAttribute } from './dom.js?token=__TOKEN__';
+import { el, placed, setAttribute, setOwnText } from './dom.js?token=__TOKEN__';
 import { isHandled, send } from './connection.js?token=__TOKEN__';
 import { announce } from './names.js?token=__TOKEN__';
 
@@ -133,7 +133,7 @@ const kinds = new Map(
     label: {
       create: () => el('div', 'label'),
       update(view, node) {
-        if (view.textContent !== node.text) view.textContent = node.text;
+        setOwnText(view, node.text);
         view.style.color = colour(node.color);
         view.dataset.size = node.size || 'normal';
         const role = node.role && node.role !== 'plain' ? roleNames[node.role] || '' : '';

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace res {
@@ -35,6 +36,18 @@ constexpr std::optional<Language> languageOf(std::string_view tag) {
         }
     }
     return std::nullopt;
+}
+
+// A text of a person, the register or the service set into a sentence of the application: it
+// keeps its own direction (its first strong letter's) and leaves the sentence's alone, so that
+// "376-MINT" or an English detail reads in order inside Arabic. Between U+2068 and U+2069.
+inline std::string isolated(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 6);
+    out += "\u2068";
+    out += text;
+    out += "\u2069";
+    return out;
 }
 
 namespace detail {
