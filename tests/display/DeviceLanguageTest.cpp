@@ -80,6 +80,10 @@ TEST_F(DeviceLanguageTest, ThePageTakesTheLanguageShownAndItsDirectionWhateverTh
         EXPECT_EQ(state["language"], c.language) << name;
         EXPECT_EQ(state["direction"], c.direction) << name;
         EXPECT_EQ(titleOf(state), app->topPage().title()) << name;
+        // The page's own texts inside the device come in the language shown too.
+        const auto shown = *res::languageOf(c.language);
+        EXPECT_EQ(state["texts"]["loading"], res::DeviceLoadingText.in(shown)) << name;
+        EXPECT_EQ(state["texts"]["reconnecting"], res::DeviceReconnectingText.in(shown)) << name;
     }
 }
 
@@ -99,6 +103,7 @@ TEST_F(DeviceLanguageTest, ALanguageAPageChoosesStartsTheApplicationAgainOnEvery
         const auto state = page->stateWhere(arabic);
         EXPECT_EQ(state["direction"], "rtl");
         EXPECT_EQ(state["depth"], 0);
+        EXPECT_EQ(state["texts"]["choose"], res::DeviceChooseText.in(res::Language::Arabic));
     }
     // A tag no locale has changes nothing.
     first.send(json{{"type", "language"}, {"language", "ar\r\nX"}});

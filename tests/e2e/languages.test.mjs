@@ -46,7 +46,7 @@ describe('started with LANG=de_DE.UTF-8', () => {
     await missingTagAlert(page, de);
 
     // 19 families and no choice: the picker says so, and so does what a screen reader reads.
-    assert.equal(await shownTitle(page, 'choicePicker'), '19 Familien — eine auswählen');
+    assert.equal(await shownTitle(page, 'choicePicker'), '19 Familien – eine auswählen');
     await view(page, 'keyEntry').fill('KAKTUS-1');
     await view(page, 'secondTextEntry').fill('Stachel');
     await view(page, 'choicePicker').selectOption({ label: 'Cactaceae' });
@@ -57,8 +57,8 @@ describe('started with LANG=de_DE.UTF-8', () => {
 
     await view(page, 'actionButton').click();
     await waitForDepth(page, 3);
-    assert.equal(await shownTitle(page, 'taskPicker'), '5 Pflegeaufgaben — eine auswählen');
-    assert.equal(await shownTitle(page, 'monthPicker'), '12 Monate — einen auswählen');
+    assert.equal(await shownTitle(page, 'taskPicker'), '5 Pflegeaufgaben – eine auswählen');
+    assert.equal(await shownTitle(page, 'monthPicker'), '12 Monate – einen auswählen');
     assert.deepEqual(await pickerItems(page, 'taskPicker'), de.FirstChoiceItemTexts);
     await choosePlant(page, 'recordPicker', 'KAKTUS-1');
     await view(page, 'taskPicker').selectOption({ label: 'Gießen' });
@@ -71,7 +71,7 @@ describe('started with LANG=de_DE.UTF-8', () => {
       advice[0].startsWith('Gießen · Januar · Fast trocken halten: höchstens einmal im Monat ein wenig gießen.'),
       advice[0],
     );
-    assert.match(await shownTitle(page, 'resultPicker'), /^2 Tipps — einen zum Lesen auswählen$/);
+    assert.match(await shownTitle(page, 'resultPicker'), /^2 Tipps – einen zum Lesen auswählen$/);
   });
 });
 

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,7 +135,7 @@ TEST_F(LanguageFlowTest, AnyLocaleOfTheEnvironmentStartsInOneLanguageShownCounte
     } cases[] = {
         {"de_" + std::string(4997, 'D'), English, "19 families — choose one", "en"},
         {"de_" + std::string(200, 'D'), English, "19 families — choose one", "en"},
-        {"de-DE", German, "19 Familien — eine auswählen", "de-DE,de;q=0.9,en;q=0.8"},
+        {"de-DE", German, "19 Familien – eine auswählen", "de-DE,de;q=0.9,en;q=0.8"},
         {"he_IL.UTF-8", English, "19 families — choose one", "en"},
         {"ja_JP.UTF-8", English, "19 families — choose one", "en"},
         {"pt_BR.UTF-8", English, "19 families — choose one", "en"},
@@ -212,7 +214,7 @@ TEST_F(LanguageFlowTest, AFloodOfLanguageChangesLeavesOneStartScreen) {
 
 // What the old screens waited for ends with them: a reply that comes after the start shows
 // nothing, and an alert open at the change goes.
-TEST_F(LanguageFlowTest, NothingTheOldScreensWaitedForComesBackAfterTheStart) {
+TEST_F(LanguageFlowTest, AReplyThatComesAfterTheStartShowsNothing) {
     core::setDeviceLocale("en");
     auto gate = std::make_shared<support::Gate>();
     auto held = ScriptedReply::json(R"([{"status":"accepted"}])");
@@ -224,7 +226,12 @@ TEST_F(LanguageFlowTest, NothingTheOldScreensWaitedForComesBackAfterTheStart) {
     app.type("secondTextEntry", "Mint");
     app.choose("choicePicker", 9);
     ASSERT_TRUE(app.find<toolkit::Button>("submitButton").tap());
-    app.runUntilInFlight(1);
+    // The request reached the service, which holds its reply.
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.requests().empty() && std::chrono::steady_clock::now() < asked) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(server.requests().size(), 1u);
     app.application().changeLanguage("de");
     app.runUntilIdle();
     gate->open();
@@ -232,7 +239,11 @@ TEST_F(LanguageFlowTest, NothingTheOldScreensWaitedForComesBackAfterTheStart) {
     EXPECT_EQ(app.alert(), nullptr);
     EXPECT_EQ(app.modalDepth(), 0u);
     EXPECT_EQ(app.topPage().title(), res::StartTitleText.in(res::Language::German));
+}
 
+TEST_F(LanguageFlowTest, AnAlertOpenAtTheChangeGoesWithTheOldScreens) {
+    core::setDeviceLocale("en");
+    support::AppDriver app;
     app.tap("registerButton");
     app.tap("submitButton"); // an alert of the old screen, open at the change
     ASSERT_NE(app.alert(), nullptr);

@@ -93,7 +93,7 @@ bool PageState::take(const json& message) {
     }
     changeTexts_.push_back(message.dump());
     for (const char* key : {"foreground", "depth", "page", "alert", "textSize", "appearance",
-                            "language", "direction"}) {
+                            "language", "direction", "texts"}) {
         if (message.contains(key)) {
             window_[key] = message[key];
         }

@@ -36,18 +36,14 @@ void Server::chooseAppearance(const std::string& appearance) {
 
 void Server::chooseLanguage(const std::string& language) {
     // Only a name the device can read is the device's; the page offers tags ("de").
-    const auto chosen = core::readLocaleName(language);
-    if (!chosen || chosen == core::deviceLocale()) {
+    if (!core::readLocaleName(language)) {
         return;
     }
-    const auto before = core::shownLanguage();
     if (lifecycle_.changeLanguage) {
+        // The application starts again in it; the pages hear of it with the new start screen.
         lifecycle_.changeLanguage(language);
-    } else {
-        core::setDeviceLocale(language);
-    }
-    if (const auto now = core::shownLanguage(); now != before) {
-        send([now] { return WindowChanges::languageOnly(now); });
+    } else if (core::setDeviceLocale(language)) {
+        send([] { return WindowChanges::languageOnly(core::shownLanguage()); });
     }
 }
 

@@ -356,10 +356,27 @@ void writeSettings(JsonWriter& w, const DeviceSettings& settings) {
     w.key("appearance").value(settings.appearance);
 }
 
-// The language pages draw the window in, and its direction.
+// The language pages draw the window in, its direction, and the page's own texts inside the
+// device (what a screen reader hears of a busy indicator, an empty picker, the banner) in it.
 void writeLanguage(JsonWriter& w, const core::ShownLanguage& language) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> PageTexts{{
+        {"loading", "DeviceLoadingText"},
+        {"done", "DeviceDoneText"},
+        {"choose", "DeviceChooseText"},
+        {"connecting", "DeviceConnectingText"},
+        {"reconnecting", "DeviceReconnectingText"},
+        {"tooManyPages", "DeviceTooManyPagesText"},
+        {"tryAgain", "DeviceTryAgainText"},
+    }};
     w.key("language").value(language.language);
     w.key("direction").value(language.direction());
+    w.key("texts").beginObject();
+    for (const auto& [key, name] : PageTexts) {
+        if (auto text = toolkit::namedText(name)) {
+            w.key(key).value(*text);
+        }
+    }
+    w.endObject();
 }
 
 } // namespace
@@ -424,6 +441,12 @@ std::string WindowChanges::write(const ChangeBatch& batch, bool foreground) {
     JsonWriter w(out);
     w.beginObject();
     w.key("foreground").value(foreground);
+    // The application shows another language: it started again in it, and this is its first
+    // drawing.
+    if (auto shown = core::shownLanguage(); shown != language_) {
+        writeLanguage(w, shown);
+        language_ = std::move(shown);
+    }
     std::size_t depth = 0;
     const Page* page = topPage(depth);
     const std::uint64_t pageId = page ? page->id() : 0;

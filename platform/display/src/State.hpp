@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,8 @@ std::string snapshotText(bool foreground, const DeviceSettings& settings,
 class WindowChanges {
 public:
     // One message body: the whole top page when another page came to the top, else the views of
-    // the top page that changed and how; the alert when it came or went; the foreground always.
+    // the top page that changed and how; the alert when it came or went; the language shown when
+    // it changed; the foreground always.
     std::string write(const toolkit::ChangeBatch& batch, bool foreground);
     // Only the foreground, for a change of the life-cycle.
     static std::string foregroundOnly(bool foreground);
@@ -49,6 +51,7 @@ public:
 private:
     std::uint64_t page_ = 0; // the top page the pages were last sent whole
     std::size_t depth_ = 0;
+    std::optional<core::ShownLanguage> language_; // as the pages were last told it
 };
 
 } // namespace display::detail

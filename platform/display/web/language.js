@@ -7,9 +7,23 @@ import { send } from './connection.js?token=__TOKEN__';
 
 const choices = () => document.querySelectorAll('[data-language-choice]');
 
-// The language shown and its direction, as the application last told them.
-export function takeLanguage(tag, direction) {
+// The page's own texts inside the device, in the language shown: English until the application
+// tells them in it.
+const pageTexts = {
+  loading: 'Loading',
+  done: 'Done',
+  choose: 'Choose…',
+  connecting: 'Connecting to the application…',
+  reconnecting: 'Reconnecting… If the application was started again, open the address it printed.',
+  tooManyPages: 'Too many pages are showing this device. Close one of them, then try again.',
+  tryAgain: 'Try again',
+};
+export const pageText = (key) => pageTexts[key];
+
+// The language shown, its direction and the page's texts in it, as the application last told them.
+export function takeLanguage(tag, direction, texts) {
   if (!tag) return;
+  Object.assign(pageTexts, texts);
   const root = document.documentElement;
   root.lang = tag;
   root.dir = direction === 'rtl' ? 'rtl' : 'ltr';

@@ -9,6 +9,7 @@ import { el, maxExtent, scrolledOver, setAttribute, setOwnText } from './dom.js?
 import { handled, isHandled, send } from './connection.js?token=__TOKEN__';
 import { isDrawing, views } from './views.js?token=__TOKEN__';
 import { nameViews } from './names.js?token=__TOKEN__';
+import { pageText } from './language.js?token=__TOKEN__';
 
 const maxSeenItems = 500;
 const openRows = 6; // rows the open list shows at most
@@ -249,10 +250,10 @@ function askForItems(combo) {
 function updateListPicker(combo, node, told, whole) {
   combo.node = node;
   const chosen = node.selected >= 0 ? (node.chosen ?? '') : null;
-  const shown = chosen ?? (node.title || 'Choose…');
+  const shown = chosen ?? (node.title || pageText('choose'));
   setOwnText(combo, shown);
   combo.choice = chosen;
-  combo.titleText = node.title || 'Choose…';
+  combo.titleText = node.title || pageText('choose');
   setAttribute(combo, 'data-count', String(count(combo)));
   combo.box.classList.toggle('empty', chosen === null);
   combo.box.classList.toggle('disabled', !node.enabled);

@@ -5,6 +5,7 @@
 import { el, placed, setAttribute, setOwnText } from './dom.js?token=__TOKEN__';
 import { isHandled, send } from './connection.js?token=__TOKEN__';
 import { announce } from './names.js?token=__TOKEN__';
+import { pageText } from './language.js?token=__TOKEN__';
 
 // view id -> { kind, el, node, axis }: node holds the view's members as last told (no children),
 // axis the stack it is laid out in.
@@ -92,7 +93,7 @@ function createImage() {
 function createBusy() {
   const busy = el('div', 'busy');
   busy.setAttribute('role', 'progressbar');
-  busy.setAttribute('aria-label', 'Loading');
+  busy.setAttribute('aria-label', pageText('loading'));
   for (let i = 0; i < 12; ++i) {
     const spoke = el('span', 'spoke');
     spoke.style.transform = `rotate(${i * 30}deg)`;
@@ -199,7 +200,7 @@ const kinds = new Map(
       update(view, node) {
         const busy = !!node.busy;
         // Said when it starts and when it stops, not when a page is drawn with it at rest.
-        if (view.wasBusy !== undefined && view.wasBusy !== busy) announce(busy ? 'Loading' : 'Done');
+        if (view.wasBusy !== undefined && view.wasBusy !== busy) announce(pageText(busy ? 'loading' : 'done'));
         view.wasBusy = busy;
         view.hidden = !busy;
         view.setAttribute('aria-busy', String(busy));

@@ -58,11 +58,12 @@ void UIApplication::enterForeground() {
 }
 
 void UIApplication::changeLanguage(const std::string& locale) {
-    if (!core::setDeviceLocale(locale)) {
+    const auto wanted = core::readLocaleName(locale);
+    if (wanted == (pendingLocale_ ? core::readLocaleName(*pendingLocale_) : core::deviceLocale())) {
         return;
     }
     // Changes that come faster than a start make one start, in the last language.
-    if (std::exchange(startPending_, true)) {
+    if (std::exchange(pendingLocale_, locale)) {
         return;
     }
     core::UiLoop::post([] {
@@ -73,7 +74,9 @@ void UIApplication::changeLanguage(const std::string& locale) {
 }
 
 void UIApplication::startAgain() {
-    startPending_ = false;
+    if (!pendingLocale_ || !core::setDeviceLocale(*std::exchange(pendingLocale_, {}))) {
+        return; // changed back before the start
+    }
     // As the system ends the process: no flow of the old screens resumes, no alert stays.
     toolkit::AlertCenter::clear();
     core::UiLoop::dropOutstanding();

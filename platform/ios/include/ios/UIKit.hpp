@@ -47,9 +47,9 @@ public:
     void enterBackground(); // will resign active (when active), did enter background
     void enterForeground(); // will enter foreground, did become active
     void terminate();       // will terminate, then the main loop ends
-    // The device's language as the person chose it ("de"): when the device's locale really
-    // changes, the application starts again in it on a later turn, as a phone ends and starts
-    // it. Changes before that start make one start.
+    // The device's language as the person chose it ("de"): when it is another locale, the
+    // device takes it on a later turn and the application starts again in it, as a phone ends
+    // and starts it. Changes before that start make one start, in the last.
     void changeLanguage(const std::string& locale);
 
 private:
@@ -60,9 +60,10 @@ private:
     UIApplicationState state_ = UIApplicationState::Inactive;
     NSDictionary launchOptions_;
     bool launched_ = false;
-    bool startPending_ = false;
+    std::optional<std::string> pendingLocale_; // chosen, until the start in it
 
-    // Ends whatever the old screens wait for, then the delegate starts the application anew.
+    // The device takes the chosen locale; whatever the old screens wait for ends, and the
+    // delegate starts the application anew.
     void startAgain();
 };
 

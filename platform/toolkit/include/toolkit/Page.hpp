@@ -21,6 +21,8 @@ using MarkupHandlers = std::map<std::string, MarkupHandler, std::less<>>;
 // the device's language (none for a name it has no text of).
 using NamedTexts = std::function<std::optional<std::string>(std::string_view name)>;
 void setNamedTexts(NamedTexts texts);
+// The application's text of that name in the language shown; none without one.
+std::optional<std::string> namedText(std::string_view name);
 
 // Builds a view tree from markup: element kinds, names, texts, layout and tap handlers.
 // Throws std::runtime_error on anything it does not know.
