@@ -1,4 +1,5 @@
 #include "support/AppDriver.hpp"
+#include "support/Environment.hpp"
 #include "support/TestServer.hpp"
 
 #include <core/DeviceLanguage.hpp>
@@ -22,25 +23,7 @@ namespace {
 
 using support::ScriptedReply;
 
-// Sets an environment variable for the life of the object, as it was before afterwards.
-class ScopedVariable {
-public:
-    // NOLINTBEGIN(concurrency-mt-unsafe): set between launches, while no thread reads it
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-    // NOLINTEND(concurrency-mt-unsafe)
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using support::ScopedVariable;
 
 class LanguageFlowTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 // The device's locale, read once from whatever the environment holds, and everything that follows
 // the language shown: the page's direction, the languages requests ask for and the plural rules.
+#include "support/Environment.hpp"
+
 #include <core/DeviceLanguage.hpp>
 #include <net/AcceptLanguage.hpp>
 #include <toolkit/Counting.hpp>
@@ -17,25 +19,7 @@ namespace {
 
 const std::vector<std::string> Spoken(res::LanguageTags.begin(), res::LanguageTags.end());
 
-// Sets an environment variable for the life of the object, as it was before afterwards.
-class ScopedVariable {
-public:
-    // NOLINTBEGIN(concurrency-mt-unsafe): no other thread reads the environment in these tests
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-    // NOLINTEND(concurrency-mt-unsafe)
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using support::ScopedVariable;
 
 TEST(LocaleTest, ANameIsReadIntoItsCheckedPartsOrNotAtAll) {
     const struct {

@@ -51,25 +51,6 @@ core::Flow getInto(std::string base, std::string relative, Outcome* into,
     }
 }
 
-// Sets an environment variable for the life of the object, as it was before afterwards.
-class ScopedVariable {
-public:
-    // Set and put back between transfers, while the network thread reads no variable.
-    // NOLINTBEGIN(concurrency-mt-unsafe)
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-    // NOLINTEND(concurrency-mt-unsafe)
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 class HttpClientTest : public ::testing::Test {
 protected:
     void TearDown() override {
