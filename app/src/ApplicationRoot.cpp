@@ -5,20 +5,25 @@
 #include <core/DeviceLanguage.hpp>
 #include <resources/Resources.hpp>
 
+#include <string>
+#include <vector>
+
 namespace app {
 namespace {
 
-// The texts are read in the device's language; English speaks for any other.
+// The texts are read in the language the device shows, one of those the resources are written in.
 void followDeviceLanguage() {
-    res::setCurrentLanguage(res::languageOf(core::deviceLocale()).value_or(res::Language::English));
+    core::setSpokenLanguages(
+        std::vector<std::string>(res::LanguageTags.begin(), res::LanguageTags.end()));
+    res::setCurrentLanguage(
+        res::languageOf(core::shownLanguage().language).value_or(res::Language::English));
 }
 
 } // namespace
 
 ApplicationRoot::ApplicationRoot() : toolkit::Application() {
     followDeviceLanguage();
-    auto startScreen = std::make_unique<screens::StartScreen>();
-    setMainPage(std::move(startScreen));
+    setMainPage(std::make_unique<screens::StartScreen>());
 }
 
 void ApplicationRoot::onStarted() {}
@@ -27,9 +32,7 @@ void ApplicationRoot::onForeground() {}
 
 void ApplicationRoot::onLanguageChanged() {
     followDeviceLanguage();
-    if (auto* window = toolkit::Window::key()) {
-        (void)window->modalStack().present(std::make_unique<screens::StartScreen>());
-    }
+    startAgain(std::make_unique<screens::StartScreen>());
 }
 
 } // namespace app

@@ -35,7 +35,7 @@ remote::Failure escapedFailure(const std::exception_ptr& error) {
         return remote::Failure{
             remote::Failure::Kind::Request,
             fmt::format(fmt::runtime(std::string_view(res::UnexpectedErrorFormat)),
-                        thrown ? thrown->what() : "unknown error"),
+                        res::isolated(thrown ? thrown->what() : "unknown error")),
         };
     });
 }

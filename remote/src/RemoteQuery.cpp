@@ -64,8 +64,10 @@ std::string_view emptyReplyText() {
 
 namespace {
 
+// The details come from the network library, the service or the file: each keeps its own
+// direction inside the sentence.
 template <class... Args> std::string format(std::string_view text, const Args&... args) {
-    return fmt::format(fmt::runtime(text), args...);
+    return fmt::format(fmt::runtime(text), res::isolated(args)...);
 }
 
 Failure failure(std::string words) {

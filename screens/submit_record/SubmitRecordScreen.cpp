@@ -185,7 +185,7 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         const auto& why = replyItems->empty() ? core::Text() : replyItems->back().message;
         if (why && !why->empty()) {
             return {res::ProblemTitleText,
-                    std::string(res::SubmitRejectedText) + " " + remote::readableWords(*why)};
+                    std::string(res::SubmitRejectedText) + " " + res::isolated(remote::readableWords(*why))};
         }
         return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }
@@ -195,7 +195,7 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         // again.
         return {res::ProblemTitleText,
                 fmt::format(fmt::runtime(std::string_view(res::RegisteredNotSavedFormat)),
-                            res::DatabaseFileName, *storing.problem)};
+                            res::isolated(res::DatabaseFileName), res::isolated(*storing.problem))};
     }
     // Saved: the entries are done with, whatever happened to the list after; but an entry that
     // was changed while the service decided holds the next plant, which is kept.
@@ -208,7 +208,7 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
     if (storing.problem) {
         return {res::ProblemTitleText,
                 fmt::format(fmt::runtime(std::string_view(res::SavedNotListedFormat)),
-                            res::DatabaseFileName, *storing.problem)};
+                            res::isolated(res::DatabaseFileName), res::isolated(*storing.problem))};
     }
     return {res::SuccessTitleText, std::string(res::SubmitAcceptedText)};
 }

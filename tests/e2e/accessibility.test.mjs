@@ -78,7 +78,7 @@ describe('accessibility audit', () => {
     await choosePlant(page, 'plantPicker', plant.tag);
     await page.locator('[data-top] [data-name="topicPicker"] option:not([value="-1"])').first().waitFor({ state: 'attached' });
     await audit(page, 'shop for care');
-    // The topics were loaded with the busy indicator on: its end was said.
-    await page.waitForFunction(() => document.getElementById('announcer').textContent === 'Done');
+    // The topics were loaded with the busy indicator on: its end was said, in the device's language.
+    await page.waitForFunction((done) => document.getElementById('announcer').textContent === done, texts.DeviceDoneText);
   });
 });

@@ -90,7 +90,8 @@ describe('registrations answered out of order', () => {
     const words = 'IRIS-2 is registered already.';
     service.script.push({ items: [{ [statusKey]: 'already-registered', [messageKey]: words }] });
     await view(page, 'submitButton').click();
-    await answerAlert(page, { title: texts.ProblemTitleText, message: `${texts.SubmitRejectedText} ${words}` });
+    // The service's words keep their own direction (between U+2068 and U+2069).
+    await answerAlert(page, { title: texts.ProblemTitleText, message: `${texts.SubmitRejectedText} \u2068${words}\u2069` });
     assert.equal(await view(page, 'keyEntry').inputValue(), 'IRIS-2');
   });
 });

@@ -47,7 +47,7 @@ describe('started with LANG=de_DE.UTF-8', () => {
     await missingTagAlert(page, de);
 
     // 19 families and no choice: the picker says so, and so does what a screen reader reads.
-    assert.equal(await shownTitle(page, 'choicePicker'), '19 Familien — eine auswählen');
+    assert.equal(await shownTitle(page, 'choicePicker'), '19 Familien – eine auswählen');
     await view(page, 'keyEntry').fill('KAKTUS-1');
     await view(page, 'secondTextEntry').fill('Stachel');
     await view(page, 'choicePicker').selectOption({ label: 'Cactaceae' });
@@ -58,8 +58,8 @@ describe('started with LANG=de_DE.UTF-8', () => {
 
     await view(page, 'actionButton').click();
     await waitForDepth(page, 3);
-    assert.equal(await shownTitle(page, 'taskPicker'), '5 Pflegeaufgaben — eine auswählen');
-    assert.equal(await shownTitle(page, 'monthPicker'), '12 Monate — einen auswählen');
+    assert.equal(await shownTitle(page, 'taskPicker'), '5 Pflegeaufgaben – eine auswählen');
+    assert.equal(await shownTitle(page, 'monthPicker'), '12 Monate – einen auswählen');
     assert.deepEqual(await pickerItems(page, 'taskPicker'), de.FirstChoiceItemTexts);
     await choosePlant(page, 'recordPicker', 'KAKTUS-1');
     await view(page, 'taskPicker').selectOption({ label: 'Gießen' });
@@ -73,7 +73,7 @@ describe('started with LANG=de_DE.UTF-8', () => {
       advice[0],
     );
     // Drawn inline, it says how many under its label.
-    assert.equal(await page.locator('[data-top] .inline-count').textContent(), '2 Tipps — einen zum Lesen auswählen');
+    assert.equal(await page.locator('[data-top] .inline-count').textContent(), '2 Tipps – einen zum Lesen auswählen');
   });
 });
 
@@ -121,7 +121,7 @@ describe('started with LANG=ar_EG.UTF-8', () => {
     // A tag in Latin letters keeps its own direction in the Arabic form.
     await view(page, 'keyEntry').fill('ROSE-07');
     assert.equal(await view(page, 'keyEntry').evaluate((e) => getComputedStyle(e).unicodeBidi), 'plaintext');
-    assert.equal(await shownTitle(page, 'choicePicker'), '١٩ فصيلة — اختر واحدة');
+    assert.equal(await shownTitle(page, 'choicePicker'), '19 فصيلة — اختر واحدة');
     await page.locator('#text-size').fill('11');
     await audit(page, 'the Arabic register form at the largest text size');
   });

@@ -84,10 +84,10 @@ describe('registering and removing plants', () => {
     });
 
     await register(page, { ...iris, nickname: 'Another iris' });
-    // The service says why after the generic text.
+    // The service says why after the generic text, in its own direction (between U+2068 and U+2069).
     await answerAlert(page, {
       title: texts.ProblemTitleText,
-      message: `${texts.SubmitRejectedText} Another plant is already registered under this tag.`,
+      message: `${texts.SubmitRejectedText} \u2068Another plant is already registered under this tag.\u2069`,
       button: texts.DismissText,
     });
     assert.equal(await rows(page).filter({ hasText: iris.tag }).count(), 1);

@@ -10,9 +10,16 @@
 
 namespace {
 
+// The language shown for a locale name, as the application speaks its five languages.
+core::ShownLanguage shownFor(std::string_view locale) {
+    static const std::vector<std::string> spoken(res::LanguageTags.begin(),
+                                                 res::LanguageTags.end());
+    return core::shownLanguageFor(core::readLocaleName(locale), spoken);
+}
+
 // Each language's plural forms, chosen by ICU from the count: Arabic has six, French counts 0 as
-// one (but no plants at all has words of its own in every language), and numbers are written as
-// the language writes them.
+// one (but no plants at all has words of its own in every language); numbers are grouped as the
+// language groups them, in the digits ids and prices are written in.
 TEST(CountingTest, APluralTakesTheFormItsLanguageGivesTheCount) {
     const auto& format = res::PlantCountFormat;
     using enum res::Language;
@@ -25,23 +32,25 @@ TEST(CountingTest, APluralTakesTheFormItsLanguageGivesTheCount) {
         {English, "en_US.UTF-8", 1, "1 plant — choose it"},
         {English, "C", 3, "3 plants — choose one"},
         {English, "", 1200, "1,200 plants — choose one"},
-        {German, "de_DE.UTF-8", 1, "1 Pflanze — eine auswählen"},
-        {German, "de", 1200, "1.200 Pflanzen — eine auswählen"},
+        {German, "de_DE.UTF-8", 1, "1 Pflanze – auswählen"},
+        {German, "de", 1200, "1.200 Pflanzen – eine auswählen"},
+        {German, "de", 0, "Noch keine Pflanzen – registriere deine erste"},
         {English, "en", 0, "No plants yet — register your first one"},
         {French, "fr_FR.UTF-8", 1, "1 plante — choisissez-la"},
-        {French, "fr", 0, "Aucune plante pour l’instant — enregistrez la première"},
+        {French, "fr", 0, "Aucune plante pour l’instant — inscrivez la première"},
         {French, "fr", 2, "2 plantes — choisissez-en une"},
         {Spanish, "es_ES.UTF-8", 1, "1 planta — elígela"},
         {Spanish, "es", 7, "7 plantas — elige una"},
         {Arabic, "ar", 0, "لا نباتات بعد — سجّل نبتتك الأولى"},
         {Arabic, "ar", 1, "نبتة واحدة — اخترها"},
         {Arabic, "ar", 2, "نبتتان — اختر واحدة"},
-        {Arabic, "ar_EG.UTF-8", 3, "٣ نباتات — اختر واحدة"},
-        {Arabic, "ar", 11, "١١ نبتة — اختر واحدة"},
-        {Arabic, "ar", 100, "١٠٠ نبتة — اختر واحدة"},
+        {Arabic, "ar_EG.UTF-8", 3, "3 نباتات — اختر واحدة"},
+        {Arabic, "ar", 11, "11 نبتة — اختر واحدة"},
+        {Arabic, "ar", 100, "100 نبتة — اختر واحدة"},
+        {Arabic, "ar", 1200, "1,200 نبتة — اختر واحدة"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toolkit::formatCount(format.in(c.language), c.count, c.locale), c.text)
+        EXPECT_EQ(toolkit::formatCount(format.in(c.language), c.count, shownFor(c.locale)), c.text)
             << c.locale << " " << c.count;
     }
 }
@@ -54,13 +63,14 @@ TEST(CountingTest, EveryCountTextOfEveryLanguageIsReadByIcu) {
         for (std::size_t i = 0; i < res::LanguageCount; ++i) {
             const auto language = static_cast<res::Language>(i);
             for (long count : {0, 1, 2, 5, 11, 100}) {
-                EXPECT_NO_THROW(
-                    toolkit::formatCount(named.text->in(language), count, res::tagOf(language)))
+                EXPECT_NO_THROW(toolkit::formatCount(named.text->in(language), count,
+                                                     shownFor(res::tagOf(language))))
                     << named.name << " " << res::tagOf(language);
             }
         }
     }
-    EXPECT_THROW(toolkit::formatCount("{count, plural, one {#}", 1, "en"), std::invalid_argument);
+    EXPECT_THROW(toolkit::formatCount("{count, plural, one {#}", 1, shownFor("en")),
+                 std::invalid_argument);
 }
 
 TEST(CountingTest, APickerWithItemsAndNoChoiceSaysHowManyItHolds) {

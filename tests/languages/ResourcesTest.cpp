@@ -57,6 +57,30 @@ TEST(ResourcesTest, EveryLanguageHoldsEveryTextAndNoOther) {
     }
 }
 
+// French sets its high punctuation off with a space that never breaks: a no-break space before a
+// colon, a narrow one before ? ! and ;. A plain space there lets the mark begin a line.
+TEST(ResourcesTest, FrenchPunctuationIsSetOffWithSpacesThatDoNotBreak) {
+    const auto check = [](const std::string& name, const std::string& text) {
+        for (const char mark : {':', ';', '?', '!'}) {
+            EXPECT_EQ(text.find(std::string(" ") + mark), std::string::npos)
+                << name << ": a plain space before '" << mark << "' in " << text;
+        }
+        for (const auto* narrow : {"?", "!", ";"}) {
+            EXPECT_EQ(text.find("\u00a0" + std::string(narrow)), std::string::npos)
+                << name << ": a wide space before '" << narrow << "' in " << text;
+        }
+    };
+    const auto french = read("fr.json");
+    for (const auto& [name, value] : french.items()) {
+        if (value.is_string()) {
+            check(name, value.get<std::string>());
+        }
+        for (const auto& item : value.is_array() ? value : Json::array()) {
+            check(name, item.get<std::string>());
+        }
+    }
+}
+
 TEST(ResourcesTest, TextsFollowTheCurrentLanguageWhileValuesSentStayCanonical) {
     for (std::size_t i = 0; i < res::LanguageCount; ++i) {
         const auto language = static_cast<res::Language>(i);
@@ -72,18 +96,20 @@ TEST(ResourcesTest, TextsFollowTheCurrentLanguageWhileValuesSentStayCanonical) {
     EXPECT_EQ(res::textNamed("NoSuchText"), std::nullopt);
 }
 
-TEST(ResourcesTest, ALocaleOrTagNamesItsLanguage) {
+TEST(ResourcesTest, ATagNamesItsLanguage) {
     using enum res::Language;
     const struct {
         const char* name = nullptr;
         std::optional<res::Language> language;
     } cases[] = {
-        {"de_DE.UTF-8", German},
+        {"de-DE", German},
         {"fr", French},
         {"es-419", Spanish},
-        {"AR_EG", Arabic},
-        {"en_GB@euro", English},
-        {"it_IT.UTF-8", {}},
+        {"AR-EG", Arabic},
+        {"en", English},
+        {"it-IT", {}},
+        {"de_DE.UTF-8", {}}, // a locale name is the platform's
+                             // to read
         {"C", {}},
         {"", {}},
         {"deu", {}},

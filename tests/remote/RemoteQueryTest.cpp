@@ -291,9 +291,14 @@ TEST_F(RemoteQueryTest, EachKindOfFailureGetsItsOwnPlainWords) {
         EXPECT_TRUE(support::matchesFormat(c.format, message)) << message;
         const auto plainWords = c.format.substr(0, c.format.find('{'));
         EXPECT_TRUE(message.starts_with(plainWords)) << message;
+        // What the network, the service or the file said keeps its own direction in the
+        // sentence, whichever way the sentence runs.
         if (!c.answered.empty()) {
-            EXPECT_NE(message.find("answered " + c.answered + ","), std::string::npos) << message;
+            EXPECT_NE(message.find("answered " + res::isolated(c.answered) + ","),
+                      std::string::npos)
+                << message;
         }
+        EXPECT_TRUE(message.ends_with("\u2069")) << message;
         EXPECT_NE(message.find(c.detail), std::string::npos) << message;
         EXPECT_TRUE(support::isRequestErrorMessage(message));
     }

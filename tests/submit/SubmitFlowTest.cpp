@@ -223,7 +223,8 @@ TEST_F(SubmitFlowTest, ARefusalShowsTheServicesMessageAfterTheGenericText) {
         {"no message", {{{status, "duplicate tag"}}}, generic},
         {"a message",
          {{{status, "duplicate tag"}, {message, "ROSE-1 is registered already."}}},
-         generic + " ROSE-1 is registered already."},
+         // In its own direction, whichever way the generic text runs.
+         generic + " " + res::isolated("ROSE-1 is registered already.")},
         {"an empty message", {{{status, "duplicate tag"}, {message, ""}}}, generic},
         {"a null message", {{{status, "duplicate tag"}, {message, nullptr}}}, generic},
         {"a message on an earlier item only",

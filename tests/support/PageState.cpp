@@ -92,7 +92,8 @@ bool PageState::take(const json& message) {
         return false;
     }
     changeTexts_.push_back(message.dump());
-    for (const char* key : {"foreground", "depth", "page", "alert", "textSize", "appearance"}) {
+    for (const char* key : {"foreground", "depth", "page", "alert", "textSize", "appearance",
+                            "language", "direction", "texts"}) {
         if (message.contains(key)) {
             window_[key] = message[key];
         }

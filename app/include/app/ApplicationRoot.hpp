@@ -13,7 +13,7 @@ protected:
     void onBackground() override;
     void onForeground() override;
     // As a phone starts an application again after a language change: a new start screen in the
-    // new language over whatever was shown.
+    // new language, alone; nothing of the screens shown before stays.
     void onLanguageChanged() override;
 };
 

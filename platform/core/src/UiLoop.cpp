@@ -17,6 +17,7 @@ std::unique_ptr<boost::asio::io_context>& loop() {
     return context;
 }
 std::array<int, 2> waits{};
+std::uint64_t epochs = 0;
 } // namespace
 
 boost::asio::io_context& UiLoop::context() {
@@ -81,10 +82,19 @@ void UiLoop::addResetHook(std::function<void()> hook) {
     resetHooks().push_back(std::move(hook));
 }
 
-void UiLoop::reset() {
+void UiLoop::dropOutstanding() {
+    ++epochs;
     for (auto& hook : resetHooks()) {
         hook();
     }
+}
+
+std::uint64_t UiLoop::epoch() {
+    return epochs;
+}
+
+void UiLoop::reset() {
+    dropOutstanding();
     loop() = std::make_unique<boost::asio::io_context>(1);
 }
 

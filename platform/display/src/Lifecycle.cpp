@@ -35,15 +35,16 @@ void Server::chooseAppearance(const std::string& appearance) {
 }
 
 void Server::chooseLanguage(const std::string& language) {
-    if (!isOfferedLanguage(language) || language == deviceLanguageTag()) {
+    // Only a name the device can read is the device's; the page offers tags ("de").
+    if (!core::readLocaleName(language)) {
         return;
     }
     if (lifecycle_.changeLanguage) {
+        // The application starts again in it; the pages hear of it with the new start screen.
         lifecycle_.changeLanguage(language);
-    } else {
-        core::setDeviceLocale(language);
+    } else if (core::setDeviceLocale(language)) {
+        send([] { return WindowChanges::languageOnly(core::shownLanguage()); });
     }
-    send([language] { return WindowChanges::languageOnly(language); });
 }
 
 void Server::visibilityChanged() {

@@ -4,6 +4,7 @@
 #include "Server.hpp"
 #include "SocketSession.hpp"
 
+#include <core/DeviceLanguage.hpp>
 #include <core/Errors.hpp>
 
 #include <exception>
@@ -25,7 +26,7 @@ std::shared_ptr<const std::string> Server::snapshot() const {
     // One snapshot for every page that needs it until the window changes: however many pages
     // fall behind at once, the window is held once.
     const bool shownForeground = foreground();
-    const auto language = deviceLanguageTag();
+    const auto language = core::shownLanguage();
     if (!snapshot_ || snapshotForeground_ != shownForeground || snapshotSettings_ != settings_ ||
         snapshotLanguage_ != language) {
         snapshot_ = sharedMessage(snapshotText(shownForeground, settings_, language));

@@ -112,7 +112,7 @@ private:
     mutable std::shared_ptr<const std::string> snapshot_; // dropped when the window changes
     mutable bool snapshotForeground_ = true;
     mutable DeviceSettings snapshotSettings_;
-    mutable std::string snapshotLanguage_;
+    mutable core::ShownLanguage snapshotLanguage_;
     WindowChanges changes_;
     DeviceSettings settings_;
 };

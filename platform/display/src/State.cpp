@@ -2,7 +2,6 @@
 
 #include "JsonWriter.hpp"
 
-#include <core/DeviceLanguage.hpp>
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 #include <toolkit/LookNames.hpp>
@@ -365,6 +364,29 @@ void writeSettings(JsonWriter& w, const DeviceSettings& settings) {
     w.key("appearance").value(settings.appearance);
 }
 
+// The language pages draw the window in, its direction, and the page's own texts inside the
+// device (what a screen reader hears of a busy indicator, an empty picker, the banner) in it.
+void writeLanguage(JsonWriter& w, const core::ShownLanguage& language) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> PageTexts{{
+        {"loading", "DeviceLoadingText"},
+        {"done", "DeviceDoneText"},
+        {"choose", "DeviceChooseText"},
+        {"connecting", "DeviceConnectingText"},
+        {"reconnecting", "DeviceReconnectingText"},
+        {"tooManyPages", "DeviceTooManyPagesText"},
+        {"tryAgain", "DeviceTryAgainText"},
+    }};
+    w.key("language").value(language.language);
+    w.key("direction").value(language.direction());
+    w.key("texts").beginObject();
+    for (const auto& [key, name] : PageTexts) {
+        if (auto text = toolkit::namedText(name)) {
+            w.key(key).value(*text);
+        }
+    }
+    w.endObject();
+}
+
 } // namespace
 
 bool isTextSize(std::string_view size) {
@@ -377,29 +399,8 @@ bool isAppearance(std::string_view appearance) {
     return appearance == "system" || appearance == "light" || appearance == "dark";
 }
 
-bool isOfferedLanguage(std::string_view tag) {
-    static constexpr std::array<std::string_view, 5> Languages{"en", "de", "fr", "es", "ar"};
-    return std::find(Languages.begin(), Languages.end(), tag) != Languages.end();
-}
-
-std::string deviceLanguageTag() {
-    const auto locale = core::deviceLocale();
-    std::string tag;
-    for (char c : locale) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-            break;
-        }
-        tag += static_cast<char>(c | 0x20);
-    }
-    const bool named =
-        (tag.size() == 2 || tag.size() == 3) &&
-        (tag.size() == locale.size() ||
-         std::string_view("_-.@").find(locale[tag.size()]) != std::string_view::npos);
-    return named ? tag : "en";
-}
-
 std::string snapshotText(bool foreground, const DeviceSettings& settings,
-                         std::string_view language) {
+                         const core::ShownLanguage& language) {
     std::string out;
     JsonWriter w(out);
     std::size_t depth = 0;
@@ -416,7 +417,7 @@ std::string snapshotText(bool foreground, const DeviceSettings& settings,
     writeAlert(w);
     w.key("foreground").value(foreground);
     writeSettings(w, settings);
-    w.key("language").value(language);
+    writeLanguage(w, language);
     w.endObject();
     return out;
 }
@@ -434,11 +435,11 @@ std::string WindowChanges::settingsOnly(const DeviceSettings& settings) {
     return out;
 }
 
-std::string WindowChanges::languageOnly(std::string_view language) {
+std::string WindowChanges::languageOnly(const core::ShownLanguage& language) {
     std::string out;
     JsonWriter w(out);
     w.beginObject();
-    w.key("language").value(language);
+    writeLanguage(w, language);
     w.endObject();
     return out;
 }
@@ -448,6 +449,12 @@ std::string WindowChanges::write(const ChangeBatch& batch, bool foreground) {
     JsonWriter w(out);
     w.beginObject();
     w.key("foreground").value(foreground);
+    // The application shows another language: it started again in it, and this is its first
+    // drawing.
+    if (auto shown = core::shownLanguage(); shown != language_) {
+        writeLanguage(w, shown);
+        language_ = std::move(shown);
+    }
     std::size_t depth = 0;
     const Page* page = topPage(depth);
     const std::uint64_t pageId = page ? page->id() : 0;

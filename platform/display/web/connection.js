@@ -3,6 +3,7 @@
 // few seconds; the link's state is shown meanwhile.
 
 import { byId } from './dom.js?token=__TOKEN__';
+import { pageText } from './language.js?token=__TOKEN__';
 
 const token = new URLSearchParams(location.search).get('token') || '';
 const offlineEl = byId('offline');
@@ -93,10 +94,10 @@ function showTurnedAway() {
   const again = document.createElement('button');
   again.type = 'button';
   again.className = 'again';
-  again.textContent = 'Try again';
+  again.textContent = pageText('tryAgain');
   again.addEventListener('click', tryAgain);
   offlineEl.classList.add('turned-away');
-  offlineEl.replaceChildren('Too many pages are showing this device. Close one of them, then try again.', again);
+  offlineEl.replaceChildren(pageText('tooManyPages'), again);
   clearTimeout(turnedAwayTimer);
   turnedAwayTimer = setTimeout(tryAgain, TurnedAwayWait);
 }
@@ -104,7 +105,7 @@ function showTurnedAway() {
 function tryAgain() {
   clearTimeout(turnedAwayTimer);
   offlineEl.classList.remove('turned-away');
-  offlineEl.textContent = 'Connecting to the application…';
+  offlineEl.textContent = pageText('connecting');
   retryDelay = 200;
   open();
 }
@@ -114,7 +115,7 @@ function setOnline(online) {
   offlineEl.hidden = online;
   linkEl.textContent = online ? 'Connected' : 'Reconnecting…';
   if (!online && stateSeen) {
-    offlineEl.textContent = 'Reconnecting… If the application was started again, open the address it printed.';
+    offlineEl.textContent = pageText('reconnecting');
   }
   linkEl.dataset.online = String(online);
   document.body.dataset.connected = String(online);

@@ -13,6 +13,21 @@ export function setAttribute(element, name, value) {
   if (element.getAttribute(name) !== value) element.setAttribute(name, value);
 }
 
+// Sets the text of an element that may be a person's, the register's or the service's ("376-MINT"):
+// the text alone is isolated in its own direction (its first strong letter's), while the element
+// stays aligned as the page runs, so a tag reads in order in an Arabic page and rows of Latin and
+// Arabic texts start on the same side.
+export function setOwnText(element, text) {
+  const held = element.childNodes.length === 1 && element.firstChild.nodeName === 'BDI' ? element.firstChild : null;
+  if (held) {
+    if (held.textContent !== text) held.textContent = text;
+    return;
+  }
+  const isolated = document.createElement('bdi');
+  isolated.textContent = text;
+  element.replaceChildren(isolated);
+}
+
 // The element that holds a view's place in its container: a picker's is the box around it.
 export const placed = (view) => view.box || view;
 

@@ -34,7 +34,7 @@ function drawWindow(state) {
   setForeground(state.foreground);
   takeTextSize(state.textSize);
   takeAppearance(state.appearance);
-  takeLanguage(state.language);
+  takeLanguage(state.language, state.direction, state.texts);
   drawPage(state.page, state.depth);
   drawAlert(state.alert);
 }
@@ -44,7 +44,7 @@ function applyChanges(message) {
   if ('foreground' in message) setForeground(message.foreground);
   if ('textSize' in message) takeTextSize(message.textSize);
   if ('appearance' in message) takeAppearance(message.appearance);
-  if ('language' in message) takeLanguage(message.language);
+  if ('language' in message) takeLanguage(message.language, message.direction, message.texts);
   if ('page' in message) drawPage(message.page, message.depth);
   if ('alert' in message) drawAlert(message.alert);
   for (const change of message.views || []) {

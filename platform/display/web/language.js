@@ -1,18 +1,32 @@
 // The device's language: chosen above the device, as in a phone's settings; the application
-// starts again in it and every page follows. The page takes its language and writing direction,
-// so a right-to-left language mirrors the whole screen.
+// starts again in it and every page follows. The page takes the language the application shows
+// and its writing direction, as the application tells them, so a right-to-left language mirrors
+// the whole screen.
 
 import { send } from './connection.js?token=__TOKEN__';
 
-const rightToLeft = new Set(['ar', 'fa', 'he', 'ur']);
 const choices = () => document.querySelectorAll('[data-language-choice]');
 
-// The device's language as the application last told it.
-export function takeLanguage(tag) {
+// The page's own texts inside the device, in the language shown: English until the application
+// tells them in it.
+const pageTexts = {
+  loading: 'Loading',
+  done: 'Done',
+  choose: 'Choose…',
+  connecting: 'Connecting to the application…',
+  reconnecting: 'Reconnecting… If the application was started again, open the address it printed.',
+  tooManyPages: 'Too many pages are showing this device. Close one of them, then try again.',
+  tryAgain: 'Try again',
+};
+export const pageText = (key) => pageTexts[key];
+
+// The language shown, its direction and the page's texts in it, as the application last told them.
+export function takeLanguage(tag, direction, texts) {
   if (!tag) return;
+  Object.assign(pageTexts, texts);
   const root = document.documentElement;
   root.lang = tag;
-  root.dir = rightToLeft.has(tag) ? 'rtl' : 'ltr';
+  root.dir = direction === 'rtl' ? 'rtl' : 'ltr';
   for (const button of choices()) {
     button.setAttribute('aria-checked', String(button.dataset.languageChoice === tag));
   }

@@ -2,6 +2,7 @@
 // around it, and the start and end of a wait is said aloud.
 
 import { byId, placed, setAttribute } from './dom.js?token=__TOKEN__';
+import { pageText } from './language.js?token=__TOKEN__';
 
 const pagesEl = byId('pages');
 const announcerEl = byId('announcer');
@@ -37,7 +38,7 @@ export function nameViews() {
         view.placeholder ||
         view.titleOption?.textContent ||
         view.titleText ||
-        (view.classList.contains('busy') ? 'Loading' : 'List');
+        (view.classList.contains('busy') ? pageText('loading') : 'List');
       setAttribute(view, 'aria-label', fallback);
     }
   }

@@ -5,10 +5,11 @@
 // Home and End move the active item, Enter or Space chooses it, Escape closes the list, and typing
 // jumps to the next item that starts with what was typed.
 
-import { el, maxExtent, scrolledOver, setAttribute } from './dom.js?token=__TOKEN__';
+import { el, maxExtent, scrolledOver, setAttribute, setOwnText } from './dom.js?token=__TOKEN__';
 import { handled, isHandled, send } from './connection.js?token=__TOKEN__';
 import { isDrawing, views } from './views.js?token=__TOKEN__';
 import { nameViews } from './names.js?token=__TOKEN__';
+import { pageText } from './language.js?token=__TOKEN__';
 
 const maxSeenItems = 500;
 const openRows = 6; // rows the open list shows at most
@@ -199,7 +200,7 @@ function drawRows(combo) {
       combo.list.appendChild(option);
     }
     const text = texts[index - from] ?? '';
-    if (option.textContent !== text) option.textContent = text;
+    setOwnText(option, text);
     option.style.top = `${index * height - past + combo.list.scrollTop}px`;
     setAttribute(option, 'aria-posinset', String(index + 1));
     setAttribute(option, 'aria-setsize', String(total));
@@ -252,10 +253,10 @@ function updateListPicker(combo, node, told, whole) {
   const chosen = node.selected >= 0 ? (node.chosen ?? '') : null;
   // Holding no items it says so in the count's zero form (no plants yet), else its title.
   const none = count(combo) === 0 && node.countText;
-  const shown = chosen ?? (none ? node.countText : node.title || 'Choose…');
-  if (combo.textContent !== shown) combo.textContent = shown;
+  const shown = chosen ?? (none ? node.countText : node.title || pageText('choose'));
+  setOwnText(combo, shown);
   combo.choice = chosen;
-  combo.titleText = node.title || 'Choose…';
+  combo.titleText = node.title || pageText('choose');
   setAttribute(combo, 'data-count', String(count(combo)));
   combo.box.classList.toggle('empty', chosen === null);
   combo.box.classList.toggle('disabled', !node.enabled);

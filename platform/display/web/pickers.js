@@ -2,10 +2,11 @@
 // of its own instead, where it wraps at any text size, and the select lies unseen over the box
 // and takes the touches and keys.
 
-import { el } from './dom.js?token=__TOKEN__';
+import { el, setOwnText } from './dom.js?token=__TOKEN__';
 import { send } from './connection.js?token=__TOKEN__';
 import { isDrawing } from './views.js?token=__TOKEN__';
 import { nameViews } from './names.js?token=__TOKEN__';
+import { pageText } from './language.js?token=__TOKEN__';
 
 // Each picker belongs to an empty form of its own: when one control changes, the browser's form
 // filling reads every control of its form, and a picker of a hundred thousand plants would be
@@ -39,7 +40,7 @@ function option(value, text) {
 function createPicker() {
   const select = el('select', 'picker');
   ownForm(select);
-  select.titleOption = option('-1', 'Choose…');
+  select.titleOption = option('-1', pageText('choose'));
   select.titleOption.disabled = true;
   select.titleOption.hidden = true;
   select.appendChild(select.titleOption);
@@ -57,7 +58,7 @@ function createPicker() {
 
 function showChoice(select) {
   const chosen = select.selectedIndex > 0 ? select.options[select.selectedIndex] : select.titleOption;
-  if (select.shown.textContent !== chosen.textContent) select.shown.textContent = chosen.textContent;
+  setOwnText(select.shown, chosen.textContent);
   select.box.classList.toggle('empty', select.selectedIndex <= 0);
   select.box.classList.toggle('disabled', select.disabled);
 }
@@ -79,7 +80,7 @@ function updatePicker(view, node, told, whole) {
   if (told.items) setOptions(view, told.items, whole ? 0 : told.itemsFrom || 0);
   // A select whose options are touched is read again by the browser's form filling, all its
   // options: only what really changed is set.
-  const title = node.title || 'Choose…';
+  const title = node.title || pageText('choose');
   if (view.titleOption.textContent !== title) view.titleOption.textContent = title;
   view.disabled = !node.enabled;
   const count = view.options.length - 1;

@@ -2,9 +2,10 @@
 // again from its members whenever they change, so an entry being typed into keeps its caret.
 // Lists and pickers add their own kinds (lists.js, pickers.js).
 
-import { el, placed, setAttribute } from './dom.js?token=__TOKEN__';
+import { el, placed, setAttribute, setOwnText } from './dom.js?token=__TOKEN__';
 import { isHandled, send } from './connection.js?token=__TOKEN__';
 import { announce } from './names.js?token=__TOKEN__';
+import { pageText } from './language.js?token=__TOKEN__';
 
 // view id -> { kind, el, node, axis }: node holds the view's members as last told (no children),
 // axis the stack it is laid out in.
@@ -97,7 +98,7 @@ function createImage() {
 function createBusy() {
   const busy = el('div', 'busy');
   busy.setAttribute('role', 'progressbar');
-  busy.setAttribute('aria-label', 'Loading');
+  busy.setAttribute('aria-label', pageText('loading'));
   for (let i = 0; i < 12; ++i) {
     const spoke = el('span', 'spoke');
     spoke.style.transform = `rotate(${i * 30}deg)`;
@@ -140,7 +141,7 @@ const kinds = new Map(
     label: {
       create: () => el('div', 'label'),
       update(view, node) {
-        if (view.textContent !== node.text) view.textContent = node.text;
+        setOwnText(view, node.text);
         view.style.color = colour(node.color);
         view.dataset.size = node.size || 'normal';
         const role = node.role && node.role !== 'plain' ? roleNames[node.role] || '' : '';
@@ -209,7 +210,7 @@ const kinds = new Map(
       update(view, node) {
         const busy = !!node.busy;
         // Said when it starts and when it stops, not when a page is drawn with it at rest.
-        if (view.wasBusy !== undefined && view.wasBusy !== busy) announce(busy ? 'Loading' : 'Done');
+        if (view.wasBusy !== undefined && view.wasBusy !== busy) announce(pageText(busy ? 'loading' : 'done'));
         view.wasBusy = busy;
         view.hidden = !busy;
         view.setAttribute('aria-busy', String(busy));

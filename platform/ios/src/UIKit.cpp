@@ -58,10 +58,28 @@ void UIApplication::enterForeground() {
 }
 
 void UIApplication::changeLanguage(const std::string& locale) {
-    if (core::deviceLocale() == locale) {
+    const auto wanted = core::readLocaleName(locale);
+    if (wanted == (pendingLocale_ ? core::readLocaleName(*pendingLocale_) : core::deviceLocale())) {
         return;
     }
-    core::setDeviceLocale(locale);
+    // Changes that come faster than a start make one start, in the last language.
+    if (std::exchange(pendingLocale_, locale)) {
+        return;
+    }
+    core::UiLoop::post([] {
+        if (auto* application = UIApplication::sharedApplication()) {
+            application->startAgain();
+        }
+    });
+}
+
+void UIApplication::startAgain() {
+    if (!pendingLocale_ || !core::setDeviceLocale(*std::exchange(pendingLocale_, {}))) {
+        return; // changed back before the start
+    }
+    // As the system ends the process: no flow of the old screens resumes, no alert stays.
+    toolkit::AlertCenter::clear();
+    core::UiLoop::dropOutstanding();
     delegate_->applicationLanguageDidChange(*this);
 }
 

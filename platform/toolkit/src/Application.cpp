@@ -30,6 +30,15 @@ void Application::setMainPage(std::unique_ptr<Page> page) {
     Changes::markPages();
 }
 
+void Application::startAgain(std::unique_ptr<Page> page) {
+    if (auto* window = Window::key(); window && window->rootPage() == mainPage_.get()) {
+        window->showAlone(page.get());
+    }
+    // The old main page goes once no window shows it.
+    mainPage_ = std::move(page);
+    Changes::markPages();
+}
+
 Window::Window() = default;
 Window::~Window() {
     if (keyWindow == this) {
@@ -43,6 +52,17 @@ Window* Window::key() {
 void Window::setRootPage(Page* page) {
     root_ = page;
     Changes::markPages();
+}
+
+void Window::showAlone(Page* page) {
+    auto shown = std::move(modalStack_.stack_);
+    modalStack_.stack_.clear();
+    root_ = page;
+    Changes::markPages();
+    // The top page goes first, before the pages it covered.
+    while (!shown.empty()) {
+        shown.pop_back();
+    }
 }
 
 void Window::showAsKey() {

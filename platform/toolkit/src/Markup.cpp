@@ -233,6 +233,10 @@ void setNamedTexts(NamedTexts texts) {
     namedTexts() = std::move(texts);
 }
 
+std::optional<std::string> namedText(std::string_view name) {
+    return namedTexts() ? namedTexts()(name) : std::nullopt;
+}
+
 std::unique_ptr<View> loadViewTree(std::string_view markup, Page& page,
                                    const MarkupHandlers& handlers) {
     pugi::xml_document document;

@@ -1,6 +1,11 @@
 #include "toolkit/Picker.hpp"
 
+#include "toolkit/Counting.hpp"
+
+#include <core/DeviceLanguage.hpp>
+
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -306,6 +311,25 @@ bool Picker::choose(int index) {
     }
     setSelectedIndex(index);
     return true;
+}
+
+void Picker::setCountFormat(std::string format) {
+    if (format == countFormat_) {
+        return;
+    }
+    if (!format.empty()) {
+        // Read once here, so that a broken one fails where it is set.
+        (void)formatCount(format, 1, core::shownLanguage());
+    }
+    countFormat_ = std::move(format);
+    changed(Change::Look);
+}
+
+std::string Picker::shownTitle() const {
+    if (countFormat_.empty() || hasSelection() || itemCount() == 0) {
+        return title_;
+    }
+    return formatCount(countFormat_, static_cast<std::int64_t>(itemCount()), core::shownLanguage());
 }
 
 } // namespace toolkit

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace res {
@@ -19,29 +20,34 @@ constexpr std::string_view tagOf(Language language) {
     return LanguageTags[static_cast<std::size_t>(language)];
 }
 
-// The language a tag or locale name names ("de", "de-AT", "de_DE.UTF-8"), by its language part;
-// none for a language the texts are not written in.
-constexpr std::optional<Language> languageOf(std::string_view name) {
-    std::size_t end = 0;
-    while (end < name.size() &&
-           ((name[end] >= 'a' && name[end] <= 'z') || (name[end] >= 'A' && name[end] <= 'Z'))) {
-        ++end;
-    }
-    if (end < name.size() && name[end] != '-' && name[end] != '_' && name[end] != '.' &&
-        name[end] != '@') {
-        return std::nullopt;
-    }
+// The language a BCP 47 tag names ("de", "de-AT"), by its language subtag; none for a language
+// the texts are not written in. Locale names as the environment writes them are read by the
+// platform, which gives the shown language as a tag.
+constexpr std::optional<Language> languageOf(std::string_view tag) {
+    const auto language = tag.substr(0, tag.find('-'));
     for (std::size_t i = 0; i < LanguageCount; ++i) {
-        const auto tag = LanguageTags[i];
-        bool same = end == tag.size();
-        for (std::size_t c = 0; same && c < end; ++c) {
-            same = (name[c] | 0x20) == tag[c];
+        const auto known = LanguageTags[i];
+        bool same = language.size() == known.size();
+        for (std::size_t c = 0; same && c < known.size(); ++c) {
+            same = (language[c] | 0x20) == known[c];
         }
         if (same) {
             return static_cast<Language>(i);
         }
     }
     return std::nullopt;
+}
+
+// A text of a person, the register or the service set into a sentence of the application: it
+// keeps its own direction (its first strong letter's) and leaves the sentence's alone, so that
+// "376-MINT" or an English detail reads in order inside Arabic. Between U+2068 and U+2069.
+inline std::string isolated(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 6);
+    out += "\u2068";
+    out += text;
+    out += "\u2069";
+    return out;
 }
 
 namespace detail {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -152,12 +153,14 @@ template <class T> struct WaitState {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
     std::coroutine_handle<> root; // the flow that owns the waiter's chain
+    std::uint64_t epoch = 0;      // the loop's when the waiter began waiting
     bool done = false;
 };
 template <> struct WaitState<void> {
     std::exception_ptr error;
     std::coroutine_handle<> waiter;
     std::coroutine_handle<> root;
+    std::uint64_t epoch = 0;
     bool done = false;
 };
 } // namespace detail
@@ -172,6 +175,7 @@ public:
     template <class Promise> void await_suspend(std::coroutine_handle<Promise> waiter) noexcept {
         state_->waiter = waiter;
         state_->root = detail::rootOf(waiter);
+        state_->epoch = UiLoop::epoch();
     }
     T await_resume() {
         if (state_->error) {
@@ -246,7 +250,10 @@ private:
                 }
             };
             auto resumption = std::make_shared<Resumption>(waiter, std::exchange(state_->root, {}));
-            UiLoop::post([resumption] {
+            UiLoop::post([resumption, epoch = state_->epoch] {
+                if (epoch != UiLoop::epoch()) {
+                    return; // its waits were dropped since: the flow is freed, not resumed
+                }
                 resumption->root = {};
                 resumption->waiter.resume();
             });

@@ -1,6 +1,7 @@
 #pragma once
 // The UI thread's event loop. Every view, screen, flow and store call runs on it.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace boost::asio {
@@ -37,6 +38,13 @@ public:
         WaitKind kind_;
     };
     static int outstanding(WaitKind kind);
+
+    // Ends every outstanding wait, as the application starting again does, while the loop goes
+    // on: the reset hooks drop what completes waits from elsewhere (the network), and a flow whose
+    // resumption is already queued is freed instead of resumed.
+    static void dropOutstanding();
+    // How many times waits were dropped: a wait begun before the last drop never resumes.
+    static std::uint64_t epoch();
 
     // Drops all queued work and starts a fresh loop (test launches). Reset hooks run first, so
     // that whatever completes waits from elsewhere (the network) can drop them.

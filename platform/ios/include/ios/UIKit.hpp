@@ -27,7 +27,8 @@ public:
         return false;
     }
     virtual void applicationDidUpdateUserActivity(UIApplication&, const std::string&) {}
-    // The person chose another language for the device (core::deviceLocale() tells which).
+    // The device's language changed (core::shownLanguage() tells which) and the application
+    // starts again in it: nothing the old screens waited for is left.
     virtual void applicationLanguageDidChange(UIApplication&) {}
 };
 
@@ -46,8 +47,9 @@ public:
     void enterBackground(); // will resign active (when active), did enter background
     void enterForeground(); // will enter foreground, did become active
     void terminate();       // will terminate, then the main loop ends
-    // The device's language as the person chose it ("de"): the device's locale becomes it and
-    // the delegate hears of it, when it really changes.
+    // The device's language as the person chose it ("de"): when it is another locale, the
+    // device takes it on a later turn and the application starts again in it, as a phone ends
+    // and starts it. Changes before that start make one start, in the last.
     void changeLanguage(const std::string& locale);
 
 private:
@@ -58,6 +60,11 @@ private:
     UIApplicationState state_ = UIApplicationState::Inactive;
     NSDictionary launchOptions_;
     bool launched_ = false;
+    std::optional<std::string> pendingLocale_; // chosen, until the start in it
+
+    // The device takes the chosen locale; whatever the old screens wait for ends, and the
+    // delegate starts the application anew.
+    void startAgain();
 };
 
 // Creates the application object and its delegate (by class name), sends the launch messages

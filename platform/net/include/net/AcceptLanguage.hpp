@@ -1,14 +1,15 @@
 #pragma once
-// The language a request asks its replies in, from the device's locale.
+// The languages a request asks its replies in: the one the application shows, then English.
+#include <core/DeviceLanguage.hpp>
+
 #include <string>
-#include <string_view>
 
 namespace net {
 
-// The Accept-Language that a POSIX locale name asks for: "de_DE.UTF-8" gives "de-DE,de;q=0.9",
-// "fr" gives "fr"; a name without a language ("", "C", "POSIX", or not a locale name) gives "en".
-std::string acceptLanguageFor(std::string_view locale);
-// The same for the device's language as it is now (core::deviceLocale()).
+// The shown language with its region first, then the language alone, then English, each less
+// wanted than the one before: "de-DE,de;q=0.9,en;q=0.8", "ar,en;q=0.9", "en-GB,en;q=0.9", "en".
+std::string acceptLanguageFor(const core::ShownLanguage& language);
+// The same for the language shown now.
 std::string deviceAcceptLanguage();
 
 } // namespace net

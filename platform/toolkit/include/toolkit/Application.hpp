@@ -16,6 +16,9 @@ public:
 
     Page* mainPage() const { return mainPage_.get(); }
     void setMainPage(std::unique_ptr<Page> page);
+    // Starts again at `page`, as a phone starts an application anew: it becomes the main page
+    // and the key window shows it alone; every page shown before goes.
+    void startAgain(std::unique_ptr<Page> page);
 
     // Called by the platform side.
     void sendStarted() { onStarted(); }
@@ -42,6 +45,8 @@ public:
     static Window* key(); // null before launch
     void setRootPage(Page* page);
     Page* rootPage() const { return root_; }
+    // Shows `page` at the root with nothing over it: the modal stack's pages go.
+    void showAlone(Page* page);
     void showAsKey();
     bool isVisible() const { return visible_; }
     ModalStack& modalStack() { return modalStack_; }

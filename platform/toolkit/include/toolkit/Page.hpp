@@ -21,6 +21,8 @@ using MarkupHandlers = std::map<std::string, MarkupHandler, std::less<>>;
 // the device's language (none for a name it has no text of).
 using NamedTexts = std::function<std::optional<std::string>(std::string_view name)>;
 void setNamedTexts(NamedTexts texts);
+// The application's text of that name in the language shown; none without one.
+std::optional<std::string> namedText(std::string_view name);
 
 // Builds a view tree from markup: element kinds, names, texts, layout and tap handlers.
 // Throws std::runtime_error on anything it does not know.
@@ -90,7 +92,8 @@ private:
     std::unique_ptr<View> content_;
 };
 
-// The modal stack of the window. Pages are presented on top and never dismissed.
+// The modal stack of the window. Pages are presented on top and never dismissed; only the
+// application starting again takes them all away.
 class ModalStack {
 public:
     // Puts the page on top at once; the wait completes once it is shown.
@@ -98,6 +101,7 @@ public:
     const std::vector<std::unique_ptr<Page>>& pages() const { return stack_; }
 
 private:
+    friend class Window;
     std::vector<std::unique_ptr<Page>> stack_;
 };
 
