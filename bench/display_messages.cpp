@@ -65,7 +65,7 @@ Window& window() {
 void SnapshotOurs(benchmark::State& state) {
     (void)window();
     for (auto _ : state) {
-        auto text = display::detail::snapshotText(true, {}, "en");
+        auto text = display::detail::snapshotText(true, {}, core::ShownLanguage{});
         benchmark::DoNotOptimize(text.data());
     }
 }

@@ -233,13 +233,13 @@ TEST_F(SubmitFlowTest, ARefusalShowsTheServicesMessageAfterTheGenericText) {
         // A message of a megabyte is cut to what a person reads, at a character's boundary.
         {"a message of a megabyte",
          {{{status, "duplicate tag"}, {message, std::string(1'000'000, 'x')}}},
-         generic + " " + std::string(remote::MaxServiceWords, 'x') + "…"},
+         generic + " " + res::isolated(std::string(remote::MaxServiceWords, 'x') + "…")},
         {"a message of two-byte characters just over the cut",
          {{{status, "duplicate tag"}, {message, repeat("é", remote::MaxServiceWords + 1)}}},
-         generic + " " + repeat("é", remote::MaxServiceWords) + "…"},
+         generic + " " + res::isolated(repeat("é", remote::MaxServiceWords) + "…")},
         {"a message of two-byte characters at the cut",
          {{{status, "duplicate tag"}, {message, repeat("é", remote::MaxServiceWords)}}},
-         generic + " " + repeat("é", remote::MaxServiceWords)},
+         generic + " " + res::isolated(repeat("é", remote::MaxServiceWords))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

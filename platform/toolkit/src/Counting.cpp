@@ -86,11 +86,4 @@ std::string formatCount(std::string_view format, std::int64_t count,
     return formats().format(format, count, language);
 }
 
-std::string Picker::countText() const {
-    if (countFormat_.empty()) {
-        return {};
-    }
-    return formatCount(countFormat_, static_cast<std::int64_t>(itemCount()), core::deviceLocale());
-}
-
 } // namespace toolkit

@@ -332,4 +332,11 @@ std::string Picker::shownTitle() const {
     return formatCount(countFormat_, static_cast<std::int64_t>(itemCount()), core::shownLanguage());
 }
 
+std::string Picker::countText() const {
+    if (countFormat_.empty()) {
+        return {};
+    }
+    return formatCount(countFormat_, static_cast<std::int64_t>(itemCount()), core::shownLanguage());
+}
+
 } // namespace toolkit
