@@ -1,5 +1,7 @@
 #pragma once
 // What the device screen tells its pages of the window, written straight as JSON text.
+#include "DeviceSettings.hpp"
+
 #include <core/DeviceLanguage.hpp>
 #include <toolkit/Views.hpp>
 
@@ -10,23 +12,6 @@
 #include <string_view>
 
 namespace display::detail {
-
-// The device's text size, chosen as in a phone's settings: "xs" to "xxxl", then the larger
-// accessibility sizes "ax1" to "ax5". Pages draw the window at it.
-constexpr std::string_view DefaultTextSize = "l";
-bool isTextSize(std::string_view size);
-
-// The device's appearance: "system" follows the browser's light or dark preference, "light" and
-// "dark" hold whatever it prefers.
-constexpr std::string_view DefaultAppearance = "system";
-bool isAppearance(std::string_view appearance);
-
-// The settings of the device that every page follows, as a phone's settings hold them.
-struct DeviceSettings {
-    std::string textSize{DefaultTextSize};
-    std::string appearance{DefaultAppearance};
-    bool operator==(const DeviceSettings&) const = default;
-};
 
 // The whole window: the top page of the key window as a view tree, the depth of the modal stack,
 // the alert on screen (null when none), whether the application is in the foreground, the
