@@ -48,7 +48,10 @@ describe('a refusal with a message of a megabyte', () => {
     await dialog.waitFor();
     const took = Date.now() - sent;
     assert.ok(took < 5000, `the alert came after ${took} ms`);
-    const shown = await dialog.locator('.alert-message').textContent();
+    const message = await dialog.locator('.alert-message').textContent();
+    // The service's words come isolated in their own direction.
+    assert.ok(message.includes('\u2068Refused.'), message.slice(0, 80));
+    const shown = message.replace(/[\u2066-\u2069]/g, '');
     assert.ok(shown.startsWith(`${texts.SubmitRejectedText} Refused.`), shown.slice(0, 80));
     assert.ok(shown.endsWith('…'), 'cut with an ellipsis');
     assert.ok([...shown].length <= texts.SubmitRejectedText.length + 1 + 1000 + 1, `${[...shown].length} characters`);
