@@ -3,16 +3,20 @@
 #include "records/StoragePlatformService.hpp"
 
 #include <orm/Error.hpp>
+#include <orm/Mapping.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace records::detail {
@@ -24,6 +28,11 @@ constexpr int IndexedMatches = 256;
 
 // How long a read off the UI thread waits for another program's write lock.
 constexpr int WorkerLockWaitMs = 5000;
+
+// How long the making of the indexes waits for another program's write lock, looking this often
+// whether it was stopped.
+constexpr int IndexLockWaitMs = 1000;
+constexpr int IndexLockPollMs = 2;
 
 // The first text above every text that starts with `prefix` as NOCASE compares them (both sides
 // lowered); none when there is no such text (a prefix of 0xff bytes only).
@@ -85,15 +94,91 @@ std::string databaseFile() {
     return (std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName).string();
 }
 
-bool makeKeySearchIndex(const std::string& file) {
+bool hasKeyIndexes(SQLite::Database& database) {
+    const auto& mapping = orm::detail::mappingOf<StoredRecord>();
+    const auto key = orm::detail::columnOf(&StoredRecord::keyText, "indexed");
     try {
-        SQLite::Database database(file, SQLite::OPEN_READWRITE);
-        database.exec("CREATE INDEX IF NOT EXISTS \"StoredRecord_keyText_nocase\" ON "
-                      "\"StoredRecord\" (\"keyText\" COLLATE NOCASE)");
-        return true;
-    } catch (const SQLite::Exception&) {
-        return false; // read-only, locked or full just now: a later store makes it
+        SQLite::Statement count(database, "SELECT count(*) FROM sqlite_master WHERE type = "
+                                          "'index' AND name IN (?, ?)");
+        count.bind(1, orm::detail::indexName(mapping, key));
+        count.bind(2, orm::detail::indexName(mapping, key, true));
+        count.executeStep();
+        return count.getColumn(0).getInt() == 2;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
     }
+}
+
+IndexMaking::IndexMaking(std::string file, std::function<bool()> lockWait)
+    : file_(std::move(file)), lockWait_(std::move(lockWait)) {}
+
+bool IndexMaking::run() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return false;
+        }
+        running_ = true;
+    }
+    bool made = false;
+    try {
+        SQLite::Database database(file_, SQLite::OPEN_READWRITE);
+        made = makeOn(database);
+    } catch (const SQLite::Exception&) {
+        made = false; // a later store makes them
+    }
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    ended_.notify_all();
+    return made;
+}
+
+bool IndexMaking::makeOn(SQLite::Database& database) {
+    sqlite3_busy_handler(database.getHandle(), &IndexMaking::onBusy, this);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return false;
+        }
+        handle_ = database.getHandle();
+    }
+    // Forgotten before the connection closes, so that stop() never interrupts a closed one.
+    struct Forget {
+        IndexMaking& making;
+        ~Forget() {
+            std::lock_guard lock(making.mutex_);
+            making.handle_ = nullptr;
+        }
+    } forget{*this};
+    const auto& mapping = orm::detail::mappingOf<StoredRecord>();
+    const auto key = orm::detail::columnOf(&StoredRecord::keyText, "indexed");
+    database.exec(orm::detail::createIndexSql(mapping, key));
+    database.exec(orm::detail::createIndexSql(mapping, key, true));
+    return true;
+}
+
+int IndexMaking::onBusy(void* self, int tries) {
+    auto& making = *static_cast<IndexMaking*>(self);
+    if (making.stopping_) {
+        return 0;
+    }
+    if (making.lockWait_) {
+        return making.lockWait_() ? 1 : 0;
+    }
+    if (tries * IndexLockPollMs >= IndexLockWaitMs) {
+        return 0; // another program keeps writing: a later store makes them
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(IndexLockPollMs));
+    return 1;
+}
+
+void IndexMaking::stop() {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    if (handle_) {
+        sqlite3_interrupt(handle_);
+    }
+    ended_.wait(lock, [this] { return !running_; });
 }
 
 std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std::string_view prefix,

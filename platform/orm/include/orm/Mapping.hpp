@@ -31,6 +31,11 @@ struct Mapping {
 };
 
 Mapping makeMapping(std::string table, std::vector<Column> columns);
+// The index of `mapping`'s table on `column`, named "<table>_<column>"; with `noCase`, ASCII
+// letters of either case compare alike in it, and its name ends in "_nocase".
+std::string indexName(const Mapping& mapping, int column, bool noCase = false);
+// The statement that makes that index when it is missing.
+std::string createIndexSql(const Mapping& mapping, int column, bool noCase = false);
 std::string unqualifiedTypeName(const std::type_info& type);
 
 template <class R> const Mapping& mappingOf() {
