@@ -59,6 +59,33 @@ std::string lowered(std::string_view text) {
     return lower;
 }
 
+// The register's table, its identity and key text, all its columns and the key texts' NOCASE
+// index, quoted, as the orm maps the record: the statements here are written from them alone.
+struct TableNames {
+    std::string table, id, key, columns, keyIndex;
+};
+
+const TableNames& names() {
+    static const TableNames names = [] {
+        const auto& mapping = orm::detail::mappingOf<StoredRecord>();
+        const auto column = [&](int index) {
+            return orm::detail::quotedIdentifier(
+                mapping.columns.at(static_cast<std::size_t>(index)).name);
+        };
+        const auto key = orm::detail::columnOf(&StoredRecord::keyText, "searched");
+        TableNames made;
+        made.table = orm::detail::quotedIdentifier(mapping.table);
+        made.id = column(mapping.identity);
+        made.key = column(key);
+        for (std::size_t i = 0; i < mapping.columns.size(); ++i) {
+            made.columns += (i ? ", " : "") + column(static_cast<int>(i));
+        }
+        made.keyIndex = orm::detail::quotedIdentifier(orm::detail::indexName(mapping, key, true));
+        return made;
+    }();
+    return names;
+}
+
 // A whole number of a column that a record holds in 32 bits; anything else is a file this
 // application did not write, and an error.
 std::int32_t wholeNumber(const SQLite::Column& column) {
@@ -200,9 +227,10 @@ std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std:
         bool few = false;
         std::optional<std::int32_t> found;
         try {
-            SQLite::Statement matches(database, "SELECT \"id\" FROM \"StoredRecord\" INDEXED BY "
-                                                "\"StoredRecord_keyText_nocase\" WHERE " +
-                                                    startsWith("\"keyText\"", high.has_value()) +
+            const auto& n = names();
+            SQLite::Statement matches(database, "SELECT " + n.id + " FROM " + n.table +
+                                                    " INDEXED BY " + n.keyIndex + " WHERE " +
+                                                    startsWith(n.key, high.has_value()) +
                                                     " LIMIT " + std::to_string(IndexedMatches + 1));
             bindRange(matches);
             int seen = 0;
@@ -224,10 +252,11 @@ std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std:
         if (walked) {
             *walked = true;
         }
-        SQLite::Statement next(database, "SELECT \"id\" FROM \"StoredRecord\" WHERE \"id\" >= ?3 "
-                                         "AND \"id\" < ?4 AND " +
-                                             startsWith("+\"keyText\"", high.has_value()) +
-                                             " ORDER BY \"id\" LIMIT 1");
+        const auto& n = names();
+        SQLite::Statement next(database, "SELECT " + n.id + " FROM " + n.table + " WHERE " + n.id +
+                                             " >= ?3 AND " + n.id + " < ?4 AND " +
+                                             startsWith("+" + n.key, high.has_value()) +
+                                             " ORDER BY " + n.id + " LIMIT 1");
         bindRange(next);
         next.bind(3, fromId);
         next.bind(4, endId);
@@ -243,14 +272,10 @@ std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std:
 std::vector<StoredRecord> readRecords(SQLite::Database& database, std::int32_t firstId,
                                       std::int32_t lastId) {
     const auto& properties = StoredRecord::properties();
-    std::string columns;
-    for (const auto& property : properties) {
-        columns += (columns.empty() ? "\"" : ", \"") + std::string(property.name) + "\"";
-    }
+    const auto& n = names();
     try {
-        SQLite::Statement rows(database, "SELECT " + columns +
-                                             " FROM \"StoredRecord\" WHERE \"id\" BETWEEN ? AND "
-                                             "? ORDER BY \"id\"");
+        SQLite::Statement rows(database, "SELECT " + n.columns + " FROM " + n.table + " WHERE " +
+                                             n.id + " BETWEEN ? AND ? ORDER BY " + n.id);
         rows.bind(1, firstId);
         rows.bind(2, lastId);
         std::vector<StoredRecord> read;
@@ -280,8 +305,10 @@ namespace {
 // as a million ids, each through a column object of the wrapper, cost several times more.
 void idsOn(SQLite::Database& database, const std::function<void(std::int32_t)>& take) {
     sqlite3_stmt* prepared = nullptr;
-    const char* const sql = "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"";
-    if (sqlite3_prepare_v2(database.getHandle(), sql, -1, &prepared, nullptr) != SQLITE_OK) {
+    const auto& n = names();
+    const auto sql = "SELECT " + n.id + " FROM " + n.table + " ORDER BY " + n.id;
+    if (sqlite3_prepare_v2(database.getHandle(), sql.c_str(), -1, &prepared, nullptr) !=
+        SQLITE_OK) {
         throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> ids(prepared, sqlite3_finalize);
@@ -316,11 +343,12 @@ CountAndFirstIds countAndFirstIdsOn(SQLite::Database& database, std::size_t limi
     SQLite::Transaction reading(database);
     CountAndFirstIds read;
     {
-        SQLite::Statement count(database, "SELECT count(*) FROM \"StoredRecord\"");
+        const auto& n = names();
+        SQLite::Statement count(database, "SELECT count(*) FROM " + n.table);
         count.executeStep();
         read.count = static_cast<std::size_t>(count.getColumn(0).getInt64());
-        SQLite::Statement lowest(database,
-                                 "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ?");
+        SQLite::Statement lowest(database, "SELECT " + n.id + " FROM " + n.table + " ORDER BY " +
+                                               n.id + " LIMIT ?");
         lowest.bind(1, static_cast<std::int64_t>(limit));
         read.first = idsOf(lowest);
     }
