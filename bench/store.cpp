@@ -3,6 +3,7 @@
 // open and a prepared statement), on the same database files, in the same run.
 #include "Floor.hpp"
 
+#include <core/UiLoop.hpp>
 #include <records/LocalStore.hpp>
 #include <records/StoragePlatformService.hpp>
 #include <resources/Resources.hpp>
@@ -10,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +106,7 @@ std::string prepare(int rows, bool withoutIndex = false) {
         if (!withoutIndex) {
             LocalStore store;
             store.close();
+            core::UiLoop::runUntilIdle(std::chrono::minutes(5)); // the indexes, made off the loop
         }
     }
     return path;

@@ -14,13 +14,8 @@
 namespace records {
 
 LocalStore::LocalStore() : connection(Register::openFile()) {
-    try {
-        connection->createIndex(&StoredRecord::keyText);
-    } catch (const orm::Error&) {
-        // A database that cannot be written just now (read-only, locked, full) is still used
-        // as before: finding stays right without the index, and a later store adds it.
-    }
-    Register::ofLaunch().makeKeySearchIndex();
+    // Made off the UI thread, which it would hold for seconds on a large file.
+    Register::ofLaunch().makeKeyIndexes();
 }
 
 LocalStore::~LocalStore() {

@@ -91,8 +91,11 @@ struct Register::State {
     // its place is another one. It holds no transaction between reads, so writers never wait.
     std::unique_ptr<SQLite::Database> reader;
     std::string readerFile;
-    // The file this launch made sure has the type-ahead index.
+    // The file this launch made sure has the key texts' indexes, and the making of them under
+    // way on the worker (expired once it ended or a loop reset dropped it).
     std::string indexedFile;
+    std::weak_ptr<detail::IndexMaking> indexing;
+    std::string indexingFile;
     std::size_t growingReads = 0;
     std::vector<std::weak_ptr<const std::function<void()>>> watchers;
 
@@ -193,13 +196,26 @@ Register& Register::ofLaunch() {
 
 Register::Register() : state_(std::make_shared<State>()) {}
 
-Register::~Register() = default;
+Register::~Register() {
+    // The launch ends: a making under way stops before the file or its folder may go.
+    if (auto making = state_->indexing.lock()) {
+        making->stop();
+    }
+}
 
 std::shared_ptr<orm::Connection> Register::openFile() {
     auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
     auto connection =
         std::make_shared<orm::Connection>(service.storagePlatform(), detail::databaseFile(), true);
-    connection->createTable<StoredRecord>(orm::CreateFlags::None);
+    if (connection->createTable<StoredRecord>(orm::CreateFlags::None) == 1) {
+        // An empty table takes its indexes at once; an older file has them made on the worker.
+        try {
+            connection->createIndex(&StoredRecord::keyText);
+            connection->createIndex(&StoredRecord::keyText, true);
+        } catch (const orm::Error&) {
+            // Made on the worker when a store next opens.
+        }
+    }
     return connection;
 }
 
@@ -225,11 +241,45 @@ std::size_t Register::growingReadsOnUiThread() const {
     return state_->growingReads;
 }
 
-void Register::makeKeySearchIndex() {
-    const auto file = detail::databaseFile();
-    if (state_->indexedFile != file && detail::makeKeySearchIndex(file)) {
-        state_->indexedFile = file;
+namespace {
+
+core::Flow makeKeyIndexesOffLoop(std::weak_ptr<Register::State> owner,
+                                 std::shared_ptr<detail::IndexMaking> making, std::string file) {
+    std::function<bool()> run = [making] { return making->run(); };
+    const bool made = co_await core::offLoop<bool>(std::move(run));
+    if (auto kept = owner.lock(); kept && kept->indexing.lock() == making) {
+        kept->indexing.reset();
+        if (made) {
+            kept->indexedFile = std::move(file);
+        }
     }
+}
+
+} // namespace
+
+void Register::makeKeyIndexes() {
+    auto file = detail::databaseFile();
+    auto under = state_->indexing.lock();
+    if (state_->indexedFile == file || (under && state_->indexingFile == file)) {
+        return;
+    }
+    try {
+        // A look at the schema, whatever the file holds.
+        if (detail::hasKeyIndexes(state_->reading())) {
+            state_->indexedFile = file;
+            return;
+        }
+    } catch (const orm::Error&) {
+        // Not known: the worker makes sure.
+    }
+    if (under) {
+        under->stop(); // of a file no longer in its place
+    }
+    auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
+    auto making = std::make_shared<detail::IndexMaking>(file, service.storagePlatform().lockWait());
+    state_->indexing = making;
+    state_->indexingFile = file;
+    makeKeyIndexesOffLoop(state_, std::move(making), std::move(file));
 }
 
 namespace {

@@ -3,16 +3,20 @@
 #include "records/StoragePlatformService.hpp"
 
 #include <orm/Error.hpp>
+#include <orm/Mapping.hpp>
 #include <resources/Resources.hpp>
 #include <toolkit/Dependency.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace records::detail {
@@ -24,6 +28,11 @@ constexpr int IndexedMatches = 256;
 
 // How long a read off the UI thread waits for another program's write lock.
 constexpr int WorkerLockWaitMs = 5000;
+
+// How long the making of the indexes waits for another program's write lock, looking this often
+// whether it was stopped.
+constexpr int IndexLockWaitMs = 1000;
+constexpr int IndexLockPollMs = 2;
 
 // The first text above every text that starts with `prefix` as NOCASE compares them (both sides
 // lowered); none when there is no such text (a prefix of 0xff bytes only).
@@ -48,6 +57,33 @@ std::string lowered(std::string_view text) {
         }
     }
     return lower;
+}
+
+// The register's table, its identity and key text, all its columns and the key texts' NOCASE
+// index, quoted, as the orm maps the record: the statements here are written from them alone.
+struct TableNames {
+    std::string table, id, key, columns, keyIndex;
+};
+
+const TableNames& names() {
+    static const TableNames names = [] {
+        const auto& mapping = orm::detail::mappingOf<StoredRecord>();
+        const auto column = [&](int index) {
+            return orm::detail::quotedIdentifier(
+                mapping.columns.at(static_cast<std::size_t>(index)).name);
+        };
+        const auto key = orm::detail::columnOf(&StoredRecord::keyText, "searched");
+        TableNames made;
+        made.table = orm::detail::quotedIdentifier(mapping.table);
+        made.id = column(mapping.identity);
+        made.key = column(key);
+        for (std::size_t i = 0; i < mapping.columns.size(); ++i) {
+            made.columns += (i ? ", " : "") + column(static_cast<int>(i));
+        }
+        made.keyIndex = orm::detail::quotedIdentifier(orm::detail::indexName(mapping, key, true));
+        return made;
+    }();
+    return names;
 }
 
 // A whole number of a column that a record holds in 32 bits; anything else is a file this
@@ -85,15 +121,91 @@ std::string databaseFile() {
     return (std::filesystem::path(service.databaseFolder()) / res::DatabaseFileName).string();
 }
 
-bool makeKeySearchIndex(const std::string& file) {
+bool hasKeyIndexes(SQLite::Database& database) {
+    const auto& mapping = orm::detail::mappingOf<StoredRecord>();
+    const auto key = orm::detail::columnOf(&StoredRecord::keyText, "indexed");
     try {
-        SQLite::Database database(file, SQLite::OPEN_READWRITE);
-        database.exec("CREATE INDEX IF NOT EXISTS \"StoredRecord_keyText_nocase\" ON "
-                      "\"StoredRecord\" (\"keyText\" COLLATE NOCASE)");
-        return true;
-    } catch (const SQLite::Exception&) {
-        return false; // read-only, locked or full just now: a later store makes it
+        SQLite::Statement count(database, "SELECT count(*) FROM sqlite_master WHERE type = "
+                                          "'index' AND name IN (?, ?)");
+        count.bind(1, orm::detail::indexName(mapping, key));
+        count.bind(2, orm::detail::indexName(mapping, key, true));
+        count.executeStep();
+        return count.getColumn(0).getInt() == 2;
+    } catch (const SQLite::Exception& e) {
+        fail(e);
     }
+}
+
+IndexMaking::IndexMaking(std::string file, std::function<bool()> lockWait)
+    : file_(std::move(file)), lockWait_(std::move(lockWait)) {}
+
+bool IndexMaking::run() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return false;
+        }
+        running_ = true;
+    }
+    bool made = false;
+    try {
+        SQLite::Database database(file_, SQLite::OPEN_READWRITE);
+        made = makeOn(database);
+    } catch (const SQLite::Exception&) {
+        made = false; // a later store makes them
+    }
+    std::lock_guard lock(mutex_);
+    running_ = false;
+    ended_.notify_all();
+    return made;
+}
+
+bool IndexMaking::makeOn(SQLite::Database& database) {
+    sqlite3_busy_handler(database.getHandle(), &IndexMaking::onBusy, this);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return false;
+        }
+        handle_ = database.getHandle();
+    }
+    // Forgotten before the connection closes, so that stop() never interrupts a closed one.
+    struct Forget {
+        IndexMaking& making;
+        ~Forget() {
+            std::lock_guard lock(making.mutex_);
+            making.handle_ = nullptr;
+        }
+    } forget{*this};
+    const auto& mapping = orm::detail::mappingOf<StoredRecord>();
+    const auto key = orm::detail::columnOf(&StoredRecord::keyText, "indexed");
+    database.exec(orm::detail::createIndexSql(mapping, key));
+    database.exec(orm::detail::createIndexSql(mapping, key, true));
+    return true;
+}
+
+int IndexMaking::onBusy(void* self, int tries) {
+    auto& making = *static_cast<IndexMaking*>(self);
+    if (making.stopping_) {
+        return 0;
+    }
+    if (making.lockWait_) {
+        return making.lockWait_() ? 1 : 0;
+    }
+    if (tries * IndexLockPollMs >= IndexLockWaitMs) {
+        return 0; // another program keeps writing: a later store makes them
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(IndexLockPollMs));
+    return 1;
+}
+
+void IndexMaking::stop() {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    if (handle_) {
+        sqlite3_interrupt(handle_);
+    }
+    ended_.wait(lock, [this] { return !running_; });
 }
 
 std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std::string_view prefix,
@@ -115,9 +227,10 @@ std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std:
         bool few = false;
         std::optional<std::int32_t> found;
         try {
-            SQLite::Statement matches(database, "SELECT \"id\" FROM \"StoredRecord\" INDEXED BY "
-                                                "\"StoredRecord_keyText_nocase\" WHERE " +
-                                                    startsWith("\"keyText\"", high.has_value()) +
+            const auto& n = names();
+            SQLite::Statement matches(database, "SELECT " + n.id + " FROM " + n.table +
+                                                    " INDEXED BY " + n.keyIndex + " WHERE " +
+                                                    startsWith(n.key, high.has_value()) +
                                                     " LIMIT " + std::to_string(IndexedMatches + 1));
             bindRange(matches);
             int seen = 0;
@@ -139,10 +252,11 @@ std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std:
         if (walked) {
             *walked = true;
         }
-        SQLite::Statement next(database, "SELECT \"id\" FROM \"StoredRecord\" WHERE \"id\" >= ?3 "
-                                         "AND \"id\" < ?4 AND " +
-                                             startsWith("+\"keyText\"", high.has_value()) +
-                                             " ORDER BY \"id\" LIMIT 1");
+        const auto& n = names();
+        SQLite::Statement next(database, "SELECT " + n.id + " FROM " + n.table + " WHERE " + n.id +
+                                             " >= ?3 AND " + n.id + " < ?4 AND " +
+                                             startsWith("+" + n.key, high.has_value()) +
+                                             " ORDER BY " + n.id + " LIMIT 1");
         bindRange(next);
         next.bind(3, fromId);
         next.bind(4, endId);
@@ -158,14 +272,10 @@ std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std:
 std::vector<StoredRecord> readRecords(SQLite::Database& database, std::int32_t firstId,
                                       std::int32_t lastId) {
     const auto& properties = StoredRecord::properties();
-    std::string columns;
-    for (const auto& property : properties) {
-        columns += (columns.empty() ? "\"" : ", \"") + std::string(property.name) + "\"";
-    }
+    const auto& n = names();
     try {
-        SQLite::Statement rows(database, "SELECT " + columns +
-                                             " FROM \"StoredRecord\" WHERE \"id\" BETWEEN ? AND "
-                                             "? ORDER BY \"id\"");
+        SQLite::Statement rows(database, "SELECT " + n.columns + " FROM " + n.table + " WHERE " +
+                                             n.id + " BETWEEN ? AND ? ORDER BY " + n.id);
         rows.bind(1, firstId);
         rows.bind(2, lastId);
         std::vector<StoredRecord> read;
@@ -195,8 +305,10 @@ namespace {
 // as a million ids, each through a column object of the wrapper, cost several times more.
 void idsOn(SQLite::Database& database, const std::function<void(std::int32_t)>& take) {
     sqlite3_stmt* prepared = nullptr;
-    const char* const sql = "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\"";
-    if (sqlite3_prepare_v2(database.getHandle(), sql, -1, &prepared, nullptr) != SQLITE_OK) {
+    const auto& n = names();
+    const auto sql = "SELECT " + n.id + " FROM " + n.table + " ORDER BY " + n.id;
+    if (sqlite3_prepare_v2(database.getHandle(), sql.c_str(), -1, &prepared, nullptr) !=
+        SQLITE_OK) {
         throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> ids(prepared, sqlite3_finalize);
@@ -231,11 +343,12 @@ CountAndFirstIds countAndFirstIdsOn(SQLite::Database& database, std::size_t limi
     SQLite::Transaction reading(database);
     CountAndFirstIds read;
     {
-        SQLite::Statement count(database, "SELECT count(*) FROM \"StoredRecord\"");
+        const auto& n = names();
+        SQLite::Statement count(database, "SELECT count(*) FROM " + n.table);
         count.executeStep();
         read.count = static_cast<std::size_t>(count.getColumn(0).getInt64());
-        SQLite::Statement lowest(database,
-                                 "SELECT \"id\" FROM \"StoredRecord\" ORDER BY \"id\" LIMIT ?");
+        SQLite::Statement lowest(database, "SELECT " + n.id + " FROM " + n.table + " ORDER BY " +
+                                               n.id + " LIMIT ?");
         lowest.bind(1, static_cast<std::int64_t>(limit));
         read.first = idsOf(lowest);
     }

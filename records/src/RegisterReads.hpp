@@ -5,6 +5,11 @@
 #include "records/StoredRecord.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,10 +25,38 @@ namespace records::detail {
 // The database file in the service's folder.
 std::string databaseFile();
 
-// Makes the index that type-ahead searches (the key texts, ASCII letters of either case alike)
-// in `file` when it lacks it. Whether the file has it now: one that cannot be written just now
-// goes without it, and the search stays right, only slower.
-bool makeKeySearchIndex(const std::string& file);
+// Whether the file of `database` has both indexes of the key texts (see IndexMaking). Throws
+// orm::Error when its schema cannot be read.
+bool hasKeyIndexes(SQLite::Database& database);
+
+// The making of the key texts' indexes in one file when it lacks them, on the worker: that of
+// finding by key, and that which type-ahead searches (ASCII letters of either case alike). Until
+// they exist both stay right, only slower. The UI thread may stop it at any time and is back once
+// the making no longer touches the file, so that the file and its folder may go.
+class IndexMaking {
+public:
+    // `lockWait` replaces the wait for another connection's lock as the store's platform says.
+    IndexMaking(std::string file, std::function<bool()> lockWait);
+
+    // Worker thread: makes them, unless stopped. Whether the file has them now: one that cannot
+    // be written just now (read-only, locked, full) goes without them.
+    bool run();
+    // Stops it, interrupting a statement under way, and returns once it no longer touches the
+    // file; a making not started yet never starts.
+    void stop();
+
+private:
+    bool makeOn(SQLite::Database& database);
+    static int onBusy(void* self, int tries);
+
+    const std::string file_;
+    const std::function<bool()> lockWait_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_; // guards the three below
+    std::condition_variable ended_;
+    bool running_ = false;
+    sqlite3* handle_ = nullptr; // the connection of a making under way
+};
 
 // The lowest id in [fromId, endId) whose key text starts with `prefix`, ASCII letters of either
 // case alike (as SQLite's NOCASE); none when no row there does. Asked through the index above,

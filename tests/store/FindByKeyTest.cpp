@@ -3,13 +3,18 @@
 // key text is the given text, byte for byte.
 #include "StoreSandbox.hpp"
 
+#include <core/OffLoop.hpp>
 #include <records/LocalStore.hpp>
+#include <records/Register.hpp>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -187,20 +192,72 @@ TEST_F(FindByKeyTest, ANewDatabaseHasTheIndexFromItsFirstUse) {
                                                          "StoredRecord_keyText_nocase: keyText"));
 }
 
-TEST_F(FindByKeyTest, ADatabaseMadeBeforeTheIndexGetsItOnOpenWithItsRowsUnchanged) {
+TEST_F(FindByKeyTest, ADatabaseMadeBeforeTheIndexGetsItOffTheUiThreadWithItsRowsUnchanged) {
     makeDatabaseBeforeTheIndex();
     const auto before = storedRows();
     ASSERT_TRUE(indexes().empty());
+    // The worker is held: what the store opens without is made there, never on the UI thread.
+    std::promise<void> release;
+    auto held = core::offLoop<int>([released = release.get_future().share()] {
+        released.wait();
+        return 0;
+    });
     {
         LocalStore store;
+        EXPECT_TRUE(indexes().empty());
+        // Finding and type-ahead answer without them meanwhile.
+        EXPECT_EQ(store.findRecord("Rose-01")->secondText, "second");
+        EXPECT_EQ(records::Register::ofLaunch().firstIdStartingWith("ROSE", 0, 100), 2);
         store.close();
     }
+    release.set_value();
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
     EXPECT_THAT(indexes(), testing::UnorderedElementsAre("StoredRecord_keyText: keyText",
                                                          "StoredRecord_keyText_nocase: keyText"));
     EXPECT_EQ(storedRows(), before);
     expectSameAnswersAsTheScan({"Rose-01", "rose-01", "nul\0inside"s, "nul", std::nullopt, ""});
     LocalStore store;
     EXPECT_EQ(store.findRecord("Rose-01")->secondText, "second");
+}
+
+TEST_F(FindByKeyTest, ALaunchEndingWhileTheIndexIsMadeStopsItBeforeTheFileCanGo) {
+    makeDatabaseBeforeTheIndex();
+    const auto before = storedRows();
+    // Another program holds the write lock: the making waits for it when the launch ends.
+    SQLite::Database other(databasePath().string(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    std::promise<void> waiting;
+    bool told = false; // the worker's only
+    storePlatform().setLockWait([&] {
+        if (!told) {
+            told = true;
+            waiting.set_value();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true; // for as long as it is not stopped
+    });
+    { LocalStore store; }
+    ASSERT_EQ(waiting.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    // The launch ends as a test's or the application's does; the making has stopped by then.
+    core::UiLoop::reset();
+    toolkit::DependencyLookup::clear();
+    other.exec("ROLLBACK");
+    EXPECT_TRUE(indexes().empty());
+    EXPECT_EQ(storedRows(), before);
+
+    // The next launch on a new file in the same place finds it sound.
+    std::filesystem::remove_all(databaseFolder());
+    app::registerPlatformServices();
+    {
+        LocalStore store;
+        auto rose = plant("Rose-09");
+        store.insertRecord(rose);
+        ASSERT_TRUE(core::UiLoop::runUntilIdle());
+        EXPECT_EQ(store.findRecord("Rose-09")->id, rose.id);
+    }
+    SQLite::Database database(databasePath().string());
+    EXPECT_EQ(database.execAndGet("PRAGMA integrity_check").getString(), "ok");
 }
 
 TEST_F(FindByKeyTest, ADatabaseThatCannotTakeTheIndexYetIsStillReadAndSearched) {
@@ -216,6 +273,7 @@ TEST_F(FindByKeyTest, ADatabaseThatCannotTakeTheIndexYetIsStillReadAndSearched) 
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->secondText, "second");
         store.close();
+        ASSERT_TRUE(core::UiLoop::runUntilIdle()); // the making gives up
         other.exec("ROLLBACK");
     }
     EXPECT_TRUE(indexes().empty());
@@ -223,6 +281,7 @@ TEST_F(FindByKeyTest, ADatabaseThatCannotTakeTheIndexYetIsStillReadAndSearched) 
         LocalStore store;
         store.close();
     }
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
     EXPECT_THAT(indexes(), testing::UnorderedElementsAre("StoredRecord_keyText: keyText",
                                                          "StoredRecord_keyText_nocase: keyText"));
     EXPECT_EQ(storedRows(), before);

@@ -147,14 +147,10 @@ std::int32_t Connection::lastInsertedIdentity(const detail::Mapping& mapping) {
     return static_cast<std::int32_t>(id);
 }
 
-void Connection::createIndex(const detail::Mapping& mapping, int column) {
+void Connection::createIndex(const detail::Mapping& mapping, int column, bool noCase) {
     auto& database = state_->open();
-    const std::string& name = mapping.columns[static_cast<std::size_t>(column)].name;
     try {
-        database.exec("CREATE INDEX IF NOT EXISTS " +
-                      detail::quotedIdentifier(mapping.table + "_" + name) + " ON " +
-                      detail::quotedIdentifier(mapping.table) + " (" +
-                      detail::quotedIdentifier(name) + ")");
+        database.exec(detail::createIndexSql(mapping, column, noCase));
     } catch (const SQLite::Exception& e) {
         fail(state_->about("index", mapping), e);
     }

@@ -41,7 +41,6 @@ void createFile(const std::filesystem::path& file, std::filesystem::perms permis
 
 namespace detail {
 
-std::string quotedIdentifier(std::string_view identifier);
 std::string selectSql(const Mapping& mapping, const Selection& selection);
 
 } // namespace detail

@@ -28,6 +28,18 @@ std::string quotedIdentifier(std::string_view identifier) {
     return out + '"';
 }
 
+std::string indexName(const Mapping& mapping, int column, bool noCase) {
+    return mapping.table + "_" + mapping.columns.at(static_cast<std::size_t>(column)).name +
+           (noCase ? "_nocase" : "");
+}
+
+std::string createIndexSql(const Mapping& mapping, int column, bool noCase) {
+    return "CREATE INDEX IF NOT EXISTS " + quotedIdentifier(indexName(mapping, column, noCase)) +
+           " ON " + quotedIdentifier(mapping.table) + " (" +
+           quotedIdentifier(mapping.columns.at(static_cast<std::size_t>(column)).name) +
+           (noCase ? " COLLATE NOCASE)" : ")");
+}
+
 Mapping makeMapping(std::string table, std::vector<Column> columns) {
     Mapping mapping;
     mapping.table = std::move(table);

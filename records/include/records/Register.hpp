@@ -18,6 +18,9 @@
 //   changes under them. A view under another page holds no listing.
 // - Only the UI thread calls it. The worker reads on connections of its own and hands its
 //   results back on the UI loop; nothing here is touched off the UI thread.
+// - The key texts' indexes are made on the worker, the only write it does; until they exist,
+//   finding and type-ahead answer without them. A register that goes (a launch's end) stops
+//   that making and waits it out, so that no launch's job touches a file after it.
 // - Records are read by id, a page around the one asked for, into a small cache that is dropped
 //   whenever the file may have changed in ways the listing does not tell.
 #include "records/RecordListing.hpp"
@@ -100,8 +103,9 @@ private:
     void forget();
     // Whether `connection` is the watcher, which stays open with the listing.
     bool keepsOpen(const orm::Connection& connection) const;
-    // Makes the index that type-ahead searches, once a launch.
-    void makeKeySearchIndex();
+    // Has the key texts' indexes made on the worker when this launch has not made sure of them
+    // in the file in place; finding and type-ahead answer without them meanwhile.
+    void makeKeyIndexes();
 
     std::shared_ptr<State> state_;
 };

@@ -44,10 +44,11 @@ public:
     }
 
     // Makes an index of R's table on the column of `member`, named "<table>_<column>", when it
-    // is missing; an existing one is left as it is. Rows are not changed either way. Throws
-    // std::invalid_argument for a member that is not one of R's properties.
-    template <core::Described R, class M> void createIndex(M R::*member) {
-        createIndex(detail::mappingOf<R>(), detail::columnOf(member, "indexed"));
+    // is missing; an existing one is left as it is. Rows are not changed either way. With
+    // `noCase`, ASCII letters of either case compare alike in it, and "_nocase" ends its name.
+    // Throws std::invalid_argument for a member that is not one of R's properties.
+    template <core::Described R, class M> void createIndex(M R::*member, bool noCase = false) {
+        createIndex(detail::mappingOf<R>(), detail::columnOf(member, "indexed"), noCase);
     }
 
     // Inserts the record as a new row; its identity is assigned and stored into it.
@@ -114,7 +115,7 @@ private:
     friend class Transaction;
 
     int createTable(const detail::Mapping& mapping, CreateFlags flags);
-    void createIndex(const detail::Mapping& mapping, int column);
+    void createIndex(const detail::Mapping& mapping, int column, bool noCase);
     int execute(const detail::Mapping& mapping, const std::string& sql,
                 std::span<const detail::Value> values);
     void checkInsert(const detail::Mapping& mapping, std::span<const detail::Value> values);

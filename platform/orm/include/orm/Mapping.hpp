@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <variant>
 #include <vector>
@@ -31,6 +32,13 @@ struct Mapping {
 };
 
 Mapping makeMapping(std::string table, std::vector<Column> columns);
+// `identifier` as SQL names a table, column or index, whatever it holds.
+std::string quotedIdentifier(std::string_view identifier);
+// The index of `mapping`'s table on `column`, named "<table>_<column>"; with `noCase`, ASCII
+// letters of either case compare alike in it, and its name ends in "_nocase".
+std::string indexName(const Mapping& mapping, int column, bool noCase = false);
+// The statement that makes that index when it is missing.
+std::string createIndexSql(const Mapping& mapping, int column, bool noCase = false);
 std::string unqualifiedTypeName(const std::type_info& type);
 
 template <class R> const Mapping& mappingOf() {
