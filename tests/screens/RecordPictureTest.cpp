@@ -127,9 +127,9 @@ TEST_P(RecordPictureTest, APictureIsTheLastItemsAndAReplyWithoutItemsLendsNoEarl
 // failure is the screen requests' to tell apart (ScreenRequestsTest).
 TEST_P(RecordPictureTest, AFailedLookupShowsItsAlertAndKeepsThePictureAndItsName) {
     struct Case {
-        const char* name;
+        const char* name = "";
         ScriptedReply reply;
-        bool requestError; // else the empty reply's alert
+        bool requestError = false; // else the empty reply's alert
     };
     const Case cases[] = {
         {"empty reply", ScriptedReply::json(""), false},
