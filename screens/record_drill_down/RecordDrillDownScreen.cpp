@@ -11,7 +11,6 @@
 namespace screens {
 
 RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
-    imageNameText = std::string();
     loadMarkup(markup::RecordDrillDownScreen);
     recordImage = &child<toolkit::Image>("recordImage");
     firstLevelPicker = &child<toolkit::Picker>("plantPicker");
@@ -22,6 +21,7 @@ RecordDrillDownScreen::RecordDrillDownScreen() : toolkit::Page() {
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     fourthLevelPicker = &child<toolkit::Picker>("offerPicker");
     busy = BusyState(*busyIndicator, firstButton);
+    picture = RecordPicture(*recordImage);
 
     // Filled before its handler is attached, so that building the screen starts no load.
     fillFirstLevel();
@@ -51,7 +51,7 @@ core::Flow RecordDrillDownScreen::onFirstLevelChanged(toolkit::View&, const tool
         co_return;
     }
     const auto firstLevelPlant = static_cast<std::int32_t>(*plant);
-    loadRecordImage(firstLevelPlant);
+    picture.load(firstLevelPlant);
 
     secondLevelPicker->clearItems();
     thirdLevelPicker->clearItems();
@@ -111,21 +111,8 @@ void RecordDrillDownScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap
     (void)modalStack().present(std::make_unique<StartScreen>());
 }
 
-// ---- The four loads: one request procedure, differing in the address they ask for, in whether
-// they show the busy state, and in what they do with the reply. ----
-
-core::Flow RecordDrillDownScreen::loadRecordImage(std::int32_t firstLevelPlant) {
-    const auto asked = pictureTurn.next();
-    auto picture = co_await askForPicture(firstLevelPlant, pictureTurn, asked);
-    if (!picture) {
-        co_return;
-    }
-
-    imageLookupItems = std::move(picture->items);
-    imageNameText = std::move(picture->name);
-    recordImage->setSource(std::move(picture->address));
-    recordImage->setDescription(std::move(picture->description));
-}
+// ---- The three list loads: one request procedure, differing in the address they ask for and in
+// what they do with the reply. ----
 
 core::Flow RecordDrillDownScreen::loadSecondLevel(std::int32_t firstLevelPlant) {
     auto reply = co_await askShowing<records::SecondLevelItem>(

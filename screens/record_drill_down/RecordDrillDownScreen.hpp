@@ -1,4 +1,5 @@
 #pragma once
+#include "requests/RecordPicture.hpp"
 #include "requests/ScreenRequests.hpp"
 #include <cstdint>
 
@@ -28,7 +29,7 @@ public:
     void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
     // The loads; each runs to its first wait and reports every outcome on the screen.
-    core::Flow loadRecordImage(std::int32_t firstLevelPlant);
+    RecordPicture& recordPicture() { return picture; }
     core::Flow loadSecondLevel(std::int32_t firstLevelPlant);
     core::Flow loadThirdLevel(core::Text secondLevelText, std::int32_t firstLevelPlant);
     core::Flow loadFourthLevel(core::Text secondLevelText, core::Text thirdLevelText,
@@ -38,8 +39,6 @@ private:
     std::optional<std::vector<records::FourthLevelItem>> fourthLevelItems;
     std::optional<std::vector<records::SecondLevelItem>> secondLevelItems;
     std::optional<std::vector<records::ThirdLevelItem>> thirdLevelItems;
-    core::Text imageNameText;
-    std::optional<std::vector<records::ImageLookupItem>> imageLookupItems;
     toolkit::Image* recordImage = nullptr;
     toolkit::Picker* firstLevelPicker = nullptr;
     toolkit::Picker* secondLevelPicker = nullptr;
@@ -52,12 +51,12 @@ private:
     // A level's turn passes when its load starts or a choice above it changes: a reply is applied
     // only in the turn it was asked in, so a late reply cannot mix the items of an old choice
     // into the list of a new one.
-    remote::Turn pictureTurn;
     remote::Turn secondLevelTurn;
     remote::Turn thirdLevelTurn;
     remote::Turn fourthLevelTurn;
     // The indicator and the clear button, shared by the three list loads.
     BusyState busy;
+    RecordPicture picture;
 };
 
 } // namespace screens

@@ -10,7 +10,7 @@
 
 namespace screens {
 
-RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::string()) {
+RecordQueryScreen::RecordQueryScreen() : toolkit::Page() {
     loadMarkup(markup::RecordQueryScreen);
     recordImage = &child<toolkit::Image>("recordImage");
     recordPicker = &child<toolkit::Picker>("recordPicker");
@@ -21,6 +21,7 @@ RecordQueryScreen::RecordQueryScreen() : toolkit::Page(), imageNameText(std::str
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
     resultPicker = &child<toolkit::Picker>("resultPicker");
     busy = BusyState(*busyIndicator);
+    picture = RecordPicture(*recordImage);
 
     fillRecordPicker();
 
@@ -53,7 +54,9 @@ void RecordQueryScreen::onRecordChanged(toolkit::View&, const toolkit::Choice&) 
     recordTurn.pass();
     // A choice gone (the plant no longer in the register) looks nothing up.
     if (const auto plant = recordPicker->selectedKey()) {
-        loadRecordImage(static_cast<std::int32_t>(*plant));
+        picture.load(static_cast<std::int32_t>(*plant));
+    } else {
+        picture.forgetAsked();
     }
     resultPicker->clearItems();
 }
@@ -88,19 +91,6 @@ core::Flow RecordQueryScreen::onQueryClicked(toolkit::View&, const toolkit::Tap&
 
 void RecordQueryScreen::onNavigateClicked(toolkit::View&, const toolkit::Tap&) {
     (void)modalStack().present(std::make_unique<StartScreen>());
-}
-
-core::Flow RecordQueryScreen::loadRecordImage(std::int32_t plant) {
-    // Any later choice of a plant starts a newer lookup; this one's picture is then out of date.
-    auto picture = co_await askForPicture(plant, recordTurn, recordTurn.now());
-    if (!picture) {
-        co_return;
-    }
-
-    imageLookupItems = std::move(picture->items);
-    imageNameText = std::move(picture->name);
-    recordImage->setSource(std::move(picture->address));
-    recordImage->setDescription(std::move(picture->description));
 }
 
 core::Flow RecordQueryScreen::runQuery(std::int32_t plant, core::Text firstChoice,

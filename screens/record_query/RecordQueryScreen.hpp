@@ -1,4 +1,5 @@
 #pragma once
+#include "requests/RecordPicture.hpp"
 #include "requests/ScreenRequests.hpp"
 #include <cstdint>
 
@@ -26,13 +27,11 @@ public:
     core::Flow onQueryClicked(toolkit::View& sender, const toolkit::Tap& args);
     void onNavigateClicked(toolkit::View& sender, const toolkit::Tap& args);
 
-    core::Flow loadRecordImage(std::int32_t plant);
+    RecordPicture& recordPicture() { return picture; }
     core::Flow runQuery(std::int32_t plant, core::Text firstChoice, core::Text secondChoice);
 
 private:
     std::optional<std::vector<records::QueryResultItem>> queryResultItems;
-    std::optional<std::vector<records::ImageLookupItem>> imageLookupItems;
-    core::Text imageNameText;
     toolkit::Image* recordImage = nullptr;
     toolkit::Picker* recordPicker = nullptr;
     toolkit::Picker* firstChoicePicker = nullptr;
@@ -47,6 +46,7 @@ private:
     remote::Turn recordTurn;
     remote::Turn choiceTurn;
     BusyState busy;
+    RecordPicture picture;
 };
 
 } // namespace screens

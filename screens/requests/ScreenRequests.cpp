@@ -8,24 +8,25 @@ namespace screens {
 BusyState::BusyState(toolkit::BusyIndicator& indicator, toolkit::Button* button)
     : indicator_(&indicator), button_(button) {}
 
-remote::Turn::Ticket BusyState::show() {
+void BusyState::show() {
+    ++showing_;
     if (indicator_) {
         indicator_->setBusy(true);
     }
     if (button_) {
+        ++buttonOff_;
         button_->setEnabled(false);
     }
-    return owners_.next();
 }
 
-void BusyState::stopIndicator(remote::Turn::Ticket owner) const {
-    if (indicator_ && owners_.isNow(owner)) {
+void BusyState::stopIndicator() {
+    if (--showing_ == 0 && indicator_) {
         indicator_->setBusy(false);
     }
 }
 
-void BusyState::enableButton(remote::Turn::Ticket owner) const {
-    if (button_ && owners_.isNow(owner)) {
+void BusyState::enableButton() {
+    if (button_ && --buttonOff_ == 0) {
         button_->setEnabled(true);
     }
 }

@@ -15,23 +15,26 @@
 namespace screens {
 
 // The busy indicator of a screen, and the button that is off while it runs, as the screen's
-// loads share them: the newest load to show them owns them, so that an older load ending (stale
-// or not) does not switch them back while a newer one is still out.
+// loads share them: they show while any load is out, so that a load ending (used, stale or
+// failed) does not switch them back while another one still runs.
 class BusyState {
 public:
     BusyState() = default;
     explicit BusyState(toolkit::BusyIndicator& indicator, toolkit::Button* button = nullptr);
 
-    // Indicator on, button off; the caller owns them until a newer load shows them.
-    remote::Turn::Ticket show();
-    // Each only while `owner` is still the newest load to have shown them.
-    void stopIndicator(remote::Turn::Ticket owner) const;
-    void enableButton(remote::Turn::Ticket owner) const;
+    // A load starts: indicator on, button off. It calls each of the two below once (the button's
+    // only when the state has one).
+    void show();
+    // The load no longer needs the indicator, or the button off; each comes back once no other
+    // load needs it.
+    void stopIndicator();
+    void enableButton();
 
 private:
     toolkit::BusyIndicator* indicator_ = nullptr;
     toolkit::Button* button_ = nullptr;
-    remote::Turn owners_;
+    int showing_ = 0;   // loads that still need the indicator
+    int buttonOff_ = 0; // loads that still need the button off
 };
 
 // The problem alert that ends a failed request; waits until it is dismissed.
@@ -45,7 +48,7 @@ template <class Item> struct RecordReply {
 // Finds the plant's record, asks the service with the busy state shown (when given), and ends
 // every failure in its one alert: the missing plant or the failed store (no busy state), the
 // request error (the button comes back only once it is read) or the empty reply. A superseded
-// request ends without a word and leaves the busy state to a newer load. Gives the record and
+// request ends without a word. Gives the record and
 // the reply's items, or none once the alert that ended the request is dismissed.
 template <class Item>
 core::Task<std::optional<RecordReply<Item>>> askShowing(remote::RecordRequest request,
@@ -57,20 +60,22 @@ core::Task<std::optional<RecordReply<Item>>> askShowing(remote::RecordRequest re
         co_await alertFailure(record.error());
         co_return std::nullopt;
     }
-    const auto owner = busy ? busy->show() : remote::Turn::Ticket{};
+    if (busy) {
+        busy->show();
+    }
     auto reply = co_await remote::askAbout<Item>(request, record.value());
     if (busy) {
-        busy->stopIndicator(owner);
+        busy->stopIndicator();
     }
     if (!reply) {
         const auto& failure = reply.error();
         // The button comes back only once a request error is read, before the empty reply's
-        // alert; a superseded request leaves it to the newer load.
+        // alert.
         if (failure.kind == Kind::Request) {
             co_await alertFailure(failure);
         }
         if (busy) {
-            busy->enableButton(owner);
+            busy->enableButton();
         }
         if (failure.kind == Kind::EmptyReply) {
             co_await alertFailure(failure);
@@ -78,7 +83,7 @@ core::Task<std::optional<RecordReply<Item>>> askShowing(remote::RecordRequest re
         co_return std::nullopt;
     }
     if (busy) {
-        busy->enableButton(owner);
+        busy->enableButton();
     }
     co_return RecordReply<Item>{std::move(record).value(), std::move(reply).value()};
 }

@@ -105,6 +105,7 @@ SubmitRecordScreen::SubmitRecordScreen() : toolkit::Page(), statusText() {
     secondEntry->setTextLimit(res::SecondTextLimit);
     choicePicker = &child<toolkit::Picker>("choicePicker");
     busyIndicator = &child<toolkit::BusyIndicator>("busyIndicator");
+    busy = BusyState(*busyIndicator);
     firstButton = &child<toolkit::Button>("submitButton");
     secondButton = &child<toolkit::Button>("homeButton");
     recordList = &child<toolkit::RowList>("recordList");
@@ -152,15 +153,13 @@ core::Flow SubmitRecordScreen::onSubmitClicked(toolkit::View&, const toolkit::Ta
 
     // A second tap may send another registration before this one is answered: the indicator
     // runs until the last of them is.
-    ++registrationsOut;
-    busyIndicator->setBusy(true);
+    busy.show();
 
     // Note the order: tag, family, nickname.
     auto reply = co_await remote::query<records::SubmitReplyItem>(
         submitAddress(record.keyText, record.choiceText, record.secondText));
     const auto outcome = settle(std::move(reply), std::move(record));
-    --registrationsOut;
-    busyIndicator->setBusy(registrationsOut > 0);
+    busy.stopIndicator();
     co_await showAlert(outcome.title, outcome.message, res::DismissText);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "requests/ScreenRequests.hpp"
+
 #include <records/ReplyItems.hpp>
 #include <records/StoredRecord.hpp>
 #include <remote/RemoteQuery.hpp>
@@ -40,7 +42,6 @@ private:
     Outcome settle(remote::Reply<records::SubmitReplyItem> reply, records::StoredRecord record);
 
     std::string statusText;
-    int registrationsOut = 0; // sent and not yet answered
     std::optional<std::vector<records::SubmitReplyItem>> replyItems;
     toolkit::Entry* firstEntry = nullptr;
     toolkit::Entry* secondEntry = nullptr;
@@ -49,6 +50,8 @@ private:
     toolkit::Button* firstButton = nullptr;
     toolkit::Button* secondButton = nullptr;
     toolkit::RowList* recordList = nullptr;
+    // On while any registration is out; the button stays on, for the next plant.
+    BusyState busy;
 };
 
 } // namespace screens

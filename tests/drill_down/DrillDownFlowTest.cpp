@@ -421,7 +421,7 @@ TEST_F(DrillDownFlowTest, PlantWithoutTextAsksItsPictureButNoTopics) {
 
 TEST_F(DrillDownFlowTest, KeyWithoutStoredRecordShowsOneAlertAndNoBusyStateAndSendsNothing) {
     const std::pair<const char*, std::function<void(RecordDrillDownScreen&)>> loads[] = {
-        {"picture", [](RecordDrillDownScreen& s) { s.loadRecordImage(idOf("ghost")); }},
+        {"picture", [](RecordDrillDownScreen& s) { s.recordPicture().load(idOf("ghost")); }},
         {"topics", [](RecordDrillDownScreen& s) { s.loadSecondLevel(idOf("ghost")); }},
         {"products", [](RecordDrillDownScreen& s) { s.loadThirdLevel("Pruning", idOf("ghost")); }},
         {"offers",
@@ -474,50 +474,8 @@ TEST_F(DrillDownFlowTest, EmptyOffersArrayStillAlertsAndThenEmptiesTheOffers) {
     EXPECT_TRUE(itemsOf("offerPicker").empty());
 }
 
-// The picture is named by the last item of its lookup, and a later lookup without a name lends
-// it none of the earlier one. The other replies a lookup may get are the screen requests'
-// (ScreenRequestsTest): an item without its name, a failure, a lookup grown stale.
-TEST_F(DrillDownFlowTest, PictureIsNamedByTheLastItemAndAnEmptyReplyLendsNoEarlierName) {
-    struct Case {
-        const char* name;
-        std::string body;
-        std::string shownName;
-    };
-    const Case cases[] = {
-        {"three items", listReply<records::ImageLookupItem>({"x.jpg", "y.jpg", "z.jpg"}), "z.jpg"},
-        {"no items, after a named picture", "[]", ""},
-    };
-    store({{"rose", Rosaceae}});
-    auto& screen = openScreen();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        servePicture("rose", Rosaceae, c.body);
-        screen.loadRecordImage(idOf("rose"));
-        app.runUntilIdle();
-        EXPECT_EQ(app.alert(), nullptr);
-        EXPECT_EQ(pictureShown(), picture(Rosaceae, c.shownName));
-    }
-}
-
-// A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
-// reader does not name it after the plant chosen since. Each kind of failure ends the lookup in
-// its alert without a picture (ScreenRequestsTest); here, an error page.
-TEST_F(DrillDownFlowTest, AFailedPictureLookupKeepsThePictureAndItsName) {
-    store({{"rose", Rosaceae}, {"lavender", Lamiaceae}});
-    serveRose();
-    auto& screen = openScreen();
-    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
-    screen.loadRecordImage(idOf("rose"));
-    app.runUntilIdle();
-    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-
-    servePicture("lavender", Lamiaceae, "<html>Server Error</html>");
-    screen.loadRecordImage(idOf("lavender"));
-    app.runUntilIdle();
-    EXPECT_EQ(answerAll().size(), 1u);
-    EXPECT_EQ(pictureShown(), picture(Rosaceae, "rose.jpg"));
-    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-}
+// The picture lookup is held by both screens that show a picture, and tested over both
+// (RecordPictureTest).
 
 // The kinds of failure are the query's to tell apart; the screen shows the request error with
 // the busy indicator off. A topic without its text is refused because this screen asks for it.
@@ -584,7 +542,7 @@ TEST_F(DrillDownFlowTest, ButtonIsOffWhileAListLoadsButNotForThePictureAlone) {
     serveTopics("rose", Rosaceae, {"Pruning"}, topics);
     auto& screen = openScreen();
 
-    screen.loadRecordImage(idOf("rose"));
+    screen.recordPicture().load(idOf("rose"));
     EXPECT_FALSE(busy());
     EXPECT_TRUE(firstButtonEnabled());
     picture->open();

@@ -477,79 +477,8 @@ TEST_F(QueryScreenTest, AStaleFailureLeavesTheBusyIndicatorToTheNewerQuery) {
 }
 
 // Plants chosen one after another without waiting: only the newest lookup sets the picture.
-// The rose's first lookup is held until the newer ones have ended and the fern's fails: neither
-// shows, though the rose is chosen again (what counts is the turn a lookup was asked in, not the
-// plant), and the stale failure shows no alert. What else a stale lookup may carry is the screen
-// requests' (ScreenRequestsTest).
-TEST_F(QueryScreenTest, OnlyTheNewestPictureLookupSetsThePicture) {
-    auto held = std::make_shared<support::Gate>();
-    auto roseLookups = std::make_shared<std::atomic<int>>(0);
-    server.on(std::string(res::ImageLookupHead) + "rose", [=](const std::string&) {
-        const int lookup = ++*roseLookups;
-        auto reply = ScriptedReply::json(pictureReply({"rose-" + std::to_string(lookup)}));
-        if (lookup == 1) {
-            reply.gate = held;
-        }
-        return reply;
-    });
-    server.on(std::string(res::ImageLookupHead) + "fern",
-              ScriptedReply::page(500, "<html>Server Error</html>"));
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    openScreen();
-    for (int index : {0, 1, 0}) {
-        // Each lookup is received before the next choice supersedes it.
-        const auto requests = server.requestCount();
-        picker("recordPicker").choose(index);
-        ASSERT_TRUE(server.waitForRequests(requests + 1));
-    }
-    app.runUntilInFlight(1);
-    const auto newest =
-        server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "rose-2";
-    EXPECT_EQ(pictureShown(), newest);
-
-    held->open();
-    app.runUntilIdle();
-    EXPECT_EQ(sent(res::ImageLookupHead).size(), 3u);
-    EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_EQ(pictureShown(), newest);
-    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-}
-
-TEST_F(QueryScreenTest, APictureReplyWithoutItemsLeavesTheChosenPlantWithoutAName) {
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    server.on(std::string(res::ImageLookupHead) + "fern", ScriptedReply::json("[]"));
-    openScreen();
-
-    EXPECT_EQ(pictureNamed(), "") << "no picture, no name";
-    app.choose("recordPicker", 0);
-    EXPECT_EQ(pictureShown(),
-              server.baseAddress() + "Rosaceae" + std::string(res::ImageAddressLink) + "p.jpg");
-    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-    // Still the fern's (nameless) picture, and so named after the fern.
-    app.choose("recordPicker", 1);
-    EXPECT_EQ(pictureShown(),
-              server.baseAddress() + "Polypodiaceae" + std::string(res::ImageAddressLink));
-    EXPECT_EQ(pictureNamed(), support::pictureOf("fern"));
-    EXPECT_EQ(app.alert(), nullptr);
-}
-
-// A failed lookup leaves the picture and its name to the plant whose picture it is: a screen
-// reader does not name it after the plant chosen since. Each kind of failure ends the lookup in
-// its alert without a picture (ScreenRequestsTest); here, the empty reply.
-TEST_F(QueryScreenTest, AFailedPictureLookupShowsItsAlertAndKeepsThePictureAndItsName) {
-    support::storePlants({plant("rose"), plant("fern", "Gloria", "Polypodiaceae")});
-    openScreen();
-    app.choose("recordPicker", 0);
-    ASSERT_EQ(app.alert(), nullptr);
-    const auto picture = pictureShown();
-
-    server.on(std::string(res::ImageLookupHead), ScriptedReply::json(""));
-    app.choose("recordPicker", 1);
-    app.dismissAlert(res::EmptyReplyText);
-    EXPECT_EQ(app.alert(), nullptr);
-    EXPECT_EQ(pictureShown(), picture);
-    EXPECT_EQ(pictureNamed(), support::pictureOf("rose"));
-}
+// The picture lookup is held by both screens that show a picture, and tested over both
+// (RecordPictureTest).
 
 // ---- A choice is the plant chosen ----
 

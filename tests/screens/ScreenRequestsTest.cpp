@@ -219,7 +219,7 @@ TEST_F(ScreenRequestsTest, AReplyCountsOnlyWhileEveryTurnItWasAskedInIsStillNow)
 // Loads that share a busy state: one that ends while a newer one is still out leaves the
 // indicator on and the button off, whether its reply is used, dropped (whatever it carries) or
 // ends in an alert.
-TEST_F(ScreenRequestsTest, TheNewestLoadToShowTheBusyStateOwnsIt) {
+TEST_F(ScreenRequestsTest, ALoadEndingWhileANewerIsOutLeavesTheBusyStateOn) {
     const struct {
         const char* what = "";
         ScriptedReply olderReply;

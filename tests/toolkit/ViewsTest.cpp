@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -481,6 +482,76 @@ TEST(RowListTest, APageUnderAnotherKeepsNoRowsAndMakesThemAgainWhenShown) {
 
     covered.setCovered(false);
     expectRowsAround(*covered.list, 590, 620);
+    core::UiLoop::reset();
+}
+
+// Names every view of a tree in the order a walk meets them, going on as `how` says.
+std::vector<std::string> walked(toolkit::View& root,
+                                const std::function<toolkit::View::Walk(toolkit::View&)>& how) {
+    std::vector<std::string> names;
+    root.walk([&](toolkit::View& view) {
+        names.push_back(view.name());
+        return how(view);
+    });
+    return names;
+}
+
+// The walk that finding, covering and rereading share: depth first, each view before its
+// children; past a view's children, or no further, when the visit says so.
+TEST(ViewsTest, ATreeIsWalkedDepthFirstAndStopsOrSkipsAsTheVisitSays) {
+    using Walk = toolkit::View::Walk;
+    toolkit::Stack root;
+    root.setName("root");
+    root.add(std::make_unique<toolkit::Label>()).setName("a");
+    auto& inner = root.add(std::make_unique<toolkit::Stack>());
+    inner.setName("inner");
+    inner.add(std::make_unique<toolkit::Label>()).setName("b");
+    auto& secondA = inner.add(std::make_unique<toolkit::Label>());
+    secondA.setName("a");
+    root.add(std::make_unique<toolkit::Label>()).setName("c");
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(walked(root, [](auto&) { return Walk::Into; }),
+              (Names{"root", "a", "inner", "b", "a", "c"}));
+    EXPECT_EQ(walked(root, [](auto& v) { return v.name() == "inner" ? Walk::Over : Walk::Into; }),
+              (Names{"root", "a", "inner", "c"}));
+    EXPECT_EQ(walked(root, [](auto& v) { return v.name() == "b" ? Walk::Stop : Walk::Into; }),
+              (Names{"root", "a", "inner", "b"}));
+
+    EXPECT_EQ(root.findByName("a"), root.children().front()) << "the first met";
+    EXPECT_EQ(inner.findByName("a"), &secondA);
+    EXPECT_EQ(root.findByName("missing"), nullptr);
+    EXPECT_EQ(root.findById(secondA.id()), &secondA);
+    EXPECT_EQ(root.findById(root.id()), &root);
+    EXPECT_EQ(secondA.findById(root.id()), nullptr) << "only its own tree";
+}
+
+// A page covered or shown again reaches every list in its tree, however deep.
+class NestedListsPage : public toolkit::Page {
+public:
+    NestedListsPage() {
+        auto content = std::make_unique<toolkit::Stack>();
+        auto& inner = content->add(std::make_unique<toolkit::Stack>());
+        deep = &inner.add(std::make_unique<toolkit::RowList>());
+        shallow = &content->add(std::make_unique<toolkit::RowList>());
+        for (auto* list : {deep, shallow}) {
+            list->setRowMaker(toolkit::rowMaker<TagRow>());
+            list->setItems(toolkit::itemsOf(plants(3)));
+        }
+        setContent(std::move(content));
+    }
+    toolkit::RowList* deep = nullptr;
+    toolkit::RowList* shallow = nullptr;
+};
+
+TEST(RowListTest, APageCoversAndShowsAgainEveryListInItsTree) {
+    NestedListsPage page;
+    page.setCovered(true);
+    EXPECT_TRUE(page.deep->isCovered());
+    EXPECT_TRUE(page.shallow->isCovered());
+    page.setCovered(false);
+    EXPECT_FALSE(page.deep->isCovered());
+    EXPECT_FALSE(page.shallow->isCovered());
     core::UiLoop::reset();
 }
 

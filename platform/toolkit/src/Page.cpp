@@ -35,37 +35,29 @@ ModalStack& Page::modalStack() {
     return window->modalStack();
 }
 
-void Page::setCovered(bool covered) {
-    // Lists hold no lists, so their rows need not be walked.
-    const auto cover = [covered](auto& self, View& view) -> void {
+namespace {
+// Calls `visit` with each list and picker of the tree, as its own kind. Lists hold no lists, so
+// their rows are not walked.
+template <class Visit> void forEachShowingItems(View& root, Visit visit) {
+    root.walk([&](View& view) {
         if (view.kind() == ViewKind::RowList) {
-            static_cast<RowList&>(view).setCovered(covered);
-            return;
+            visit(static_cast<RowList&>(view));
+            return View::Walk::Over;
         }
         if (view.kind() == ViewKind::Picker) {
-            static_cast<Picker&>(view).setCovered(covered);
+            visit(static_cast<Picker&>(view));
         }
-        for (View* child : view.children()) {
-            self(self, *child);
-        }
-    };
-    cover(cover, *this);
+        return View::Walk::Into;
+    });
+}
+} // namespace
+
+void Page::setCovered(bool covered) {
+    forEachShowingItems(*this, [covered](auto& view) { view.setCovered(covered); });
 }
 
 void Page::rereadShownItems() {
-    const auto reread = [](auto& self, View& view) -> void {
-        if (view.kind() == ViewKind::RowList) {
-            static_cast<RowList&>(view).rereadShownItems();
-            return;
-        }
-        if (view.kind() == ViewKind::Picker) {
-            static_cast<Picker&>(view).rereadShownItems();
-        }
-        for (View* child : view.children()) {
-            self(self, *child);
-        }
-    };
-    reread(reread, *this);
+    forEachShowingItems(*this, [](auto& view) { view.rereadShownItems(); });
 }
 
 void Page::loadMarkup(std::string_view markup, const MarkupHandlers& handlers) {

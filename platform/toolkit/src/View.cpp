@@ -78,27 +78,27 @@ void View::onItemChanged() {
 }
 
 View* View::findByName(std::string_view name) {
-    if (name_ == name) {
-        return this;
-    }
-    for (View* child : children()) {
-        if (View* found = child->findByName(name)) {
-            return found;
+    View* found = nullptr;
+    walk([&](View& view) {
+        if (view.name_ != name) {
+            return Walk::Into;
         }
-    }
-    return nullptr;
+        found = &view;
+        return Walk::Stop;
+    });
+    return found;
 }
 
 View* View::findById(std::uint64_t id) {
-    if (id_ == id) {
-        return this;
-    }
-    for (View* child : children()) {
-        if (View* found = child->findById(id)) {
-            return found;
+    View* found = nullptr;
+    walk([&](View& view) {
+        if (view.id_ != id) {
+            return Walk::Into;
         }
-    }
-    return nullptr;
+        found = &view;
+        return Walk::Stop;
+    });
+    return found;
 }
 
 } // namespace toolkit

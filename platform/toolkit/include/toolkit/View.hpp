@@ -57,6 +57,31 @@ public:
     View* findByName(std::string_view name);
     View* findById(std::uint64_t id);
 
+    // How a walk of the tree goes on after a view.
+    enum class Walk {
+        Into, // on to its children
+        Over, // past its children
+        Stop, // no further
+    };
+    // Walks this tree depth first, each view before its children, this view first; `visit` is
+    // called with each view and says how to go on. True when it stopped the walk.
+    template <class Visit> bool walk(Visit&& visit) {
+        switch (visit(*this)) {
+        case Walk::Stop:
+            return true;
+        case Walk::Over:
+            return false;
+        case Walk::Into:
+            break;
+        }
+        for (View* child : children()) {
+            if (child->walk(visit)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 protected:
     void changed(Change what) { Changes::mark(*this, what); }
     bool isPending(Change what) const { return (pending_ & static_cast<unsigned>(what)) != 0; }
