@@ -82,7 +82,8 @@ public:
     virtual std::optional<std::size_t> indexOfKey(std::int64_t) const { return std::nullopt; }
     // The view that shows this source tells it how to hear of a newer snapshot; once told, it
     // takes newer(self) at once. One view per source; the source calls it on the UI thread.
-    virtual void onNewer(std::function<void()> tell) const { (void)tell; }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): an override keeps it; this one has none
+    virtual void onNewer(std::function<void()> /*tell*/) const {}
     virtual std::shared_ptr<const Source> newer(std::shared_ptr<const Source> self) const {
         return self;
     }
@@ -101,11 +102,10 @@ public:
     // UI thread: the first position from `from` on, going round past the end, whose text starts
     // with `prefix`, given to `answer` on the UI thread. False: the source answers at once
     // through seek().
-    virtual bool seekLater(std::string_view prefix, std::size_t from,
-                           std::function<void(std::optional<std::size_t>)> answer) const {
-        (void)prefix;
-        (void)from;
-        (void)answer;
+    virtual bool seekLater(
+        std::string_view /*prefix*/, std::size_t /*from*/,
+        // NOLINTNEXTLINE(performance-unnecessary-value-param): an override keeps it; not this one
+        std::function<void(std::optional<std::size_t>)> /*answer*/) const {
         return false;
     }
     // Whether its texts are read from where they lie as they are shown (a listing of the
