@@ -183,8 +183,8 @@ SubmitRecordScreen::settle(remote::Reply<records::SubmitReplyItem> reply,
         // The service's own words, when it gives them, say why after the generic text.
         const auto& why = replyItems->empty() ? core::Text() : replyItems->back().message;
         if (why && !why->empty()) {
-            return {res::ProblemTitleText,
-                    std::string(res::SubmitRejectedText) + " " + res::isolated(remote::readableWords(*why))};
+            return {res::ProblemTitleText, std::string(res::SubmitRejectedText) + " " +
+                                               res::isolated(remote::readableWords(*why))};
         }
         return {res::ProblemTitleText, std::string(res::SubmitRejectedText)};
     }

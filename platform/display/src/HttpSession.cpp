@@ -224,8 +224,10 @@ void HttpSession::respondWithFile(const Server::WebFile& file) {
 void HttpSession::send(std::shared_ptr<Response> response) {
     response->keep_alive(keepAlive_);
     response->prepare_payload();
-    http::async_write(stream_, *response,
-                      [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+    auto& message = *response;
+    http::async_write(stream_, message,
+                      [self = shared_from_this(),
+                       response = std::move(response)](beast::error_code error, std::size_t) {
                           if (error) {
                               return;
                           }

@@ -44,6 +44,7 @@ constexpr std::optional<Language> languageOf(std::string_view tag) {
 inline std::string isolated(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 6);
+    // NOLINTNEXTLINE(misc-misleading-bidirectional): the isolate is closed after the text
     out += "\u2068";
     out += text;
     out += "\u2069";
