@@ -16,7 +16,9 @@ import {
 } from './support.mjs';
 
 // What the closed picker shows: its choice, or its title (how many it holds when it holds some).
-const shownTitle = (page, name) => view(page, name).evaluate((select) => select.options[select.selectedIndex]?.textContent);
+// As it reads: the soft hyphens of its long words are no part of them.
+const shownTitle = (page, name) =>
+  view(page, name).evaluate((select) => select.options[select.selectedIndex]?.textContent.replaceAll('\u00ad', ''));
 
 async function pageLanguage(page) {
   return page.evaluate(() => ({ lang: document.documentElement.lang, dir: document.documentElement.dir }));
@@ -73,7 +75,8 @@ describe('started with LANG=de_DE.UTF-8', () => {
       advice[0],
     );
     // Drawn inline, it says how many under its label.
-    assert.equal(await page.locator('[data-top] .inline-count').textContent(), '2 Tipps – einen zum Lesen auswählen');
+    const adviceCount = await page.locator('[data-top] .inline-count').textContent();
+    assert.equal(adviceCount.replaceAll('\u00ad', ''), '2 Tipps – einen zum Lesen auswählen');
   });
 });
 

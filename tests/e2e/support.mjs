@@ -191,7 +191,7 @@ export async function startService() {
 }
 
 // The application's named texts, as the tests compare them.
-const resource = (file) => JSON.parse(readFileSync(fileURLToPath(new URL(`../../resources/${file}`, import.meta.url)), 'utf8'));
+export const resource = (file) => JSON.parse(readFileSync(fileURLToPath(new URL(`../../resources/${file}`, import.meta.url)), 'utf8'));
 const english = resource('resources.json');
 // The same in another language ("de", "ar"): its own texts over the settings.
 export const textsIn = (language) => (language === 'en' ? english : { ...english, ...resource(`${language}.json`) });

@@ -91,18 +91,23 @@ function layoutProblems() {
       }
     }
   }
-  // A word goes whole to the next line rather than being split, unless it is wider than the line.
+  // A word goes whole to the next line rather than being split, unless it is wider than the line;
+  // it may break at a soft hyphen, with a hyphen shown, so the parts between are its words here.
   const range = document.createRange();
   for (const e of document.querySelectorAll('[data-top] .label, [data-top] .button, .picker-shown, .picker-combo, .alert *')) {
     if (!shown(e) || e.closest('.row')) continue;
     const texts = document.createTreeWalker(e, NodeFilter.SHOW_TEXT);
     for (let text = texts.nextNode(); text; text = texts.nextNode()) {
-      for (const word of text.data.matchAll(/[^\s-]+/g)) {
+      for (const word of text.data.matchAll(/[^\s\u00ad-]+/g)) {
         range.setStart(text, word.index);
         range.setEnd(text, word.index + word[0].length);
         // A word of another direction than its line (an English word ending in a full stop in an
         // Arabic line) is drawn as runs on one line: only runs on different lines split it.
         const runs = [...range.getClientRects()];
+        // Right after a soft hyphen broken at, the range also holds the hyphen drawn at the end
+        // of the line above.
+        const hyphen = text.data[word.index - 1] === '\u00ad' && runs.length > 1;
+        if (hyphen && runs[1].top > runs[0].top + runs[0].height / 2) runs.shift();
         const lines = new Set(runs.map((r) => Math.round(r.top)));
         const width = runs.reduce((sum, r) => sum + r.width, 0);
         if (lines.size > 1 && width < boxOf(e).width) {

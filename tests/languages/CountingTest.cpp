@@ -1,3 +1,5 @@
+#include "support/Words.hpp"
+
 #include <core/DeviceLanguage.hpp>
 #include <toolkit/Counting.hpp>
 #include <toolkit/Views.hpp>
@@ -50,7 +52,9 @@ TEST(CountingTest, APluralTakesTheFormItsLanguageGivesTheCount) {
         {Arabic, "ar", 1200, "1,200 نبتة — اختر واحدة"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toolkit::formatCount(format.in(c.language), c.count, shownFor(c.locale)), c.text)
+        EXPECT_EQ(support::withoutSoftHyphens(
+                      toolkit::formatCount(format.in(c.language), c.count, shownFor(c.locale))),
+                  c.text)
             << c.locale << " " << c.count;
     }
 }

@@ -1,6 +1,7 @@
 #include "support/AppDriver.hpp"
 #include "support/Environment.hpp"
 #include "support/TestServer.hpp"
+#include "support/Words.hpp"
 
 #include <core/DeviceLanguage.hpp>
 #include <records/LocalStore.hpp>
@@ -140,7 +141,10 @@ TEST_F(LanguageFlowTest, AnyLocaleOfTheEnvironmentStartsInOneLanguageShownCounte
         support::AppDriver app;
         EXPECT_EQ(app.topPage().title(), res::StartTitleText.in(c.shown)) << name;
         app.tap("registerButton");
-        EXPECT_EQ(app.find<toolkit::Picker>("choicePicker").shownTitle(), c.families) << name;
+        EXPECT_EQ(
+            support::withoutSoftHyphens(app.find<toolkit::Picker>("choicePicker").shownTitle()),
+            c.families)
+            << name;
         app.type("keyEntry", "376-MINT");
         app.type("secondTextEntry", "Mint");
         app.choose("choicePicker", 9);
