@@ -220,6 +220,8 @@ protected:
         inDatabase(GetParam() == Journal::Wal ? "PRAGMA journal_mode=WAL"
                                               : "PRAGMA journal_mode=DELETE");
         other.emplace(databasePath().string(), SQLite::OPEN_READWRITE);
+        // It waits out a reader's lock (the store's worker reading ahead), as programs do.
+        other->setBusyTimeout(5000);
     }
     void TearDown() override {
         storePlatform().setLockWait(nullptr);
