@@ -15,7 +15,9 @@
 
 #include <cstdlib>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -245,6 +247,22 @@ TEST_F(HttpClientTest, ACancelledTransferIsAbandonedAndItsWaitFailsAsCancelled) 
     late.raise();
     ASSERT_TRUE(next.response()) << (next.error() ? next.error()->what() : "");
     EXPECT_EQ(next.response()->body, "[1]");
+}
+
+// A program may end at any moment, also while its network thread is still loading and starting
+// the library; under a sanitizer a race or a use after free at that end fails the run.
+TEST(NetworkEndTest, AProgramEndsCleanlyAtEveryStepOfTheNetworkStart) {
+    for (int pause = 0; pause <= 20000; pause += 500) {
+        const std::string pauseText = std::to_string(pause);
+        char* const args[] = {const_cast<char*>(ENDS_WHILE_STARTING),
+                              const_cast<char*>(pauseText.c_str()), nullptr};
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, ENDS_WHILE_STARTING, nullptr, nullptr, args, environ), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "ending " << pause << " µs after the first request: status " << status;
+    }
 }
 
 TEST(TransferFailureTest, EveryCodeATransferCanEndWithHasItsKind) {

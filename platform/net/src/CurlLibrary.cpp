@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <string>
 
 namespace net::detail {
@@ -21,6 +22,18 @@ template <class Function> void find(void* library, const char* name, Function& i
     into = reinterpret_cast<Function>(found);
 }
 
+// OpenSSL, when libcurl is built on it, frees its state at exit by default. The process may
+// end while the network thread is still starting the library, and that clean-up would then free
+// what the thread is using; the process's end frees it anyway. Asked before anything else
+// starts OpenSSL, so that its first start already leaves the clean-up out.
+void leaveTlsStateToTheProcessEnd(void* library) {
+    constexpr std::uint64_t NoCleanUpAtExit = 0x00080000; // OPENSSL_INIT_NO_ATEXIT
+    using Init = int (*)(std::uint64_t, const void*);
+    if (void* init = ::dlsym(library, "OPENSSL_init_crypto")) {
+        (void)reinterpret_cast<Init>(init)(NoCleanUpAtExit, nullptr);
+    }
+}
+
 CurlLibrary load() {
     void* library = ::dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
@@ -28,6 +41,7 @@ CurlLibrary load() {
         throw HttpError(std::string("the network layer could not be started: ") +
                         (reason ? reason : LibraryName));
     }
+    leaveTlsStateToTheProcessEnd(library);
     decltype(&::curl_version_info) versionInfo = nullptr;
     find(library, "curl_version_info", versionInfo);
     if (const auto* version = versionInfo(CURLVERSION_NOW);

@@ -180,11 +180,6 @@ private:
         try {
             const auto& curl = CurlLibrary::get();
             curl.global_init(CURL_GLOBAL_DEFAULT);
-            // The init registers the TLS library's clean-up at exit, which must come after this
-            // thread has ended: what the library keeps for the thread is freed as it ends.
-            if (std::atexit([] { instance().stop(); }) != 0) {
-                throw HttpError("the network layer could not be started");
-            }
             CURLM* multi = curl.multi_init();
             share_ = curl.share_init();
             if (!multi || !share_) {
