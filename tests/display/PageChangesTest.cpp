@@ -220,6 +220,47 @@ TEST_F(PageChangesTest, OnlyTheNewestOfRequestsThatCameTogetherIsAnswered) {
     EXPECT_EQ(board->picker->soughtItem(), 90) << "the next from there";
 }
 
+// Texts whose searches answer only when the test lets them, as a source that seeks off the UI
+// thread does when its worker is slow.
+class HeldSearchTags final : public toolkit::TextSource {
+public:
+    std::size_t count() const override { return 1'000; }
+    core::Text itemAt(std::size_t index) const override { return "tag-" + std::to_string(index); }
+    bool seekLater(std::string_view prefix, std::size_t from,
+                   std::function<void(std::optional<std::size_t>)> answer) const override {
+        held.push_back([this, prefix = std::string(prefix), from, answer = std::move(answer)] {
+            answer(TextSource::seek(prefix, from, count()));
+        });
+        return true;
+    }
+    mutable std::vector<std::function<void()>> held;
+};
+
+TEST_F(PageChangesTest, ASearchAnsweredAfterItWasConfirmedReachesThePageByItsNumber) {
+    auto tags = std::make_shared<HeldSearchTags>();
+    board->picker->setItemSource(tags);
+    app.runUntilIdle();
+    page.nextState();
+    const auto seek = [&](const std::string& text) {
+        page.send(touch("seek", "picker", {{"text", text}, {"from", 0}}));
+        return *findNamed(page.nextState()["page"], "picker");
+    };
+    const json first = seek("tag-4");
+    const json second = seek("tag-42");
+    const auto number = second["searches"].get<std::uint64_t>();
+    EXPECT_EQ(number, first["searches"].get<std::uint64_t>() + 1);
+    EXPECT_NE(second["soughtFor"], number) << "confirmed before it was answered";
+    ASSERT_EQ(tags->held.size(), 2u);
+
+    // The older search's answer is dropped; the newer one's comes in a change of its own.
+    tags->held[0]();
+    tags->held[1]();
+    app.runUntilIdle();
+    const json answered = *findNamed(page.nextState()["page"], "picker");
+    EXPECT_EQ(answered["soughtFor"], number);
+    EXPECT_EQ(answered["sought"], 42);
+}
+
 TEST_F(PageChangesTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {
     // What the page drew from its first snapshot and every change since, against what a page
     // joining now is shown.

@@ -44,6 +44,8 @@ void writeShownItems(JsonWriter& w, const Picker& picker) {
     w.key("count").value(static_cast<std::uint64_t>(picker.itemCount()));
     w.key("top").value(picker.topItem());
     w.key("sought").value(picker.soughtItem());
+    w.key("searches").value(picker.searchesAsked());
+    w.key("soughtFor").value(picker.searchAnswered());
     w.key("shownFrom").value(picker.shownFirst());
     w.key("shown").beginArray();
     for (int at = picker.shownFirst(); at < picker.shownEnd(); ++at) {

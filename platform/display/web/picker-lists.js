@@ -144,6 +144,7 @@ function typeAhead(combo, key) {
   const repeated = combo.typed.length === 1 && combo.typed === key;
   combo.typed = repeated ? key : combo.typed + key;
   const from = combo.typed.length === 1 ? combo.active + 1 : Math.max(0, combo.active);
+  combo.awaitedSearch = 0;
   const sent = send({
     type: 'seek',
     view: combo.viewId,
@@ -152,10 +153,20 @@ function typeAhead(combo, key) {
   });
   if (!sent) return;
   combo.seeking = sent;
+  // Confirmed, the search has its number; its answer may come with it or later.
   handled(sent).then(() => {
     if (combo.seeking !== sent || !isOpen(combo)) return;
-    if (combo.node.sought >= 0) setActive(combo, combo.node.sought);
+    combo.awaitedSearch = combo.node.searches;
+    showSought(combo);
   });
+}
+
+// Goes to the item found by the search typed last, once its answer is in.
+function showSought(combo) {
+  const node = combo.node;
+  if (!combo.awaitedSearch || node.soughtFor !== combo.awaitedSearch) return;
+  combo.awaitedSearch = 0;
+  if (isOpen(combo) && node.sought >= 0) setActive(combo, node.sought);
 }
 
 // The active item is scrolled into the list, drawn once its text is there, and read out.
@@ -267,6 +278,7 @@ function updateListPicker(combo, node, told, whole) {
     if (combo.active >= count(combo)) combo.active = count(combo) - 1;
     drawRows(combo);
   }
+  if ('soughtFor' in told) showSought(combo);
   // The application hands the focus to a picker (a missing choice): drawn when it says so.
   const asked = whole ? !combo.focusedByApp : 'focused' in told;
   if (node.focused && asked && document.activeElement !== combo) combo.focus();

@@ -222,11 +222,13 @@ int Picker::seek(std::string_view prefix, int from) {
                                          return; // a newer search, or other items
                                      }
                                      (*picker)->sought_ = found ? static_cast<int>(*found) : -1;
+                                     (*picker)->answered_ = asked;
                                      if (found) {
                                          (*picker)->top_ = (*picker)->sought_;
                                      }
                                      (*picker)->changed(Change::Rows);
                                  })) {
+        changed(Change::Rows); // the drawing learns the search's number
         return -1;
     }
     std::optional<std::size_t> found;
@@ -238,6 +240,7 @@ int Picker::seek(std::string_view prefix, int from) {
         }
     }
     sought_ = found ? static_cast<int>(*found) : -1;
+    answered_ = asked;
     if (found) {
         top_ = sought_;
     }

@@ -86,6 +86,10 @@ public:
     // only).
     int seek(std::string_view prefix, int from);
     int soughtItem() const { return sought_; }
+    // Searches are numbered as they are asked: a drawing that asked one waits for the item found
+    // by that number, since the answer of a search sought off the UI thread comes after it.
+    std::uint64_t searchesAsked() const { return seeks_; }
+    std::uint64_t searchAnswered() const { return answered_; }
     // Its source's items came in where it showed none yet: the shown items and the chosen one
     // are drawn again.
     void rereadShownItems();
@@ -130,7 +134,8 @@ private:
     int sought_ = -1;
     // Searches asked of the source; an answer counts only for the newest.
     std::uint64_t seeks_ = 0;
-    bool drawnAsList_ = false; // as drawings were last told
+    std::uint64_t answered_ = 0; // the search soughtItem() answers
+    bool drawnAsList_ = false;   // as drawings were last told
     bool drawnInline_ = false;
     bool covered_ = false;
     // While its source is kept as the source keeps it covered: the choice then, and its text.
