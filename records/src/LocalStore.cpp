@@ -30,8 +30,9 @@ orm::Connection& LocalStore::open() {
 }
 
 std::int32_t LocalStore::change(const std::function<std::optional<Changed>()>& work) {
-    orm::Transaction writing(open(), orm::Begin::Immediate);
     auto& kept = Register::ofLaunch();
+    const auto indexesAfter = kept.keyIndexesAfterChange();
+    orm::Transaction writing(open(), orm::Begin::Immediate);
     const auto before = kept.versionForChange(*connection);
     const auto changed = work();
     if (!changed) {
@@ -119,7 +120,9 @@ std::shared_ptr<const RecordListing> LocalStore::listShared() {
 }
 
 void LocalStore::checkInsert(const StoredRecord& record) {
-    open().checkInsert(record);
+    auto& connection = open();
+    const auto indexesAfter = Register::ofLaunch().keyIndexesAfterChange();
+    connection.checkInsert(record);
 }
 
 void LocalStore::close() {

@@ -282,6 +282,26 @@ void Register::makeKeyIndexes() {
     makeKeyIndexesOffLoop(state_, std::move(making), std::move(file));
 }
 
+std::shared_ptr<void> Register::keyIndexesAfterChange() {
+    auto under = state_->indexing.lock();
+    if (!under) {
+        return nullptr;
+    }
+    under->stop();
+    state_->indexing.reset();
+    state_->indexingFile.clear();
+    // The register outlives the change; its state goes with it.
+    return {nullptr, [this, state = std::weak_ptr<State>(state_)](void*) {
+                if (state.lock()) {
+                    try {
+                        makeKeyIndexes();
+                    } catch (const std::exception&) {
+                        // The launch is ending; the next one makes them.
+                    }
+                }
+            }};
+}
+
 namespace {
 
 // Takes `whole`, read off the UI thread after `opening` was read at `version` of the watcher, in

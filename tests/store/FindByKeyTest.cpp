@@ -10,6 +10,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -258,6 +259,54 @@ TEST_F(FindByKeyTest, ALaunchEndingWhileTheIndexIsMadeStopsItBeforeTheFileCanGo)
     }
     SQLite::Database database(databasePath().string());
     EXPECT_EQ(database.execAndGet("PRAGMA integrity_check").getString(), "ok");
+}
+
+TEST_F(FindByKeyTest, AChangeWhileTheIndexIsMadeIsKeptFirstAndTheIndexMadeAfterIt) {
+    makeDatabaseBeforeTheIndex();
+    // Another program reads: the making has written the index and waits, holding the file's
+    // write lock, for the reader to let go, as a making of seconds on a large file holds it.
+    SQLite::Database other(databasePath().string(), SQLite::OPEN_READONLY);
+    other.exec("BEGIN");
+    (void)other.execAndGet("SELECT count(*) FROM \"StoredRecord\"");
+    const auto uiThread = std::this_thread::get_id();
+    std::promise<void> makingWaits;
+    std::atomic<bool> told = false;
+    int storeWaits = 0;
+    storePlatform().setLockWait([&] {
+        if (std::this_thread::get_id() != uiThread) {
+            if (!told.exchange(true)) {
+                makingWaits.set_value();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true; // for as long as it is not stopped
+        }
+        // The store's own wait: the reader lets go at once; a lock still held after that is
+        // the making's.
+        if (storeWaits++ == 0) {
+            other.exec("COMMIT");
+        }
+        return storeWaits < 200;
+    });
+    LocalStore store;
+    ASSERT_EQ(makingWaits.get_future().wait_for(std::chrono::seconds(30)),
+              std::future_status::ready);
+    // The making started again after the change waits behind this.
+    std::promise<void> release;
+    auto held = core::offLoop<int>([released = release.get_future().share()] {
+        released.wait();
+        return 0;
+    });
+
+    auto tulip = plant("Tulip-03");
+    EXPECT_EQ(store.insertRecord(tulip), 1);
+    EXPECT_TRUE(indexes().empty()) << "the change was kept before the index";
+    release.set_value();
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    storePlatform().setLockWait(nullptr);
+    EXPECT_THAT(indexes(), testing::UnorderedElementsAre("StoredRecord_keyText: keyText",
+                                                         "StoredRecord_keyText_nocase: keyText"));
+    EXPECT_EQ(store.findRecord("Tulip-03")->id, tulip.id);
+    store.close();
 }
 
 TEST_F(FindByKeyTest, ADatabaseThatCannotTakeTheIndexYetIsStillReadAndSearched) {

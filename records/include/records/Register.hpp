@@ -19,8 +19,10 @@
 // - Only the UI thread calls it. The worker reads on connections of its own and hands its
 //   results back on the UI loop; nothing here is touched off the UI thread.
 // - The key texts' indexes are made on the worker, the only write it does; until they exist,
-//   finding and type-ahead answer without them. A register that goes (a launch's end) stops
-//   that making and waits it out, so that no launch's job touches a file after it.
+//   finding and type-ahead answer without them. A store's change stops a making under way and
+//   has it made again after the change, so that a person's plant never waits for it. A register
+//   that goes (a launch's end) stops that making and waits it out, so that no launch's job
+//   touches a file after it.
 // - Records are read by id, a page around the one asked for, into a small cache that is dropped
 //   whenever the file may have changed in ways the listing does not tell.
 #include "records/RecordListing.hpp"
@@ -106,6 +108,10 @@ private:
     // Has the key texts' indexes made on the worker when this launch has not made sure of them
     // in the file in place; finding and type-ahead answer without them meanwhile.
     void makeKeyIndexes();
+    // A person's change comes before the key texts' indexes, whose making holds the file's write
+    // lock for seconds on a large file: a making under way stops (in a few ms) for the change,
+    // which has them made again once it is kept, as the returned handle goes.
+    std::shared_ptr<void> keyIndexesAfterChange();
 
     std::shared_ptr<State> state_;
 };
