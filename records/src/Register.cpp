@@ -9,10 +9,8 @@
 #include <orm/Transaction.hpp>
 #include <toolkit/Dependency.hpp>
 
-#include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -89,7 +87,7 @@ struct Register::State {
     RecordCache records;
     // The read-only connection that pages and type-ahead read on, opened again when the file in
     // its place is another one. It holds no transaction between reads, so writers never wait.
-    std::unique_ptr<SQLite::Database> reader;
+    std::unique_ptr<orm::Connection> reader;
     std::string readerFile;
     // The file this launch made sure has the key texts' indexes, and the making of them under
     // way on the worker (expired once it ended or a loop reset dropped it).
@@ -105,24 +103,20 @@ struct Register::State {
         version.reset();
     }
 
-    SQLite::Database& reading() {
+    orm::Connection& reading() {
         const auto file = detail::databaseFile();
-        // Opened again when the file in its place is another one (moved over the old), as SQLite
-        // itself tells of the file it has open: the one test of a moved file, as the watcher's.
-        int moved = 0;
-        if (reader && (readerFile != file ||
-                       sqlite3_file_control(reader->getHandle(), "main", SQLITE_FCNTL_HAS_MOVED,
-                                            &moved) != SQLITE_OK ||
-                       moved != 0)) {
+        // Opened again when the file in its place is another one (moved over the old).
+        if (reader && (readerFile != file || reader->hasMoved())) {
             reader.reset();
         }
         if (!reader) {
-            try {
-                reader = std::make_unique<SQLite::Database>(file, SQLite::OPEN_READONLY);
-            } catch (const SQLite::Exception& e) {
-                throw orm::Error(std::string("could not read the register: ") + e.what(),
-                                 e.getErrorCode(), e.getExtendedErrorCode());
-            }
+            auto& service =
+                toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
+            // The UI thread never waits for another program's lock: what is locked now is
+            // read when next asked.
+            reader = std::make_unique<orm::Connection>(service.storagePlatform(), file,
+                                                       orm::Opening::ReadOnly,
+                                                       std::chrono::milliseconds(0));
             readerFile = file;
         }
         return *reader;
@@ -205,8 +199,8 @@ Register::~Register() {
 
 std::shared_ptr<orm::Connection> Register::openFile() {
     auto& service = toolkit::DependencyLookup::get<StoragePlatformService>(toolkit::Lookup::shared);
-    auto connection =
-        std::make_shared<orm::Connection>(service.storagePlatform(), detail::databaseFile(), true);
+    auto connection = std::make_shared<orm::Connection>(
+        service.storagePlatform(), detail::databaseFile(), orm::Opening::MakeMissing);
     if (connection->createTable<StoredRecord>(orm::CreateFlags::None) == 1) {
         // An empty table takes its indexes at once; an older file has them made on the worker.
         try {
@@ -481,7 +475,7 @@ namespace {
 // The first position in [from, end) of `listing` whose plant's tag starts with `prefix`, asked of
 // `database` through the index of tags; a plant the listing does not hold (written since it was
 // read) is passed over.
-std::optional<std::size_t> seekIn(SQLite::Database& database, const RecordListing& listing,
+std::optional<std::size_t> seekIn(orm::Connection& database, const RecordListing& listing,
                                   std::string_view prefix, std::size_t from, std::size_t end) {
     end = std::min(end, listing.readyCount());
     if (from >= end) {
@@ -519,12 +513,11 @@ void Register::seekAround(std::shared_ptr<const RecordListing> listing, std::str
     std::function<std::optional<std::size_t>()> seek =
         [file = detail::databaseFile(), listing = std::move(listing), prefix = std::move(prefix),
          from]() -> std::optional<std::size_t> {
-        SQLite::Database database(file, SQLite::OPEN_READONLY);
-        database.setBusyTimeout(5000);
-        if (auto found = seekIn(database, *listing, prefix, from, listing->count())) {
+        const auto database = detail::workerReader(file);
+        if (auto found = seekIn(*database, *listing, prefix, from, listing->count())) {
             return found;
         }
-        return seekIn(database, *listing, prefix, 0, from);
+        return seekIn(*database, *listing, prefix, 0, from);
     };
     seekOffLoop(std::move(seek), std::move(answer));
 }

@@ -4,6 +4,8 @@
 #include "records/RecordListing.hpp"
 #include "records/StoredRecord.hpp"
 
+#include <orm/Connection.hpp>
+
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
@@ -25,9 +27,13 @@ namespace records::detail {
 // The database file in the service's folder.
 std::string databaseFile();
 
-// Whether the file of `database` has both indexes of the key texts (see IndexMaking). Throws
-// orm::Error when its schema cannot be read.
-bool hasKeyIndexes(SQLite::Database& database);
+// A connection that only reads `file`, for a read off the UI thread: a writer's lock is waited
+// for there, not taken for a failure. Throws orm::Error when the file cannot be opened.
+std::unique_ptr<orm::Connection> workerReader(const std::string& file);
+
+// Whether the file has both indexes of the key texts (see IndexMaking). Throws orm::Error when
+// its schema cannot be read.
+bool hasKeyIndexes(orm::Connection& connection);
 
 // The making of the key texts' indexes in one file when it lacks them, on the worker: that of
 // finding by key, and that which type-ahead searches (ASCII letters of either case alike). Until
@@ -62,13 +68,13 @@ private:
 // case alike (as SQLite's NOCASE); none when no row there does. Asked through the index above,
 // never by reading every row. Throws orm::Error when the file cannot be read. `walked` is set
 // when the answer was sought in id order, a walk that may grow with the register.
-std::optional<std::int32_t> firstIdStartingWith(SQLite::Database& database, std::string_view prefix,
-                                                std::int64_t fromId, std::int64_t endId,
-                                                bool* walked = nullptr);
+std::optional<std::int32_t> firstIdStartingWith(orm::Connection& connection,
+                                                std::string_view prefix, std::int64_t fromId,
+                                                std::int64_t endId, bool* walked = nullptr);
 
 // The records of ids from `firstId` to `lastId`, ascending. Throws orm::Error when the file
 // cannot be read.
-std::vector<StoredRecord> readRecords(SQLite::Database& database, std::int32_t firstId,
+std::vector<StoredRecord> readRecords(orm::Connection& connection, std::int32_t firstId,
                                       std::int32_t lastId);
 
 // How many records the register holds, and the lowest `limit` ids of them, read in one
@@ -77,7 +83,7 @@ struct CountAndFirstIds {
     std::size_t count = 0;
     std::vector<std::int32_t> first;
 };
-CountAndFirstIds readCountAndFirstIds(SQLite::Database& database, std::size_t limit);
+CountAndFirstIds readCountAndFirstIds(orm::Connection& connection, std::size_t limit);
 // The same read on a connection of its own to `file`: it may run on any thread.
 std::function<CountAndFirstIds()> countAndFirstIdsReader(std::string file, std::size_t limit);
 

@@ -167,6 +167,88 @@ TEST_F(OrmTest, AnIndexIsMadeOnceOnTheColumnOfItsMember) {
     EXPECT_EQ(rows.getColumn(0).getInt(), 1);
 }
 
+TEST_F(OrmTest, RangesPrefixesLimitsCountsAndIdentitiesAskOnlyForWhatTheyName) {
+    orm::Connection connection(platform, file());
+    connection.createTable<Seedling>();
+    // Ids 1 to 9; names around the edges of a prefix's range.
+    const std::vector<std::string> names = {"Basil-1", "basil-2", "BASIL@", "basil[", "basil\xff",
+                                            "basim",   "Basi",    "ba",     "mint"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto s = seedling(names[i], static_cast<std::int32_t>(i));
+        connection.insert(s);
+    }
+    auto none = seedling("", 0);
+    none.name.reset();
+    connection.insert(none); // id 10, no name
+    const auto ids = [](const orm::TableQuery<Seedling>& query) {
+        std::vector<std::int32_t> read;
+        query.orderBy(&Seedling::id).readIdentities([&](std::int32_t id) { read.push_back(id); });
+        return read;
+    };
+    const auto plants = connection.table<Seedling>();
+    const struct {
+        const char* why;
+        orm::TableQuery<Seedling> query;
+        std::vector<std::int32_t> found;
+    } cases[] = {
+        {"ids from 3 on, below 6", plants.within(&Seedling::id, 3, 6), {3, 4, 5}},
+        {"an empty range", plants.within(&Seedling::id, 6, 6), {}},
+        {"a prefix, byte for byte", plants.startingWith(&Seedling::name, "basil"), {2, 4, 5}},
+        {"a prefix, either case",
+         plants.startingWith(&Seedling::name, "BASIL", true),
+         {1, 2, 3, 4, 5}},
+        {"'@' is the last byte", plants.startingWith(&Seedling::name, "basil@", true), {3}},
+        {"a prefix of 0xff bytes", plants.startingWith(&Seedling::name, "basil\xff"), {5}},
+        {"no prefix: every name",
+         plants.startingWith(&Seedling::name, ""),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"a prefix and a range",
+         plants.startingWith(&Seedling::name, "basil", true).within(&Seedling::id, 2, 5),
+         {2, 3, 4}},
+        {"at most two", plants.startingWith(&Seedling::name, "ba", true).limit(2), {1, 2}},
+        {"walked in order",
+         plants.startingWith(&Seedling::name, "basil", true).walkingInOrder().limit(1),
+         {1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ids(c.query), c.found) << c.why;
+        EXPECT_EQ(c.query.count(), static_cast<std::int64_t>(c.found.size())) << c.why;
+    }
+    EXPECT_EQ(plants.count(), 10);
+    EXPECT_EQ(plants.within(&Seedling::id, 8, 11).toList().back().name, std::nullopt);
+
+    // Through an index: only once the file has it.
+    EXPECT_FALSE(connection.hasIndex(&Seedling::name, true));
+    EXPECT_THROW(ids(plants.startingWith(&Seedling::name, "basil", true).throughIndex()),
+                 orm::Error);
+    connection.createIndex(&Seedling::name, true);
+    EXPECT_TRUE(connection.hasIndex(&Seedling::name, true));
+    EXPECT_FALSE(connection.hasIndex(&Seedling::name));
+    EXPECT_EQ(ids(plants.startingWith(&Seedling::name, "basil", true).throughIndex()),
+              (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(OrmTest, AReadOnlyConnectionReadsAnExistingFileAndNeverWritesIt) {
+    EXPECT_THROW(orm::Connection(platform, file(), orm::Opening::ReadOnly), orm::Error);
+    EXPECT_FALSE(fs::exists(file())) << "a reader makes nothing";
+    {
+        orm::Connection writer(platform, file());
+        writer.createTable<Seedling>();
+        auto s = seedling("basil", 1);
+        writer.insert(s);
+    }
+    orm::Connection reader(platform, file(), orm::Opening::ReadOnly);
+    EXPECT_EQ(reader.table<Seedling>().count(), 1);
+    auto s = seedling("mint", 2);
+    try {
+        reader.insert(s);
+        ADD_FAILURE() << "a read-only connection wrote";
+    } catch (const orm::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("readonly"));
+    }
+    EXPECT_EQ(reader.table<Seedling>().count(), 1);
+}
+
 TEST_F(OrmTest, ATypeWithoutIdIsStoredButCannotBeAddressed) {
     orm::Connection connection(platform, file());
     connection.createTable<Label>();
@@ -193,7 +275,7 @@ TEST_F(OrmTest, SQLiteErrorsCarryTheirMessageAndTheFile) {
     }
     const auto missing = folder.path() / "absent" / "none.db3";
     try {
-        orm::Connection connection(platform, missing, false);
+        orm::Connection connection(platform, missing, orm::Opening::Existing);
         FAIL() << "a missing file was opened without creating it";
     } catch (const orm::Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("unable to open database file"));
@@ -326,7 +408,8 @@ TEST_F(TransactionTest, AnImmediateOneHoldsTheWriteLockFromItsStart) {
 
     // And a transaction that cannot begin says so, naming the file.
     other.exec("BEGIN IMMEDIATE");
-    orm::Connection impatient(platform, file(), false, std::chrono::milliseconds(0));
+    orm::Connection impatient(platform, file(), orm::Opening::Existing,
+                              std::chrono::milliseconds(0));
     try {
         orm::Transaction blocked(impatient, orm::Begin::Immediate);
         ADD_FAILURE() << "began under another connection's write lock";

@@ -47,7 +47,7 @@ std::string Connection::State::about(std::string_view action,
     return "cannot " + std::string(action) + " the table " + mapping.table + " of " + path.string();
 }
 
-Connection::Connection(Platform& platform, fs::path path, bool create,
+Connection::Connection(Platform& platform, fs::path path, Opening opening,
                        std::optional<std::chrono::milliseconds> busyTimeout)
     : state_(std::make_unique<State>()) {
     state_->path = std::move(path);
@@ -59,9 +59,10 @@ Connection::Connection(Platform& platform, fs::path path, bool create,
     };
     try {
         try {
-            state_->database = open(SQLite::OPEN_READWRITE);
+            state_->database =
+                open(opening == Opening::ReadOnly ? SQLite::OPEN_READONLY : SQLite::OPEN_READWRITE);
         } catch (const SQLite::Exception& e) {
-            if (!create || e.getErrorCode() != SQLITE_CANTOPEN) {
+            if (opening != Opening::MakeMissing || e.getErrorCode() != SQLITE_CANTOPEN) {
                 throw;
             }
             createFolders(file.parent_path(), platform.folderPermissions());
@@ -153,6 +154,18 @@ void Connection::createIndex(const detail::Mapping& mapping, int column, bool no
         database.exec(detail::createIndexSql(mapping, column, noCase));
     } catch (const SQLite::Exception& e) {
         fail(state_->about("index", mapping), e);
+    }
+}
+
+bool Connection::hasIndex(const detail::Mapping& mapping, int column, bool noCase) {
+    auto& database = state_->open();
+    try {
+        SQLite::Statement found(database,
+                                "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+        found.bind(1, detail::indexName(mapping, column, noCase));
+        return found.executeStep();
+    } catch (const SQLite::Exception& e) {
+        fail(state_->about("read the indexes of", mapping), e);
     }
 }
 

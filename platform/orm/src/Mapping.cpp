@@ -92,22 +92,82 @@ std::string unqualifiedTypeName(const std::type_info& type) {
     return name;
 }
 
-// The statement of a selection, built from column names only: the values are bound. IS matches
-// a missing value too, and BINARY compares texts byte for byte, as an index on the column does.
+Selection::Range prefixRange(int column, std::string_view prefix, bool noCase) {
+    std::string low(prefix);
+    if (noCase) {
+        for (auto& c : low) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+    }
+    // The first text above every one that starts so: the last byte that can grow, grown. Lowered
+    // texts hold no capitals, so under NOCASE '[' follows '@' ('A' would compare as 'a').
+    std::string high = low;
+    while (!high.empty() && static_cast<unsigned char>(high.back()) == 0xff) {
+        high.pop_back();
+    }
+    Selection::Range range{column, std::move(low), std::nullopt, noCase};
+    if (!high.empty()) {
+        auto& last = high.back();
+        last =
+            noCase && last == '@' ? '[' : static_cast<char>(static_cast<unsigned char>(last) + 1);
+        range.high = std::move(high);
+    }
+    return range;
+}
+
+// The statement of a selection, built from column names only: the values are bound, matches
+// first, then each range's bounds. IS matches a missing value too, and BINARY compares texts byte
+// for byte, as an index on the column does.
 std::string selectSql(const Mapping& mapping, const Selection& selection) {
     auto column = [&](int index) {
         return quotedIdentifier(mapping.columns[static_cast<std::size_t>(index)].name);
     };
-    std::string sql = mapping.selectSql;
-    for (std::size_t i = 0; i < selection.matches.size(); ++i) {
-        sql += (i ? " AND " : " WHERE ") + column(selection.matches[i].column) +
-               " IS ? COLLATE BINARY";
+    const std::string table = quotedIdentifier(mapping.table);
+    std::string sql;
+    switch (selection.reading) {
+    case Selection::Reading::Rows:
+        sql = mapping.selectSql;
+        break;
+    case Selection::Reading::Identities:
+        sql = "SELECT " + column(mapping.identity) + " FROM " + table;
+        break;
+    case Selection::Reading::Count:
+        sql = "SELECT count(*) FROM " + table;
+        break;
     }
+    const bool throughIndex =
+        selection.path == Selection::Path::ThroughIndex && !selection.ranges.empty();
+    if (throughIndex) {
+        const auto& range = selection.ranges.front();
+        sql += " INDEXED BY " + quotedIdentifier(indexName(mapping, range.column, range.noCase));
+    }
+    std::string where;
+    for (const auto& match : selection.matches) {
+        where +=
+            (where.empty() ? " WHERE " : " AND ") + column(match.column) + " IS ? COLLATE BINARY";
+    }
+    for (std::size_t i = 0; i < selection.ranges.size(); ++i) {
+        const auto& range = selection.ranges[i];
+        // A unary plus keeps the engine off the column's index.
+        const bool aside = selection.path == Selection::Path::InOrder && i == 0;
+        const std::string name = (aside ? "+" : "") + column(range.column);
+        const bool text = std::holds_alternative<std::string>(range.low);
+        const std::string collation = !text          ? ""
+                                      : range.noCase ? " COLLATE NOCASE"
+                                                     : " COLLATE BINARY";
+        where += (where.empty() ? " WHERE " : " AND ") + name + " >= ?" + collation;
+        if (range.high) {
+            where += " AND " + name + " < ?" + collation;
+        }
+    }
+    sql += where;
     if (selection.orderColumn >= 0) {
         sql += " ORDER BY " + column(selection.orderColumn) + " ASC";
     }
-    if (selection.firstOnly) {
-        sql += " LIMIT 1";
+    if (selection.limit >= 0) {
+        sql += " LIMIT " + std::to_string(selection.limit);
     }
     return sql;
 }

@@ -50,12 +50,15 @@ std::int32_t Rows::integer(int column) const {
     const std::int64_t value = state_->columns[static_cast<std::size_t>(column)].getInt64();
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max()) {
-        throw Error(state_->context + ": the value of '" +
-                        state_->mapping->columns[static_cast<std::size_t>(column)].name +
+        throw Error(state_->context + ": the value of '" + state_->statement.getColumnName(column) +
                         "' is out of range",
                     SQLITE_RANGE, SQLITE_RANGE);
     }
     return static_cast<std::int32_t>(value);
+}
+
+std::int64_t Rows::number(int column) const {
+    return state_->columns[static_cast<std::size_t>(column)].getInt64();
 }
 
 void Rows::text(int column, core::Text& into) const {
@@ -78,17 +81,21 @@ detail::Rows Connection::query(const detail::Mapping& mapping, const detail::Sel
         auto rows = std::make_unique<detail::Rows::State>(
             state_->database, detail::selectSql(mapping, selection), mapping, context);
         int index = 1;
+        const auto bind = [&](const auto& value) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::nullptr_t>) {
+                rows->statement.bind(index++);
+            } else {
+                rows->statement.bind(index++, value);
+            }
+        };
         for (const auto& match : selection.matches) {
-            std::visit(
-                [&](const auto& value) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::nullptr_t>) {
-                        rows->statement.bind(index);
-                    } else {
-                        rows->statement.bind(index, value);
-                    }
-                },
-                match.value);
-            ++index;
+            std::visit(bind, match.value);
+        }
+        for (const auto& range : selection.ranges) {
+            std::visit(bind, range.low);
+            if (range.high) {
+                std::visit(bind, *range.high);
+            }
         }
         return detail::Rows(std::move(rows));
     } catch (const SQLite::Exception& e) {

@@ -21,14 +21,21 @@ namespace orm {
 
 enum class CreateFlags : unsigned { None = 0 };
 
+// How a connection opens its file.
+enum class Opening {
+    MakeMissing, // a missing file and its missing folders are made, owner-only
+    Existing,    // a missing file is an error
+    ReadOnly,    // an existing file, never written through this connection
+};
+
 template <core::Described R> class TableQuery;
 
 class Connection {
 public:
-    // Opens the database file at `path`. With `create`, a missing file and its missing folders
-    // are made, owner-only as the platform says; without it a missing file is an error.
-    // `busyTimeout` replaces the platform's wait for a lock held elsewhere.
-    Connection(Platform& platform, std::filesystem::path path, bool create = true,
+    // Opens the database file at `path` as `opening` says; made, it is owner-only as the
+    // platform says. `busyTimeout` replaces the platform's wait for a lock held elsewhere.
+    Connection(Platform& platform, std::filesystem::path path,
+               Opening opening = Opening::MakeMissing,
                std::optional<std::chrono::milliseconds> busyTimeout = std::nullopt);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -41,6 +48,11 @@ public:
     // Returns 1 when the table was made, 0 when it was there.
     template <core::Described R> int createTable(CreateFlags flags = CreateFlags::None) {
         return createTable(detail::mappingOf<R>(), flags);
+    }
+
+    // Whether the file has the index that createIndex(member, noCase) makes.
+    template <core::Described R, class M> bool hasIndex(M R::*member, bool noCase = false) {
+        return hasIndex(detail::mappingOf<R>(), detail::columnOf(member, "indexed"), noCase);
     }
 
     // Makes an index of R's table on the column of `member`, named "<table>_<column>", when it
@@ -116,6 +128,7 @@ private:
 
     int createTable(const detail::Mapping& mapping, CreateFlags flags);
     void createIndex(const detail::Mapping& mapping, int column, bool noCase);
+    bool hasIndex(const detail::Mapping& mapping, int column, bool noCase);
     int execute(const detail::Mapping& mapping, const std::string& sql,
                 std::span<const detail::Value> values);
     void checkInsert(const detail::Mapping& mapping, std::span<const detail::Value> values);

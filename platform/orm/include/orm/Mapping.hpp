@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,16 +70,37 @@ template <class R, class M> int columnOf(M R::*member, const char* use) {
 }
 
 // What a query asks for, in column indexes and values, never in SQL text: every row, or those
-// whose columns hold the given values; in the table's order or by one column; all or the first.
+// whose columns hold the given values or lie in given ranges; in the table's order or by one
+// column; all or the first few; whole rows, their identities or their count.
 struct Selection {
     struct Match {
         int column;
         std::variant<std::nullptr_t, std::int64_t, std::string> value;
     };
+    // The column's values from `low` on and below `high` (none: no bound above); texts compared
+    // with ASCII letters of either case alike when `noCase`.
+    struct Range {
+        int column;
+        std::variant<std::int64_t, std::string> low;
+        std::optional<std::variant<std::int64_t, std::string>> high;
+        bool noCase = false;
+    };
+    // How the engine finds the rows: as it plans; through the index of the first range's
+    // column (of its collation); or in the order asked, that column's index left aside.
+    enum class Path { AsPlanned, ThroughIndex, InOrder };
+    enum class Reading { Rows, Identities, Count };
+
     std::vector<Match> matches;
+    std::vector<Range> ranges;
     int orderColumn = -1;
-    bool firstOnly = false;
+    std::int64_t limit = -1; // none
+    Path path = Path::AsPlanned;
+    Reading reading = Reading::Rows;
 };
+
+// The range of texts of `column` that start with `prefix`; with `noCase`, ASCII letters of either
+// case alike.
+Selection::Range prefixRange(int column, std::string_view prefix, bool noCase);
 
 // The rows of a running query, read one at a time.
 class Rows {
@@ -90,6 +112,8 @@ public:
     // Steps to the next row; false after the last one.
     bool next();
     std::int32_t integer(int column) const;
+    // A count, or another number that is not a record's value.
+    std::int64_t number(int column) const;
     void text(int column, core::Text& into) const;
 
 private:

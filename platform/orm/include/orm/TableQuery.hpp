@@ -2,8 +2,10 @@
 // Queries over the rows of a record type's table (Connection::table<R>()).
 #include "orm/Connection.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace orm {
@@ -34,10 +36,59 @@ public:
         return matching(member, Held(std::int64_t{value}));
     }
 
+    // Only the rows whose integer property `member` lies from `from` on and below `end`.
+    TableQuery within(std::int32_t R::*member, std::int64_t from, std::int64_t end) const {
+        TableQuery ranged = *this;
+        ranged.selection_.ranges.push_back({detail::columnOf(member, "ranged"), from, end});
+        return ranged;
+    }
+    // Only the rows whose text property `member` starts with `prefix`; with `anyCase`, ASCII
+    // letters of either case alike, as an index made with noCase compares them. A missing text
+    // starts with nothing.
+    TableQuery startingWith(core::Text R::*member, std::string_view prefix,
+                            bool anyCase = false) const {
+        TableQuery ranged = *this;
+        ranged.selection_.ranges.push_back(
+            detail::prefixRange(detail::columnOf(member, "ranged"), prefix, anyCase));
+        return ranged;
+    }
+    // At most `count` rows.
+    TableQuery limit(std::size_t count) const {
+        TableQuery limited = *this;
+        limited.selection_.limit = static_cast<std::int64_t>(count);
+        return limited;
+    }
+    // Found through the index of the first range's property (made with the same case rule);
+    // the query fails with Error on a file without it.
+    TableQuery throughIndex() const { return along(detail::Selection::Path::ThroughIndex); }
+    // Found by walking the rows in the order asked, leaving the first range's index aside: for
+    // a range that many rows hold, the first in that order is near.
+    TableQuery walkingInOrder() const { return along(detail::Selection::Path::InOrder); }
+
+    // How many rows the query has (no more than its limit); none is read.
+    std::int64_t count() const {
+        detail::Selection counting = selection_;
+        counting.reading = detail::Selection::Reading::Count;
+        counting.limit = -1;
+        auto rows = connection_->query(detail::mappingOf<R>(), counting);
+        const std::int64_t all = rows.next() ? rows.number(0) : 0;
+        return selection_.limit >= 0 ? std::min(all, selection_.limit) : all;
+    }
+
+    // The identities of the rows, in order, each given to `take`: nothing else of them is read.
+    template <class Take> void readIdentities(Take&& take) const {
+        detail::Selection identities = selection_;
+        identities.reading = detail::Selection::Reading::Identities;
+        auto rows = connection_->query(detail::mappingOf<R>(), identities);
+        while (rows.next()) {
+            take(rows.integer(0));
+        }
+    }
+
     // The first row of the query, if there is one; no other row is read.
     std::optional<R> first() const {
         detail::Selection limited = selection_;
-        limited.firstOnly = true;
+        limited.limit = 1;
         auto rows = connection_->query(detail::mappingOf<R>(), limited);
         if (!rows.next()) {
             return std::nullopt;
@@ -50,7 +101,7 @@ public:
     // Whether the query has a row; none is read, so a row that would not fit R still counts.
     bool hasRows() const {
         detail::Selection limited = selection_;
-        limited.firstOnly = true;
+        limited.limit = 1;
         return connection_->query(detail::mappingOf<R>(), limited).next();
     }
 
@@ -107,6 +158,12 @@ public:
 
 private:
     using Held = decltype(detail::Selection::Match::value);
+
+    TableQuery along(detail::Selection::Path path) const {
+        TableQuery found = *this;
+        found.selection_.path = path;
+        return found;
+    }
 
     template <class M> TableQuery matching(M R::*member, Held value) const {
         TableQuery filtered = *this;
