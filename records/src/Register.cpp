@@ -23,6 +23,10 @@
 namespace records {
 namespace {
 
+// Reads of the count ahead of a screen, while another program keeps writing, before the last is
+// taken as of no state.
+constexpr int ReadAheadTries = 3;
+
 // Records read of the file, by id: at most a few pages, the oldest page dropped first.
 class RecordCache {
 public:
@@ -84,6 +88,9 @@ struct Register::State {
     std::shared_ptr<const RecordListing> listing;
     std::shared_ptr<orm::Connection> watcher;
     std::optional<std::int64_t> version;
+    // The listing was read ahead of a screen: the next screen takes it, even when another
+    // program wrote since; the one after it reads anew.
+    bool readForOpening = false;
     RecordCache records;
     // The read-only connection that pages and type-ahead read on, opened again when the file in
     // its place is another one. It holds no transaction between reads, so writers never wait.
@@ -101,6 +108,7 @@ struct Register::State {
         listing.reset();
         watcher.reset();
         version.reset();
+        readForOpening = false;
     }
 
     orm::Connection& reading() {
@@ -301,15 +309,15 @@ namespace {
 // Takes `whole`, read off the UI thread after `opening` was read at `version` of the watcher, in
 // its place: of the same state when nothing wrote the file since, else of some later one. Either
 // way the views are told.
-void takeWhole(Register::State& kept, const RecordListing& opening, std::int64_t version,
-               std::shared_ptr<const RecordListing> whole) {
+void takeWhole(Register::State& kept, const RecordListing& opening,
+               std::optional<std::int64_t> version, std::shared_ptr<const RecordListing> whole) {
     if (kept.listing && kept.listing.get() != &opening) {
         return; // a newer listing replaced it meanwhile
     }
     bool same = false;
     try {
-        same = kept.listing && kept.watcher && !kept.watcher->hasMoved() &&
-               kept.watcher->dataVersion() == version && whole->count() == opening.count();
+        same = version && kept.listing && kept.watcher && !kept.watcher->hasMoved() &&
+               kept.watcher->dataVersion() == *version && whole->count() == opening.count();
         for (std::size_t at = 0; same && at < opening.readyCount(); ++at) {
             same = whole->idAt(at) == opening.idAt(at);
         }
@@ -320,14 +328,15 @@ void takeWhole(Register::State& kept, const RecordListing& opening, std::int64_t
         kept.records.clear();
     }
     kept.listing = std::move(whole);
-    kept.version = same ? std::optional<std::int64_t>(version) : std::nullopt;
+    kept.version = same ? version : std::nullopt;
     kept.announce();
 }
 
 // Reads the whole listing off the UI thread and puts it in the place of `opening`; one that
 // cannot be read leaves it as it is, and the next listing is read anew.
 core::Flow readRestOffLoop(std::weak_ptr<Register::State> owner,
-                           std::shared_ptr<const RecordListing> opening, std::int64_t version) {
+                           std::shared_ptr<const RecordListing> opening,
+                           std::optional<std::int64_t> version) {
     auto read = detail::wholeListingReader(detail::databaseFile());
     std::shared_ptr<const RecordListing> whole;
     try {
@@ -343,16 +352,17 @@ core::Flow readRestOffLoop(std::weak_ptr<Register::State> owner,
     }
 }
 
-// The listing from now on: opening with `read`, as of `version`; the rest of its ids are read off
-// the UI thread.
+// The listing from now on: opening with `read`, as of `version` (none: a state the watcher
+// cannot name); the rest of its ids are read off the UI thread.
 std::shared_ptr<const RecordListing> keepOpening(const std::shared_ptr<Register::State>& kept,
                                                  detail::CountAndFirstIds read,
-                                                 std::int64_t version) {
+                                                 std::optional<std::int64_t> version) {
     // Read anew: so are the records, which may have changed with the ids.
     kept->records.clear();
     auto listing = RecordListing::opening(read.count, std::move(read.first));
     kept->listing = listing;
     kept->version = version;
+    kept->readForOpening = false;
     // The first screenful, read with the ids: what every list shows first.
     if (!listing->empty()) {
         (void)kept->recordAt(*listing, 0);
@@ -373,6 +383,10 @@ Register::listOn(const std::shared_ptr<orm::Connection>& store) {
         // The first read takes the watcher's lock: the version is that of the rows read here.
         const auto now = watcher.dataVersion();
         auto listing = state_->broughtUpTo(now);
+        if (!listing && state_->readForOpening) {
+            listing = state_->listing;
+        }
+        state_->readForOpening = false;
         if (!listing) {
             // The count and the lowest ids at once, the rest read off the UI thread. They are
             // read on the register's own reading connection: at worst newer than `now`, which
@@ -400,26 +414,43 @@ core::Task<> Register::readAhead() {
         watching = kept->watcher;
         version = watching->dataVersion();
         if (kept->broughtUpTo(version)) {
+            kept->readForOpening = true;
             co_return;
         }
     } catch (const std::exception&) {
         co_return; // the screen's own listing says what is wrong
     }
-    std::optional<detail::CountAndFirstIds> read;
-    try {
-        read = co_await core::offLoop<detail::CountAndFirstIds>(
-            detail::countAndFirstIdsReader(detail::databaseFile(), RecordListing::LeafIds));
-    } catch (const std::exception&) {
-        co_return; // read again, and reported, when a screen lists the register
-    }
-    try {
-        // Versions of one connection only compare: a file moved over meanwhile has another.
-        if (kept->watcher == watching && !watching->hasMoved() &&
-            watching->dataVersion() == version && !kept->broughtUpTo(version)) {
-            keepOpening(kept, std::move(*read), version);
+    // Another program that writes while the count is read moves the version on: the read is
+    // tried again of the state then, and under a writer that never stops, the last read is
+    // kept as of no state. Either way the next screen takes it, however the file moved on since,
+    // so that the UI thread never counts.
+    for (int tries = 1;; ++tries) {
+        std::optional<detail::CountAndFirstIds> read;
+        try {
+            read = co_await core::offLoop<detail::CountAndFirstIds>(
+                detail::countAndFirstIdsReader(detail::databaseFile(), RecordListing::LeafIds));
+        } catch (const std::exception&) {
+            co_return; // read again, and reported, when a screen lists the register
         }
-    } catch (const std::exception&) {
-        kept->drop();
+        try {
+            // Versions of one connection only compare: a file moved over meanwhile has another.
+            if (kept->watcher != watching || watching->hasMoved()) {
+                co_return;
+            }
+            const auto now = watching->dataVersion();
+            if (now == version || tries == ReadAheadTries) {
+                if (!kept->broughtUpTo(version)) {
+                    keepOpening(kept, std::move(*read),
+                                now == version ? std::optional(version) : std::nullopt);
+                }
+                kept->readForOpening = true;
+                co_return;
+            }
+            version = now;
+        } catch (const std::exception&) {
+            kept->drop();
+            co_return;
+        }
     }
 }
 
@@ -463,6 +494,7 @@ void Register::takeChange(const std::shared_ptr<orm::Connection>& store, std::in
     // From now on a commit of any other connection, the earlier watcher's included, moves it.
     kept.watcher = store;
     kept.version = after;
+    kept.readForOpening = false;
 }
 
 std::shared_ptr<const StoredRecord> Register::recordAt(const RecordListing& listing,

@@ -6,6 +6,8 @@
 
 #include "support/StoreFill.hpp"
 
+#include <core/Flow.hpp>
+#include <core/UiLoop.hpp>
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
 #include <records/Register.hpp>
@@ -17,10 +19,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -474,6 +479,39 @@ TEST_P(FreshListingTest, AListingReadAheadIsKeptOnlyWhenNothingWroteTheFileMeanw
         }
         expectFresh();
     }
+}
+
+TEST_P(FreshListingTest, UnderAWriterThatNeverStopsTheScreenTakesAListingReadAheadAsItIs) {
+    // Another program stores a plant every millisecond while the register is read ahead.
+    std::atomic<bool> writing = true;
+    std::thread writer([&, file = databasePath().string()] {
+        SQLite::Database program(file, SQLite::OPEN_READWRITE);
+        program.setBusyTimeout(5000);
+        while (writing) {
+            program.exec("INSERT INTO StoredRecord (keyText) VALUES ('WRITTEN')");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    auto& plants = records::Register::ofLaunch();
+    const auto counted = plants.growingReadsOnUiThread();
+    bool read = false;
+    [](bool& done) -> core::Flow {
+        co_await records::Register::ofLaunch().readAhead();
+        done = true;
+    }(read);
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    ASSERT_TRUE(read);
+    std::shared_ptr<const RecordListing> taken;
+    inStore([&](LocalStore& store) { taken = store.listShared(); });
+    EXPECT_EQ(plants.growingReadsOnUiThread(), counted) << "the UI thread counted the register";
+    writing = false;
+    writer.join();
+    // A snapshot of one state: its positions are the ids it was read with.
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    EXPECT_GE(taken->count(), RecordListing::LeafIds + 13);
+    EXPECT_EQ(taken->idAt(0), 1);
+    // The screen after it reads the file as it is.
+    expectFresh();
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, FreshListingTest,

@@ -14,6 +14,10 @@
 // - Read anew, a listing opens with its count and lowest ids. The whole listing is read off the
 //   UI thread and takes its place: of the same state when the watcher's version did not move
 //   meanwhile, else of a later one, kept without a version so that the next is read anew.
+// - The UI thread counts the register only for a store asked to list it without a read ahead.
+//   The listing read ahead is taken by the next screen as it is, a snapshot of a moment before,
+//   however another program wrote since; under a writer that keeps overtaking the read, the
+//   last of a few tries is kept as of no state. The screen after reads anew.
 // - Views take a newer listing when told (watch), at that one moment; the opening one never
 //   changes under them. A view under another page holds no listing.
 // - Only the UI thread calls it. The worker reads on connections of its own and hands its
