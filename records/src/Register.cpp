@@ -91,6 +91,9 @@ struct Register::State {
     // The listing was read ahead of a screen: the next screen takes it, even when another
     // program wrote since; the one after it reads anew.
     bool readForOpening = false;
+    // A whole listing of the file as it is now is being read off the UI thread, for views that
+    // were handed one the file has moved on from.
+    bool refreshing = false;
     RecordCache records;
     // The read-only connection that pages and type-ahead read on, opened again when the file in
     // its place is another one. It holds no transaction between reads, so writers never wait.
@@ -373,6 +376,63 @@ std::shared_ptr<const RecordListing> keepOpening(const std::shared_ptr<Register:
     return listing;
 }
 
+// Reads the whole listing of the file as it is now off the UI thread, in the place of the kept
+// one that the file has moved on from, and tells the views. Of a known state when the watcher's
+// version did not move meanwhile; dropped when a change of this process replaced the kept
+// listing meanwhile, which then reads again.
+core::Flow refreshOffLoop(std::shared_ptr<Register::State> kept) {
+    if (std::exchange(kept->refreshing, true)) {
+        co_return;
+    }
+    const std::weak_ptr<Register::State> owner = kept;
+    const auto base = kept->listing;
+    const auto watching = kept->watcher;
+    std::optional<std::int64_t> version;
+    try {
+        if (watching && !watching->hasMoved()) {
+            version = watching->dataVersion();
+        }
+    } catch (const std::exception&) {
+        version.reset();
+    }
+    kept.reset(); // a launch that ends meanwhile takes its state along
+    auto read = detail::wholeListingReader(detail::databaseFile());
+    std::shared_ptr<const RecordListing> whole;
+    try {
+        whole = co_await core::offLoop<std::shared_ptr<const RecordListing>>(std::move(read));
+    } catch (const std::exception&) {
+        whole.reset(); // read again by the next screen
+    }
+    kept = owner.lock();
+    if (!kept) {
+        co_return;
+    }
+    kept->refreshing = false;
+    if (!whole) {
+        if (kept->listing == base) {
+            kept->drop(); // the next screen reads it, and says what is wrong
+        }
+        co_return;
+    }
+    if (kept->listing != base) {
+        if (kept->listing && !kept->version) {
+            refreshOffLoop(kept);
+        }
+        co_return;
+    }
+    bool same = false;
+    try {
+        same = version && kept->watcher == watching && !watching->hasMoved() &&
+               watching->dataVersion() == *version;
+    } catch (const std::exception&) {
+        same = false;
+    }
+    kept->records.clear();
+    kept->listing = std::move(whole);
+    kept->version = same ? version : std::nullopt;
+    kept->announce();
+}
+
 } // namespace
 
 std::shared_ptr<const RecordListing>
@@ -387,6 +447,12 @@ Register::listOn(const std::shared_ptr<orm::Connection>& store) {
             listing = state_->listing;
         }
         state_->readForOpening = false;
+        if (!listing && state_->listing && state_->listing->isWhole()) {
+            // Another program wrote since: the kept snapshot is handed out as it is, and the
+            // views are told of the file as it is once it is read off the UI thread.
+            listing = state_->listing;
+            refreshOffLoop(state_);
+        }
         if (!listing) {
             // The count and the lowest ids at once, the rest read off the UI thread. They are
             // read on the register's own reading connection: at worst newer than `now`, which
@@ -430,7 +496,8 @@ core::Task<> Register::readAhead() {
             read = co_await core::offLoop<detail::CountAndFirstIds>(
                 detail::countAndFirstIdsReader(detail::databaseFile(), RecordListing::LeafIds));
         } catch (const std::exception&) {
-            co_return; // read again, and reported, when a screen lists the register
+            kept->drop(); // read again, and reported, when a screen lists the register
+            co_return;
         }
         try {
             // Versions of one connection only compare: a file moved over meanwhile has another.

@@ -8,6 +8,7 @@
 
 #include <core/Flow.hpp>
 #include <core/UiLoop.hpp>
+#include <orm/Error.hpp>
 #include <records/LocalStore.hpp>
 #include <records/RecordListing.hpp>
 #include <records/Register.hpp>
@@ -43,14 +44,14 @@ StoredRecord recordAt(const RecordListing& listing, std::size_t index) {
 
 class SharedListingTest : public storetest::StoreSandbox {
 protected:
-    // The listing once the loop has run: a large one opened is replaced by the whole one by
-    // then.
+    // The listing a view shows once the loop has run: one opened, or one the file had moved on
+    // from, is replaced by the whole one of the file by then.
     std::shared_ptr<const RecordListing> listShared() {
         LocalStore store;
         auto listing = store.listShared();
         store.close();
         EXPECT_TRUE(core::UiLoop::runUntilIdle());
-        return listing->isWhole() ? listing : records::Register::ofLaunch().latest();
+        return records::Register::ofLaunch().latest();
     }
     // The listing lists exactly what listRecords lists now.
     void expectListsAsAFullRead(const RecordListing& listing) {
@@ -368,13 +369,12 @@ TEST_P(FreshListingTest, AListingOpensAtOnceAndIsMadeWholeOnlyOfTheStateItShows)
          },
          false},
     };
-    toolkit::Window window;
-    window.showAsKey();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Another program's write: the next listing is read whole, so it opens.
-        other->exec("UPDATE StoredRecord SET extraText4 = coalesce(extraText4, '') || 'x' "
-                    "WHERE keyText = 'ROSE-1'");
+        // A launch's first listing is read anew, so it opens.
+        relaunch();
+        toolkit::Window window;
+        window.showAsKey();
         LocalStore store;
         const auto opening = store.listShared();
         store.close();
@@ -479,6 +479,30 @@ TEST_P(FreshListingTest, AListingReadAheadIsKeptOnlyWhenNothingWroteTheFileMeanw
         }
         expectFresh();
     }
+}
+
+TEST_P(FreshListingTest,
+       AfterAnotherProgramWroteAScreenTakesTheKeptListingAndHearsOfTheFileAsItIs) {
+    auto& plants = records::Register::ofLaunch();
+    const auto kept = listShared();
+    const auto counted = plants.growingReadsOnUiThread();
+    bool told = false;
+    const auto watching = plants.watch([&] { told = true; });
+    other->exec("INSERT INTO StoredRecord (keyText) VALUES ('TULIP-5')");
+    std::shared_ptr<const RecordListing> handed;
+    inStore([&](LocalStore& s) { handed = s.listShared(); });
+    EXPECT_EQ(handed, kept) << "the snapshot kept, at once";
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    EXPECT_TRUE(told) << "the views hear of the file as it is";
+    EXPECT_EQ(expectFresh()->count(), kept->count() + 1);
+    EXPECT_EQ(plants.growingReadsOnUiThread(), counted) << "the UI thread counted the register";
+
+    // A file that cannot be read anew drops the kept listing: the next screen reads it, and
+    // says what is wrong.
+    other->exec("INSERT INTO StoredRecord (id, keyText) VALUES (-1099511627776, 'BROKEN')");
+    inStore([&](LocalStore& s) { handed = s.listShared(); });
+    ASSERT_TRUE(core::UiLoop::runUntilIdle());
+    inStore([](LocalStore& s) { EXPECT_THROW(s.listShared(), orm::Error); });
 }
 
 TEST_P(FreshListingTest, UnderAWriterThatNeverStopsTheScreenTakesAListingReadAheadAsItIs) {

@@ -33,6 +33,12 @@ protected:
         toolkit::DependencyLookup::clear();
     }
 
+    // A new launch on the same files: the register read anew.
+    void relaunch() {
+        StoreSandbox::TearDown();
+        app::registerPlatformServices();
+    }
+
     // Where the store keeps its folder and file.
     static std::filesystem::path databaseFolder() {
         return ios::documentsFolder() / res::DatabaseFolderSegments[0] /

@@ -9,8 +9,11 @@
 //   the data version the listing was read at or brought to. That number moves when any other
 //   connection commits, in any journal mode, never with the watcher's own commits. A store of
 //   this process brings the listing along in its write transaction, and its connection becomes
-//   the watcher. Any other commit, or another file moved over this one, has the next listing
-//   read anew.
+//   the watcher. After any other commit, or another file moved over this one, a change of this
+//   process has the next listing read anew; a screen opened or shown again is handed the kept
+//   listing as it is, and the file is read whole anew off the UI thread; the views are told
+//   when it is in. A file that cannot be read so drops the kept listing, so that the next
+//   screen reads it and says what is wrong.
 // - Read anew, a listing opens with its count and lowest ids. The whole listing is read off the
 //   UI thread and takes its place: of the same state when the watcher's version did not move
 //   meanwhile, else of a later one, kept without a version so that the next is read anew.
