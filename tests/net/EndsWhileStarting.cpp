@@ -24,7 +24,7 @@ core::Flow ask() {
 int main(int argc, char** argv) {
     ask(); // starts the transfer; its reply is not waited for
     if (argc > 1) {
-        std::this_thread::sleep_for(std::chrono::microseconds(std::atoi(argv[1])));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::strtol(argv[1], nullptr, 10)));
     }
-    std::exit(0);
+    return 0; // the end of the process, as exit() is
 }

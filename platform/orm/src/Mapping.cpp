@@ -143,10 +143,14 @@ std::string selectSql(const Mapping& mapping, const Selection& selection) {
         const auto& range = selection.ranges.front();
         sql += " INDEXED BY " + quotedIdentifier(indexName(mapping, range.column, range.noCase));
     }
-    std::string where;
+    bool first = true;
+    const auto condition = [&](const std::string& name, std::string_view test,
+                               std::string_view collation) {
+        sql.append(first ? " WHERE " : " AND ").append(name).append(test).append(collation);
+        first = false;
+    };
     for (const auto& match : selection.matches) {
-        where +=
-            (where.empty() ? " WHERE " : " AND ") + column(match.column) + " IS ? COLLATE BINARY";
+        condition(column(match.column), " IS ?", " COLLATE BINARY");
     }
     for (std::size_t i = 0; i < selection.ranges.size(); ++i) {
         const auto& range = selection.ranges[i];
@@ -154,15 +158,14 @@ std::string selectSql(const Mapping& mapping, const Selection& selection) {
         const bool aside = selection.path == Selection::Path::InOrder && i == 0;
         const std::string name = (aside ? "+" : "") + column(range.column);
         const bool text = std::holds_alternative<std::string>(range.low);
-        const std::string collation = !text          ? ""
-                                      : range.noCase ? " COLLATE NOCASE"
-                                                     : " COLLATE BINARY";
-        where += (where.empty() ? " WHERE " : " AND ") + name + " >= ?" + collation;
+        const std::string_view collation = !text          ? ""
+                                           : range.noCase ? " COLLATE NOCASE"
+                                                          : " COLLATE BINARY";
+        condition(name, " >= ?", collation);
         if (range.high) {
-            where += " AND " + name + " < ?" + collation;
+            condition(name, " < ?", collation);
         }
     }
-    sql += where;
     if (selection.orderColumn >= 0) {
         sql += " ORDER BY " + column(selection.orderColumn) + " ASC";
     }
