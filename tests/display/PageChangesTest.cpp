@@ -259,6 +259,7 @@ TEST_F(PageChangesTest, ASearchAnsweredAfterItWasConfirmedReachesThePageByItsNum
     const json answered = *findNamed(page.nextState()["page"], "picker");
     EXPECT_EQ(answered["soughtFor"], number);
     EXPECT_EQ(answered["sought"], 42);
+    tags->held.clear(); // each answer holds the source
 }
 
 TEST_F(PageChangesTest, APageDrawnFromChangesShowsWhatAPageJoiningNowIsShown) {

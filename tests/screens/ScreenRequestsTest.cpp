@@ -279,6 +279,8 @@ TEST_F(ScreenRequestsTest, ALoadEndingWhileANewerIsOutLeavesTheBusyStateOn) {
             olderGate->open();
         }
         app.runUntilInFlight(1);
+        // The older load's end, decoded off the UI thread, however slowly.
+        app.runUntil([&] { return older->ended || app.alert() != nullptr; });
         EXPECT_TRUE(indicatorOn()) << "the newer load is still out";
         EXPECT_FALSE(buttonOn());
         if (c.olderAlerts) {

@@ -202,6 +202,16 @@ void AppDriver::runUntilIdle(std::chrono::milliseconds limit) {
     }
 }
 
+void AppDriver::runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            throw std::runtime_error("what was waited for did not come in time");
+        }
+        (void)core::UiLoop::runUntilIdle(std::chrono::milliseconds(5));
+    }
+}
+
 void AppDriver::runUntilInFlight(int count, std::chrono::milliseconds limit) {
     using core::UiLoop;
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -90,6 +91,9 @@ public:
     // Runs the loop until no more than `count` requests are in flight and what the ended ones
     // brought has been handled; throws when `limit` passes first.
     void runUntilInFlight(int count, std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // Runs the loop until `done` holds; throws when `limit` passes first.
+    void runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 private:
     // Answers the one-button alert on screen, without running the loop; throws unless its
