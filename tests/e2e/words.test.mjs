@@ -124,7 +124,7 @@ for (const [locale, language, device] of [
   ['es_ES.UTF-8', 'es', 'phone'],
   ['es_ES.UTF-8', 'es', 'small'],
 ]) {
-  describe(`words in ${language} on the ${device}`, () => {
+  describe(`words in ${language} on the ${device === 'small' ? 'small phone (320 pt)' : 'phone (390 pt)'}`, () => {
     const s = serviceSession(null, { locale });
     const texts = textsIn(language);
     const found = [];
