@@ -79,7 +79,8 @@ core::Flow RecordDrillDownScreen::onSecondLevelChanged(toolkit::View&, const too
     fourthLevelTurn.pass();
 
     if (const auto plant = firstLevelPicker->selectedKey()) {
-        loadThirdLevel(secondLevelPicker->selectedItem(), static_cast<std::int32_t>(*plant));
+        loadThirdLevel(core::asRead(secondLevelPicker->selectedItem()),
+                       static_cast<std::int32_t>(*plant));
     }
 }
 
@@ -98,7 +99,9 @@ core::Flow RecordDrillDownScreen::onThirdLevelChanged(toolkit::View&, const tool
     }
     // The offers stay until their reply arrives; the load empties the picker then.
     if (const auto plant = firstLevelPicker->selectedKey()) {
-        loadFourthLevel(secondLevelPicker->selectedItem(), thirdLevelPicker->selectedItem(),
+        // The service's words are shown with their breaking hints and sent as they read.
+        loadFourthLevel(core::asRead(secondLevelPicker->selectedItem()),
+                        core::asRead(thirdLevelPicker->selectedItem()),
                         static_cast<std::int32_t>(*plant));
     }
 }

@@ -68,6 +68,29 @@ struct Data {
     }
 };
 
+// A text as it reads: the soft hyphens of the data files mark where a long word may break when
+// shown, and are no part of a value the application sends back.
+std::string asRead(std::string_view text) {
+    static constexpr std::string_view softHyphen = "\u00ad";
+    std::string read;
+    read.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at, softHyphen.size()) == softHyphen) {
+            at += softHyphen.size();
+        } else {
+            read += text[at++];
+        }
+    }
+    return read;
+}
+
+// Whether one of `names` reads as `value`.
+bool namedBy(const Texts& names, std::string_view value) {
+    const auto read = asRead(value);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return asRead(name) == read; });
+}
+
 template <typename Names> std::size_t positionIn(const Names& names, std::string_view name) {
     return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
 }
@@ -467,7 +490,7 @@ std::vector<Offer> offersOf(const Data& data, const Family& family, std::string_
     for (const auto& candidate : productEntriesOf(data, family, topic)) {
         // Named in any language: the person may have changed it since the products came.
         const auto names = data.textsAt(at("products", candidate.name));
-        if (std::find(names.begin(), names.end(), product) == names.end()) {
+        if (!namedBy(names, product)) {
             continue;
         }
         const auto& name = in(names, language);
@@ -530,8 +553,7 @@ std::string_view canonicalTopic(std::string_view topic) {
     const auto& all = data();
     const auto& topics = all.texts[indexOf(res::Language::English)].at("topics");
     for (auto each = topics.begin(); each != topics.end(); ++each) {
-        const auto names = all.textsAt(at("topics", each.key()));
-        if (std::find(names.begin(), names.end(), topic) != names.end()) {
+        if (namedBy(all.textsAt(at("topics", each.key())), topic)) {
             return each.key();
         }
     }

@@ -139,4 +139,35 @@ TEST_F(DeviceLanguageTest, TwoThousandChangesFromOnePageLeaveOneStartScreen) {
     EXPECT_EQ(app->topPage().title(), res::StartTitleText.in(res::Language::English));
 }
 
+// Changes that several pages send at once, with screens presented between them, also leave one
+// start screen, and every page draws it.
+TEST_F(DeviceLanguageTest, TwoThousandChangesFromSeveralPagesLeaveOneStartScreen) {
+    launch("en");
+    std::array<PageClient, 6> pages;
+    for (auto& page : pages) {
+        connect(page);
+    }
+    static constexpr std::array<const char*, 5> Tags{"de", "fr", "es", "ar", "en"};
+    for (std::size_t i = 0; i < 2000; ++i) {
+        pages[i % pages.size()].send(
+            json{{"type", "language"}, {"language", Tags[i % Tags.size()]}});
+        if (i % 97 == 0) {
+            app->runUntilIdle(); // some come after a start, over a screen presented since
+            app->tap("registerButton");
+        }
+    }
+    app->runUntilIdle();
+    for (auto& page : pages) {
+        (void)page.statesBeforePong();
+        app->runUntilIdle();
+        (void)page.statesBeforePong();
+        const json& last = page.model();
+        ASSERT_TRUE(last.contains("depth"));
+        EXPECT_EQ(last["language"], "en");
+        EXPECT_EQ(titleOf(last), res::StartTitleText.in(res::Language::English));
+        EXPECT_LT(last["depth"].get<int>(), 10);
+    }
+    EXPECT_EQ(app->modalDepth(), 0u);
+}
+
 } // namespace

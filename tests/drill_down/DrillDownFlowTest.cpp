@@ -358,6 +358,29 @@ TEST_F(DrillDownFlowTest, ValuesReachTheServiceEscapedAndFixedTextsAsTheyAre) {
     EXPECT_EQ(itemsOf("offerPicker"), Strings{"Bag" + str(res::FourthLevelSeparator) + "4.00"});
 }
 
+// The service's long words carry soft hyphens where they may break on screen: the pickers show
+// them so, and a choice is sent as it reads, so that the service matches it as it knows it.
+TEST_F(DrillDownFlowTest, AChoiceIsShownWithItsSoftHyphensAndSentWithout) {
+    const std::string softHyphen = "\u00ad";
+    const std::string topic = "Schädlings" + softHyphen + "bekämpfung";
+    const std::string product = "Schmier" + softHyphen + "seifen" + softHyphen + "spray";
+    store({{"ROSE-07", Rosaceae}});
+    servePicture("ROSE-07", Rosaceae, listReply<records::ImageLookupItem>({"rose.svg"}));
+    serveTopics("ROSE-07", Rosaceae, {topic});
+    serveProducts("ROSE-07", Rosaceae, "Schädlingsbekämpfung", {product});
+    serveOffers("ROSE-07", Rosaceae, "Schädlingsbekämpfung", "Schmierseifenspray",
+                offerReply({{product, "Shop", "1 l", "4,99 £"}}));
+    openScreen();
+    walkDown();
+
+    EXPECT_EQ(itemsOf("topicPicker"), Strings{topic});
+    EXPECT_EQ(itemsOf("productPicker"), Strings{product});
+    EXPECT_EQ(itemsOf("offerPicker"), Strings{product + str(res::FourthLevelSeparator) + "4,99 £"});
+    for (const auto& target : server.targets()) {
+        EXPECT_EQ(target.find("%C2%AD"), std::string::npos) << target;
+    }
+}
+
 // ---- The handlers' checks ----
 
 TEST_F(DrillDownFlowTest, HandlersWithoutTheirSelectionShowOneAlertAndAskNothing) {

@@ -69,7 +69,8 @@ describe('started with LANG=de_DE.UTF-8', () => {
     await view(page, 'queryButton').click();
     await answerAlert(page, { title: de.SuccessTitleText, message: de.QueryDoneText, button: de.DismissText });
     await pickerItemsLoaded(page, 'resultPicker');
-    const advice = await pickerItems(page, 'resultPicker');
+    // As it reads: the stand-in's long words carry soft hyphens.
+    const advice = (await pickerItems(page, 'resultPicker')).map((item) => item.replaceAll('\u00ad', ''));
     assert.ok(
       advice[0].startsWith('Gießen · Januar · Fast trocken halten: höchstens einmal im Monat ein wenig gießen.'),
       advice[0],

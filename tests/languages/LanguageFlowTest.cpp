@@ -152,6 +152,17 @@ TEST_F(LanguageFlowTest, AnyLocaleOfTheEnvironmentStartsInOneLanguageShownCounte
         app.dismissAlert(res::SubmitAcceptedText.in(c.shown));
         ASSERT_FALSE(server.requests().empty()) << name;
         EXPECT_EQ(server.requests().back().header("Accept-Language"), c.acceptLanguage) << name;
+
+        // A language the device screen chooses is asked for in the same form, English last.
+        app.application().changeLanguage("fr");
+        app.runUntilIdle();
+        app.tap("registerButton");
+        app.type("keyEntry", "377-SAGE");
+        app.type("secondTextEntry", "Sage");
+        app.choose("choicePicker", 9);
+        app.tap("submitButton");
+        app.dismissAlert(res::SubmitAcceptedText.in(French));
+        EXPECT_EQ(server.requests().back().header("Accept-Language"), "fr,en;q=0.9") << name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <core/Errors.hpp>
+#include <core/Property.hpp>
 #include <core/UiLoop.hpp>
 #include <remote/RemoteQuery.hpp>
 #include <resources/Resources.hpp>
@@ -246,9 +247,9 @@ TEST_F(PlantServiceTest, AdviceAndTopicsComeInTheLanguageAskedForEnglishForAnyOt
                       res::QuerySecondChoiceLink, "January");
     const auto adviceKey = key(res::FourValueRecordKeys, 2);
     const auto german = answerJson(target(parts), 200, "de-DE,de;q=0.9");
-    EXPECT_EQ(german.at(0).at(adviceKey),
+    EXPECT_EQ(core::asRead(german.at(0).at(adviceKey).get<std::string>()),
               "Fast trocken halten: höchstens einmal im Monat ein wenig gießen.");
-    EXPECT_EQ(german.back().at(adviceKey), "Vor Frost schützen.");
+    EXPECT_EQ(core::asRead(german.back().at(adviceKey).get<std::string>()), "Vor Frost schützen.");
     // What was asked for comes back as sent, whatever the language.
     EXPECT_EQ(german.at(0).at(key(res::FourValueRecordKeys, 0)), "Watering");
     EXPECT_EQ(answerJson(target(parts), 200, "nl-NL").at(0).at(adviceKey),
@@ -294,11 +295,12 @@ bool hasLatinWord(std::string_view text) {
 
 class PlantServiceLanguageTest : public PlantServiceTest {
 protected:
-    std::string_view first(const Json& reply, const std::string& name) {
+    // The first item's text as it reads, as the application sends a chosen one back.
+    std::string first(const Json& reply, const std::string& name) {
         EXPECT_FALSE(reply.empty()) << name;
-        return reply.empty() ? std::string_view{}
-                             : reply.at(0).at(name).get_ref<const std::string&>();
+        return reply.empty() ? std::string() : read(reply.at(0).at(name));
     }
+    static std::string read(const Json& text) { return *core::asRead(text.get<std::string>()); }
     Json advice(std::string family, std::string task, std::string month,
                 std::string_view acceptLanguage) {
         return answerJson(
@@ -387,13 +389,13 @@ TEST_F(PlantServiceLanguageTest, ComposedTextsPutTheFamilysAndProductsWordsInThe
                   c.repottingDetail);
         EXPECT_EQ(first(advice(family, "Pest control", "July", c.acceptLanguage), adviceKey),
                   c.pestAdvice);
-        const std::string product(
-            first(products(family, "Feeding", c.acceptLanguage), key(res::OneValueRecordCKeys, 0)));
+        const auto product =
+            first(products(family, "Feeding", c.acceptLanguage), key(res::OneValueRecordCKeys, 0));
         const auto offered = offers(family, "Feeding", product, c.acceptLanguage);
         ASSERT_EQ(offered.size(), 3u);
-        EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 0)), c.valuePack);
-        EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 2)), c.valuePackSize);
-        EXPECT_EQ(offered[1].at(key(res::FourValueRecordBKeys, 3)), c.valuePackPrice);
+        EXPECT_EQ(read(offered[1].at(key(res::FourValueRecordBKeys, 0))), c.valuePack);
+        EXPECT_EQ(read(offered[1].at(key(res::FourValueRecordBKeys, 2))), c.valuePackSize);
+        EXPECT_EQ(read(offered[1].at(key(res::FourValueRecordBKeys, 3))), c.valuePackPrice);
     }
 }
 
@@ -440,7 +442,7 @@ TEST_F(PlantServiceLanguageTest, NoTextForPeopleStaysEnglishInAnotherLanguage) {
             expectTranslated(englishTopics, shownTopics, "topics");
             for (std::size_t t = 0; t < std::min(englishTopics.size(), shownTopics.size()); ++t) {
                 const auto englishTopic = englishTopics[t].at(topicKey).get<std::string>();
-                const auto shownTopic = shownTopics[t].at(topicKey).get<std::string>();
+                const auto shownTopic = read(shownTopics[t].at(topicKey));
                 const auto englishProducts = products(family, englishTopic, {});
                 const auto shownProducts = products(family, shownTopic, tag);
                 expectTranslated(englishProducts, shownProducts, englishTopic);
@@ -450,7 +452,7 @@ TEST_F(PlantServiceLanguageTest, NoTextForPeopleStaysEnglishInAnotherLanguage) {
                         englishProducts[p].at(productKey).get<std::string>();
                     expectTranslated(
                         offers(family, englishTopic, englishProduct, {}),
-                        offers(family, shownTopic, shownProducts[p].at(productKey), tag),
+                        offers(family, shownTopic, read(shownProducts[p].at(productKey)), tag),
                         englishTopic, englishProduct);
                 }
             }
@@ -471,10 +473,10 @@ TEST_F(PlantServiceLanguageTest, AProductNamedInAnotherLanguageStillGetsItsOffer
         for (auto language : res::LanguageTags) {
             auto& shown = listed.emplace_back();
             for (const auto& topicItem : topics(family, language)) {
-                auto& [topic, names] = shown.emplace_back(topicItem.at(topicKey).get<std::string>(),
-                                                          std::vector<std::string>{});
+                auto& [topic, names] =
+                    shown.emplace_back(read(topicItem.at(topicKey)), std::vector<std::string>{});
                 for (const auto& productItem : products(family, topic, language)) {
-                    names.push_back(productItem.at(productKey));
+                    names.push_back(read(productItem.at(productKey)));
                 }
             }
         }

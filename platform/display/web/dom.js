@@ -20,12 +20,25 @@ export function setAttribute(element, name, value) {
 export function setOwnText(element, text) {
   const held = element.childNodes.length === 1 && element.firstChild.nodeName === 'BDI' ? element.firstChild : null;
   if (held) {
-    if (held.textContent !== text) held.textContent = text;
+    if (held.textContent !== text) {
+      held.textContent = text;
+      markLongestWord(held, text);
+    }
     return;
   }
   const isolated = document.createElement('bdi');
   isolated.textContent = text;
+  markLongestWord(isolated, text);
   element.replaceChildren(isolated);
+}
+
+// A long word with nowhere to break (a botanical family: the same Latin name in every language,
+// sent and stored as it stands) is drawn smaller where its line cannot hold it, never broken
+// where no hyphen shows: the styles read its length from here.
+function markLongestWord(element, text) {
+  const longest = Math.max(0, ...text.split(/[\s\-\u00ad\u2010/]+/u).map((word) => [...word].length));
+  if (longest >= 10) element.style.setProperty('--longest', String(longest));
+  else element.style.removeProperty('--longest');
 }
 
 // The element that holds a view's place in its container: a picker's is the box around it.

@@ -19,6 +19,19 @@ inline std::string shown(const Text& text) {
     return text.value_or(std::string());
 }
 
+// A text as it reads, without the soft hyphens (U+00AD) that mark where a long word may break
+// across lines: what a chosen item means when it is sent, whatever its drawing hints.
+inline Text asRead(Text text) {
+    static constexpr std::string_view softHyphen = "\u00ad";
+    if (text) {
+        for (auto at = text->find(softHyphen); at != std::string::npos;
+             at = text->find(softHyphen, at)) {
+            text->erase(at, softHyphen.size());
+        }
+    }
+    return text;
+}
+
 template <class R> struct Property {
     using TextMember = Text R::*;
     using IntMember = std::int32_t R::*;
