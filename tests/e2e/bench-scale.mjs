@@ -838,7 +838,24 @@ async function measure(size) {
     // its end.
     const file = size > 0 ? databaseFile(app.dataHome) : null;
     if (size > 1) {
+      // Another page pings meanwhile, 2 ms apart: the busy stretch counts the UI thread's CPU
+      // only, a ping also the time it sleeps (waiting out the other program's lock).
+      const other = await browser.context.newPage();
+      await other.goto(app.address);
+      await other.locator('body[data-connected="true"]').waitFor();
+      const pingFor = (lasting) =>
+        other.evaluate(async (lasting) => {
+          const times = [];
+          const end = performance.now() + lasting;
+          while (performance.now() < end) {
+            times.push(await window.deviceScreen.ping());
+            await new Promise((done) => setTimeout(done, 2));
+          }
+          return times;
+        }, lasting);
+      const quiet = await pingFor(2000);
       const writer = startWriter(file);
+      const pinging = pingFor(6000);
       const depth = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
       const drawn = () => page.evaluate((depth) => window.bench.registerDrawn(depth, true)(), depth);
       result.writing = await uiWork(app, async () => {
@@ -853,7 +870,10 @@ async function measure(size) {
         await page.waitForTimeout(1000);
         return true;
       });
+      const pings = await pinging;
       result.writing.written = await writer.stop();
+      await other.close();
+      result.writing.pings = { quiet: summary(quiet), quietLongest: Math.max(...quiet), longest: Math.max(...pings), count: pings.length };
       result.writing.afterStop = result.writing.value || (await waitFor(drawn, 30000));
       step(`another program writing: opened ${result.writing.value}, once it stopped ${result.writing.afterStop}`);
       // A register that never opened leaves nothing to go on with.
@@ -992,6 +1012,7 @@ console.log(`| UI thread: longest busy stretch (CPU in all), limit 16 ms | ${res
 console.log(`|---|${results.map(() => '---').join('|')}|`);
 console.log(row('the register opens (until 1 s after its first rows)', (r) => `${ms(r.stallOpenFirst)} (${ms(r.uiOpenSettled)})`));
 console.log(row('another program writes every 3 ms: the register opens and is dragged to its end (opened while written / once stopped)', (r) => (r.writing ? `${ui(r.writing)}, ${r.writing.written} written (${r.writing.value} / ${r.writing.afterStop})` : 'n/a')));
+console.log(row('the same: another page\'s ping longest while written / longest before, 2 ms apart (wall clock)', (r) => (r.writing?.pings ? `${ms(r.writing.pings.longest)} / ${ms(r.writing.pings.quietLongest)}` : 'n/a')));
 console.log(row('a file without the tag index: the launch', (r) => (r.withoutIndex ? `${ms(r.withoutIndex.launch.busy)} (${ms(r.withoutIndex.launch.cpu)})` : 'n/a')));
 console.log(row('a file without the tag index: the register opens until the index is made (and its time)', (r) => (r.withoutIndex ? `${ui(r.withoutIndex.open)}, ${(r.withoutIndex.indexMadeIn / 1000).toFixed(1)} s` : 'n/a')));
 console.log(row('a file without the tag index: a tag near the end typed (found)', (r) => (r.withoutIndex ? `${ui(r.withoutIndex.typeTag)}, ${r.withoutIndex.typeTag.value}` : 'n/a')));
@@ -1001,6 +1022,8 @@ console.log();
 console.log(`| limit | ${results.map((r) => `${r.size.toLocaleString('en')} plants`).join(' | ')} |`);
 console.log(`|---|${results.map(() => '---').join('|')}|`);
 console.log(row('first rows drawn / floor (count plus a screenful), within 2x', (r) => (r.size > 0 ? `${ratio(r.openFirst.work, r.screenful)} ${kept(r.openFirst.work <= 2 * r.screenful)}` : 'n/a')));
+// The first opening also builds the first register screen and its page (the same with no plants).
+if (empty) console.log(row('first rows drawn beyond the empty store\'s first opening / floor', (r) => (r.size > 0 ? ratio(r.openFirst.work - empty.openFirst.work, r.screenful) : 'n/a')));
 if (empty) console.log(row('heap after opening beyond the empty store\'s, within 32 MB', (r) => `${kib(r.heapOpen - empty.heapOpen)} ${kept(r.heapOpen - empty.heapOpen <= 32 * 1024 * 1024)}`));
 console.log(row('heap kept per removal, under 16 KiB', (r) => (r.heapPerRemoval === undefined ? 'n/a' : `${kib(r.heapPerRemoval)} ${kept(r.heapPerRemoval < 16 * 1024)}`)));
 console.log(row('the last plant reached and opened', (r) => kept(r.lastByScrolling)));
