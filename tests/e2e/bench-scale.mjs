@@ -36,7 +36,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/release');
 const sizes = (process.argv[3] || '0,1000,100000,1000000').split(',').map(Number);
@@ -899,6 +899,7 @@ async function measure(size) {
     await browser.close();
     await app.stop();
     await service.close();
+    rmSync(dirname(heapFile), { recursive: true, force: true });
   }
 }
 
@@ -936,6 +937,7 @@ async function measureWithoutIndex(size) {
     await browser.close();
     await app.stop();
     await service.close();
+    rmSync(dirname(heapFile), { recursive: true, force: true });
   }
 }
 
