@@ -259,3 +259,25 @@ TEST_F(FlowTest, AResumptionTheLoopDropsFreesTheWholeChain) {
 }
 
 } // namespace
+
+// Measurements watch the loop's busy stretches: the loop must still wait for work from elsewhere,
+// run each task once, stop when asked, and hand the longest stretch over once.
+TEST_F(FlowTest, AWatchedLoopRunsItsWorkAndGivesItsLongestBusyStretchOnce) {
+    core::UiLoop::watchBusyStretches();
+    (void)core::UiLoop::takeLongestBusyStretch();
+    std::vector<int> ran;
+    std::thread other([&] {
+        core::UiLoop::post([&] {
+            ran.push_back(1);
+            core::UiLoop::post([&] {
+                ran.push_back(2);
+                core::UiLoop::stop();
+            });
+        });
+    });
+    core::UiLoop::run();
+    other.join();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_GT(core::UiLoop::takeLongestBusyStretch().count(), 0);
+    EXPECT_EQ(core::UiLoop::takeLongestBusyStretch().count(), 0);
+}

@@ -6,7 +6,8 @@
 // points. Chromium then measures in the page:
 //   - a keystroke in the register form until its effect is drawn (the change applied and the next
 //     frame painted), and the bytes the application sent the page for it; its p99 idle, and while
-//     150 late 1.5 MB picture replies arrive for a care advice screen below;
+//     100 late 1.5 MB picture replies arrive, each asked by a care advice screen left below, so
+//     that every one is still wanted (how many the application read whole is printed);
 //   - opening the register screen until its first rows are drawn: the first time, again with the
 //     register unchanged, and after one plant was removed (the screen the removal opens), beside
 //     the store's own listRecords (bench_list_records, the baseline) and the store's count plus
@@ -16,27 +17,47 @@
 //   - the memory the application keeps per navigation (register screen, then home, 50 times);
 //   - opening care advice (bytes sent to the page, time), choosing a task until drawn, and going
 //     down its plant picker to the last plant and choosing it (bytes, time);
-//   - the application's heap in use, and the longest its UI loop was held up (from its own report,
-//     a beat every 2 ms), while the register first opens and while 50 searches of its plant picker
-//     come at once, with another page's pings meanwhile.
+//   - the application's heap in use, the UI thread's CPU time (/proc/<pid>/task/<pid>/schedstat)
+//     and the longest busy stretch of its loop (from its own report: the CPU time from one moment
+//     with no task ready to the next, read from its thread's CPU clock around each task, with no
+//     timer beating on the loop) while the register first opens, while another program (the
+//     sqlite3 shell) inserts a plant every 3 ms, on a file whose tag index was dropped, while the
+//     tag of a plant near the end is typed in the plant picker, while the list is dragged to its
+//     end, and while 50 searches of the plant picker come at once (with another page's pings);
+//   - the heap kept per removal, by 8 registrations left covered (a reply held back, Home tapped,
+//     its alert answered, a plant added by another program), and whether the plant chosen at
+//     position 5000 while another program writes and then removes the 100 lowest plants is the
+//     one advice is asked for (10 runs).
 // A time is the work done until the effect is on screen: the round trip, the page applying the
 // change, and the main thread's work on the frame that draws it (from that frame's start to the end
 // of its painting), without the wait for the display's next frame (16.7 ms apart in headless
 // Chromium, whatever its flags). A ping over the same socket is the floor.
-import { execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/release');
 const sizes = (process.argv[3] || '0,1000,100000,1000000').split(',').map(Number);
-const { buildDir, fillStore, fillTag, openScreen, startApplication, startBrowser, waitForDepth } = await import(
+const { buildDir, fillStore, fillTag, openScreen, startApplication, startBrowser, texts, waitForDepth } = await import(
   './support.mjs'
 );
 
-const rounds = { keystrokes: 100, scrolls: 100, choices: 50, openings: 5, pings: 100, navigations: 50, late: 150 };
+const rounds = {
+  keystrokes: 100,
+  scrolls: 100,
+  choices: 50,
+  openings: 5,
+  pings: 100,
+  navigations: 50,
+  late: 100,
+  covered: 8,
+  choiceRuns: 10,
+};
 const warmUp = 10;
+const began = Date.now();
+const step = (what) => process.stderr.write(`  ${what} (${((Date.now() - began) / 1000).toFixed(0)} s)\n`);
 const lateReplyBytes = 1.5 * 1024 * 1024;
 
 function summary(samples) {
@@ -51,21 +72,16 @@ function memory(pid) {
   return { rss: kib('VmRSS'), peak: kib('VmHWM') };
 }
 
-// The CPU time the application's UI thread (its main thread) has used, in ms (clock ticks of 10 ms).
-function uiThreadTime(pid) {
-  const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
-  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (Number(fields[11]) + Number(fields[12])) * 10;
-}
-
 // The CPU time the UI thread has used, in ms to the nanosecond (the scheduler's own count).
 function uiThreadCpu(pid) {
   return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
 }
 
 // The application's report: its heap in use (glibc's count: small blocks and mapped ones, in
-// bytes) and the longest its UI loop was held up since the report before (a beat every 2 ms came
-// that late, in µs). SIGUSR2 asks it to write the report to its HEAP_REPORT_FILE from its UI loop.
+// bytes) and the longest busy stretch of its UI loop since the report before (in µs: the CPU time
+// its thread used from one moment with no task ready to the next, which the loop keeps from its
+// thread's CPU clock read around each task once HEAP_REPORT_FILE is set; nothing beats on the
+// loop). SIGUSR2 asks it to write the report to its HEAP_REPORT_FILE from its UI loop.
 async function uiReport(app) {
   const read = () => {
     try {
@@ -87,6 +103,67 @@ async function uiReport(app) {
 
 const heapInUse = async (app) => (await uiReport(app)).inUse;
 
+// The UI thread's work while `act()` runs: its CPU time in ms (the scheduler's count) and the
+// longest busy stretch of its loop in ms (a report before and after), and what `act()` gave.
+async function uiWork(app, act) {
+  await uiReport(app);
+  const before = uiThreadCpu(app.pid);
+  const value = await act();
+  const cpu = uiThreadCpu(app.pid) - before;
+  const busy = (await uiReport(app)).longestBusyMicroseconds / 1000;
+  return { cpu, busy, value };
+}
+
+// ---- another program on the same database file: the sqlite3 shell ----
+
+function databaseFile(dataHome) {
+  const found = readdirSync(dataHome, { recursive: true }).find((name) => name.endsWith(texts.DatabaseFileName));
+  if (!found) throw new Error(`no database file under ${dataHome}`);
+  return join(dataHome, found);
+}
+
+const sql = (file, statement) =>
+  execFileSync('sqlite3', ['-cmd', '.timeout 20000', file, statement], { encoding: 'utf8' }).trim();
+
+let writtenPlants = 0;
+const writtenPlant = () => {
+  const n = ++writtenPlants;
+  return `INSERT INTO "StoredRecord" ("keyText", "secondText", "choiceText") VALUES ('WRITTEN-${String(n).padStart(7, '0')}', 'Written ${n}', '${texts.ChoiceItemTexts[n % texts.ChoiceItemTexts.length]}');`;
+};
+
+// Another program that inserts a plant every `every` ms, each in its own transaction (one shell
+// fed a statement at a time); stop() resolves with how many it wrote. Those still writing when a
+// measurement fails are stopped before its application.
+const writers = new Set();
+function startWriter(file, every = 3) {
+  const shell = spawn('sqlite3', ['-cmd', '.timeout 20000', file], { stdio: ['pipe', 'ignore', 'inherit'] });
+  let written = 0;
+  const timer = setInterval(() => {
+    shell.stdin.write(`${writtenPlant()}\n`);
+    ++written;
+  }, every);
+  const writer = {
+    stop: () =>
+      new Promise((done) => {
+        writers.delete(writer);
+        clearInterval(timer);
+        shell.once('exit', () => done(written));
+        shell.stdin.end();
+      }),
+  };
+  writers.add(writer);
+  return writer;
+}
+
+// The tag index dropped, as in a file written before the application made it.
+function dropTagIndex(file) {
+  const names = sql(file, `SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'StoredRecord' AND sql IS NOT NULL`)
+    .split('\n')
+    .filter(Boolean);
+  for (const name of names) sql(file, `DROP INDEX "${name}"`);
+  return names;
+}
+
 // ---- the plant service's stand-in: registers every plant, holds picture lookups back ----
 
 // Where the build's application sends its requests.
@@ -107,51 +184,83 @@ const lateReply = (() => {
   return `[${items.join(',')}]`;
 })();
 
+// Holds picture lookups back while `holdPictures`, and registrations while `holdRegistrations`;
+// keeps the advice asked for.
 function startService() {
   const address = serviceAddress();
-  const held = [];
+  const service = { held: [], registrations: [], advice: [], holdPictures: true, holdRegistrations: false };
+  const accepted = JSON.stringify([{ [texts.SubmitReplyItemKeys[0]]: texts.AcceptedStatusValue }]);
   const server = createServer((request, response) => {
     const target = request.url || '';
-    if (target.includes('picture?')) {
-      held.push(response);
+    if (target.includes(texts.ImageLookupHead) && service.holdPictures) {
+      service.held.push(response);
       return;
     }
-    response.writeHead(target.includes('register?') ? 200 : 404, { 'Content-Type': 'application/json' });
-    response.end(target.includes('register?') ? '[{"status":"accepted"}]' : '[]');
+    if (target.includes(texts.SubmitAddressHead) && service.holdRegistrations) {
+      service.registrations.push(response);
+      return;
+    }
+    if (target.includes(texts.QueryAddressHead)) service.advice.push(target);
+    const known = [texts.SubmitAddressHead, texts.QueryAddressHead].some((head) => target.includes(head));
+    response.writeHead(known ? 200 : 404, { 'Content-Type': 'application/json' });
+    response.end(target.includes(texts.SubmitAddressHead) ? accepted : '[]');
   });
   server.keepAliveTimeout = 60000;
+  // Sends the held picture replies one every `gap` ms; resolves, once all went out and were
+  // taken or dropped, with how many the application read to their end (`arrived`) and how many
+  // met a connection it had closed already (`closed`).
+  service.release = (gap) =>
+    new Promise((sent) => {
+      const counts = { arrived: 0, closed: 0 };
+      let open = 0;
+      let done = false;
+      const settle = () => done && open === 0 && sent(counts);
+      const next = () => {
+        const response = service.held.shift();
+        if (!response) {
+          done = true;
+          return settle();
+        }
+        if (response.socket?.destroyed ?? true) {
+          ++counts.closed;
+        } else {
+          ++open;
+          response.once('close', () => {
+            // Finished: every byte was handed to a connection the application still held.
+            if (response.writableFinished) ++counts.arrived;
+            else ++counts.closed;
+            --open;
+            settle();
+          });
+          response.writeHead(200, { 'Content-Type': 'application/json' });
+          response.end(lateReply);
+        }
+        setTimeout(next, gap);
+      };
+      next();
+    });
+  service.answerRegistration = () => {
+    const response = service.registrations.shift();
+    response.writeHead(200, { 'Content-Type': 'application/json' });
+    response.end(accepted);
+  };
+  service.close = () =>
+    new Promise((closed) => {
+      for (const response of [...service.held.splice(0), ...service.registrations.splice(0)]) response.destroy();
+      server.closeAllConnections?.();
+      server.close(() => closed());
+    });
   return new Promise((done, failed) => {
     server.once('error', failed);
-    server.listen(Number(address.port), address.hostname, () =>
-      done({
-        held,
-        // Sends the held replies one every `gap` ms; resolves when all went out.
-        release(gap) {
-          return new Promise((sent) => {
-            const next = () => {
-              const response = held.shift();
-              if (!response) return sent();
-              response.writeHead(200, { 'Content-Type': 'application/json' });
-              response.end(lateReply);
-              setTimeout(next, gap);
-            };
-            next();
-          });
-        },
-        close: () =>
-          new Promise((closed) => {
-            for (const response of held.splice(0)) response.destroy();
-            server.closeAllConnections?.();
-            server.close(() => closed());
-          }),
-      }),
-    );
+    server.listen(Number(address.port), address.hostname, () => done(service));
   });
 }
 
 // ---- fills, once per size and run ----
 
-const fills = mkdtempSync(join(tmpdir(), 'plant-bench-fills-'));
+// BENCH_FILLS=<folder> keeps the fills there for the next run.
+const keptFills = process.env.BENCH_FILLS;
+const fills = keptFills || mkdtempSync(join(tmpdir(), 'plant-bench-fills-'));
 const databaseFiles = new Map();
 
 // A data home holding `size` plants, copied from the run's fill of that size.
@@ -160,9 +269,11 @@ function filledDataHome(size) {
   if (size === 0) return dataHome;
   if (!databaseFiles.has(size)) {
     const filled = join(fills, String(size));
-    mkdirSync(filled);
-    process.stderr.write(`filling ${size} plants...\n`);
-    fillStore(filled, size);
+    if (!existsSync(filled)) {
+      mkdirSync(filled, { recursive: true });
+      process.stderr.write(`filling ${size} plants...\n`);
+      fillStore(filled, size);
+    }
     databaseFiles.set(size, filled);
   }
   cpSync(databaseFiles.get(size), dataHome, { recursive: true });
@@ -277,6 +388,153 @@ async function keystrokes(page) {
   );
 }
 
+// Types `tag` whole into the plant picker, opened, as a person does (every prefix has more than
+// 256 matches); the UI thread's work until the item found is the active one or 15 s passed, and
+// whether it was found.
+async function typeTag(page, app, tag) {
+  await page.evaluate(() => {
+    const picker = window.bench.named('recordPicker');
+    picker.focus();
+    if (picker.getAttribute('aria-expanded') !== 'true') picker.click();
+  });
+  return uiWork(app, async () => {
+    await page.keyboard.type(tag);
+    return page
+      .waitForFunction(
+        (tag) => window.bench.named('recordPicker').parentElement.querySelector('.picker-option.active')?.textContent === tag,
+        tag,
+        { timeout: 15000 },
+      )
+      .then(
+        () => true,
+        () => false,
+      );
+  });
+}
+
+// Answers every alert on the page, one after another; how many there were and their texts.
+async function answerAlerts(page) {
+  const texts = [];
+  for (;;) {
+    const button = page.locator('.alert button').last();
+    if ((await button.count()) === 0) return texts;
+    texts.push(await page.locator('.alert').last().innerText());
+    await button.click();
+    await page.waitForTimeout(50);
+  }
+}
+
+// Waits until `ready()` holds, checking every 20 ms for `limit` ms; whether it held.
+async function waitFor(ready, limit = 20000) {
+  const deadline = Date.now() + limit;
+  while (!(await ready())) {
+    if (Date.now() > deadline) return false;
+    await new Promise((done) => setTimeout(done, 20));
+  }
+  return true;
+}
+
+// Registrations left covered: register with a reply held back, tap Home before it comes, answer
+// the alert it then shows, and let another program add a plant; `cycles` times. The heap and
+// resident memory they keep.
+async function coveredRegistrations(page, app, service, file) {
+  service.holdRegistrations = true;
+  await page.waitForTimeout(300);
+  const heapBefore = await heapInUse(app);
+  const rssBefore = memory(app.pid).rss;
+  let alerts = 0;
+  for (let i = 0; i < rounds.covered; ++i) {
+    await openRegister(page, true);
+    await page.locator('[data-top] [data-name="keyEntry"]').fill(`COVERED-${i}`);
+    await page.locator('[data-top] [data-name="secondTextEntry"]').fill('Covered');
+    await page.locator('[data-top] [data-name="choicePicker"]').selectOption({ index: 1 });
+    await page.locator('[data-top] [data-name="submitButton"]').click();
+    await waitFor(() => service.registrations.length > 0);
+    await tapAndWait(page, 'homeButton');
+    service.answerRegistration();
+    await page.locator('.alert button').waitFor();
+    alerts += (await answerAlerts(page)).length;
+    sql(file, writtenPlant());
+    await page.waitForTimeout(500);
+  }
+  service.holdRegistrations = false;
+  await page.waitForTimeout(300);
+  return { heap: (await heapInUse(app)) - heapBefore, rss: (memory(app.pid).rss - rssBefore) * 1024, alerts };
+}
+
+// A choice kept while the file moves: another program inserts a plant every 3 ms while care
+// advice opens, the plant at position 5000 is chosen, the other program removes the 100 lowest
+// plants, and advice is asked. Right when the advice asked names the plant shown chosen, or the
+// plant-missing alert shows and the plant is gone from the file.
+async function choiceRuns(page, app, service, file) {
+  const runs = [];
+  for (let run = 0; run < rounds.choiceRuns; ++run) {
+    const writer = startWriter(file);
+    await page.waitForTimeout(30);
+    const depth = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
+    await page.locator('[data-top] [data-name="actionButton"]').click();
+    const opened = await waitFor(async () => Number(await page.locator('#device').getAttribute('data-depth')) === depth, 15000);
+    if (!opened) {
+      // Kept as a failed run: care advice did not open while the other program wrote.
+      const written = await writer.stop();
+      const late = await waitFor(async () => Number(await page.locator('#device').getAttribute('data-depth')) === depth, 30000);
+      runs.push({ shown: null, tag: null, written, right: false, notOpened: late ? 'opened once the writes stopped' : 'never' });
+      step(`run ${run + 1}: care advice did not open within 15 s of the tap while another program wrote (${runs.at(-1).notOpened})`);
+      if (!late) break;
+      await answerAlerts(page);
+      await tapAndWait(page, 'homeButton');
+      continue;
+    }
+    const shown = await page.evaluate(async () => {
+      const { choose, handled, named } = window.bench;
+      choose('recordPicker', 5000);
+      await handled();
+      await new Promise((done) => setTimeout(done, 200));
+      await handled();
+      return named('recordPicker').textContent;
+    });
+    sql(file, 'DELETE FROM "StoredRecord" WHERE "id" IN (SELECT "id" FROM "StoredRecord" ORDER BY "id" LIMIT 100)');
+    await page.waitForTimeout(300);
+    const written = await writer.stop();
+    const asked = service.advice.length;
+    await page.evaluate(async () => {
+      const { choose, handled, named } = window.bench;
+      choose('taskPicker', 0);
+      choose('monthPicker', 0);
+      await handled();
+      named('queryButton').click();
+      await handled();
+    });
+    const missing = texts.RecordMissingText;
+    await waitFor(
+      async () => service.advice.length > asked || (await page.locator('.alert', { hasText: missing }).count()) > 0,
+      10000,
+    );
+    // The reply's alert, or the plant-missing one.
+    await page
+      .locator('.alert button')
+      .first()
+      .waitFor({ timeout: 10000 })
+      .catch(() => {});
+    const target = service.advice[asked];
+    const tagKey = texts.QueryAddressHead.split('?')[1].replace('=', '');
+    const tag = target ? new URL(target, 'http://service/').searchParams.get(tagKey) : null;
+    const alerts = await answerAlerts(page);
+    for (let quiet = 0; quiet < 3; ) {
+      await page.waitForTimeout(300);
+      const more = await answerAlerts(page);
+      alerts.push(...more);
+      quiet = more.length ? 0 : quiet + 1;
+    }
+    const gone = tag === null && alerts.some((text) => text.includes(missing));
+    const stillThere = gone ? sql(file, `SELECT COUNT(*) FROM "StoredRecord" WHERE "keyText" = '${shown.replace(/'/g, "''")}'`) : '';
+    runs.push({ shown, tag, written, alerts, right: tag !== null ? shown === tag : gone && stillThere === '0' });
+    step(`run ${run + 1}: chose ${shown}, asked ${tag}, alerts ${JSON.stringify(alerts)}`);
+    await tapAndWait(page, 'homeButton');
+  }
+  return runs;
+}
+
 async function measure(size) {
   const service = await startService();
   const heapFile = join(mkdtempSync(join(tmpdir(), 'plant-bench-heap-')), 'heap.json');
@@ -313,8 +571,9 @@ async function measure(size) {
     // The rest of the ids are read off the UI thread and taken by it meanwhile.
     await page.waitForTimeout(1000);
     const opened = await uiReport(app);
+    result.uiOpenSettled = uiThreadCpu(app.pid) - uiBeforeOpen;
     result.heapOpen = opened.inUse;
-    result.stallOpenFirst = opened.longestLateMicroseconds / 1000;
+    result.stallOpenFirst = opened.longestBusyMicroseconds / 1000;
     result.rssOpen = memory(app.pid).rss;
     const again = [];
     for (let i = 0; i < rounds.openings; ++i) {
@@ -324,9 +583,9 @@ async function measure(size) {
     result.openAgain = summary(again.map((o) => o.work));
 
     const before = received;
-    const uiBefore = uiThreadTime(app.pid);
+    const uiBefore = uiThreadCpu(app.pid);
     const keys = await keystrokes(page);
-    result.uiIdle = uiThreadTime(app.pid) - uiBefore;
+    result.uiIdle = uiThreadCpu(app.pid) - uiBefore;
     result.keystroke = summary(keys.map((k) => k.work));
     result.bytesPerKeystroke = (received - before) / (rounds.keystrokes + warmUp);
 
@@ -361,6 +620,7 @@ async function measure(size) {
       result.scrollRows = summary(steps.rows);
     }
 
+    step('navigations');
     // Memory kept per navigation: the register screen and home, many times.
     await tapAndWait(page, 'homeButton');
     await page.waitForTimeout(300);
@@ -376,16 +636,19 @@ async function measure(size) {
     result.memoryPerNavigation = (memory(app.pid).rss - memoryBefore) / navigations;
     result.navigations = navigations;
 
+    step('the last plant');
     // The last plant, reached by scrolling the register list to its end, and opened.
     if (size > 0) {
       await openRegister(page, true);
       const depth = Number(await page.locator('#device').getAttribute('data-depth'));
-      await page.evaluate(() => {
-        const list = window.bench.named('recordList');
-        list.scrollTop = list.scrollHeight;
-      });
       const last = page.locator(`[data-top] [data-kind="row"][data-index="${size - 1}"]`);
-      await last.waitFor();
+      result.drag = await uiWork(app, async () => {
+        await page.evaluate(() => {
+          const list = window.bench.named('recordList');
+          list.scrollTop = list.scrollHeight;
+        });
+        await last.waitFor();
+      });
       await last.click();
       await waitForDepth(page, depth + 1);
       result.lastByScrolling =
@@ -394,6 +657,7 @@ async function measure(size) {
       await tapAndWait(page, 'homeButton');
     }
 
+    step('removals');
     // The register changed by one plant: the first plant removed; the form that opens after it.
     if (size > 0) {
       await openRegister(page, true);
@@ -432,6 +696,7 @@ async function measure(size) {
       result.heapPerRemoval = removals > 0 ? ((await heapInUse(app)) - heapBefore) / removals : undefined;
     }
 
+    step('care advice');
     // Care advice: bytes and time until its pickers are drawn.
     const beforeAdvice = received;
     result.openAdvice = await page.evaluate(() => {
@@ -454,6 +719,7 @@ async function measure(size) {
     );
     result.choice = summary(choices.map((c) => c.work));
 
+    step('type-ahead');
     // Type-ahead in the plant picker, a key that no plant starts with: the UI thread's work per key.
     if (size > 0) {
       await page.evaluate(() => {
@@ -487,13 +753,18 @@ async function measure(size) {
       result.searchBurst = {
         pingMedian: summary(burstPings).median,
         pingLongest: Math.max(...burstPings),
-        stall: (await uiReport(app)).longestLateMicroseconds / 1000,
+        stall: (await uiReport(app)).longestBusyMicroseconds / 1000,
       };
       await other.close();
+
+      // The tag of a plant near the end typed whole: every prefix has more than 256 matches.
+      await page.waitForTimeout(1000);
+      result.typeTag = await typeTag(page, app, fillTag(size - 3));
       await page.waitForTimeout(300);
       await page.keyboard.press('Escape');
     }
 
+    step('the last plant in the picker');
     // Down the plant picker to its last plant, and choosing it.
     if (size > 0) {
       const beforeLast = received;
@@ -516,32 +787,103 @@ async function measure(size) {
       result.lastPlantBytes = received - beforeLast;
     }
 
-    // Late replies: 150 picture lookups asked on care advice, then answered (1.5 MB each) while
-    // keys are typed on a register screen above it.
+    step('late replies');
+    // Late replies: picture lookups asked on care advice screens left below, one each, so that
+    // every one is still wanted; then answered (1.5 MB each) while keys are typed on a register
+    // screen above them.
     if (size > 1) {
+      // The lookups held so far are answered first: every one asked below is answered well
+      // within the application's time-out.
+      result.earlierHeld = await service.release(0);
+      await page.waitForTimeout(300);
+      await answerAlerts(page);
+      const asking = Date.now();
       await page.evaluate(
         async ({ late, size }) => {
-          const { choose, handled } = window.bench;
+          const { named, depth, until, choose, handled } = window.bench;
+          const tap = async (name) => {
+            const wanted = depth() + 1;
+            named(name).click();
+            await until(() => depth() === wanted);
+          };
           for (let i = 0; i < late; ++i) {
+            await tap('homeButton');
+            await tap('actionButton');
+            await until(() => named('recordPicker'));
             choose('recordPicker', i % size);
             await handled();
           }
         },
         { late: rounds.late, size },
       );
-      const deadline = Date.now() + 10000;
-      while (service.held.length < rounds.late && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+      await waitFor(() => service.held.length >= rounds.late, 10000);
       result.lateAsked = service.held.length;
+      result.lateAskedIn = Date.now() - asking;
       await tapAndWait(page, 'homeButton');
       await openRegister(page, true);
-      const uiBeforeLate = uiThreadTime(app.pid);
+      const uiBeforeLate = uiThreadCpu(app.pid);
       const released = service.release(8);
       const keysLate = await keystrokes(page);
-      await released;
+      result.lateCounts = await released;
       await page.waitForTimeout(300);
-      result.uiLate = uiThreadTime(app.pid) - uiBeforeLate;
+      result.uiLate = uiThreadCpu(app.pid) - uiBeforeLate;
       result.keystrokeLate = summary(keysLate.map((k) => k.work));
       await page.waitForTimeout(500);
+      await answerAlerts(page);
+      await tapAndWait(page, 'homeButton');
+    }
+
+    step('another program writing');
+    // Another program writing: a plant every 3 ms while the register opens and is dragged to
+    // its end.
+    const file = size > 0 ? databaseFile(app.dataHome) : null;
+    if (size > 1) {
+      // Another page pings meanwhile, 2 ms apart: the busy stretch counts the UI thread's CPU
+      // only, a ping also the time it sleeps (waiting out the other program's lock).
+      const other = await browser.context.newPage();
+      await other.goto(app.address);
+      await other.locator('body[data-connected="true"]').waitFor();
+      const pingFor = (lasting) =>
+        other.evaluate(async (lasting) => {
+          const times = [];
+          const end = performance.now() + lasting;
+          while (performance.now() < end) {
+            times.push(await window.deviceScreen.ping());
+            await new Promise((done) => setTimeout(done, 2));
+          }
+          return times;
+        }, lasting);
+      const quiet = await pingFor(2000);
+      const writer = startWriter(file);
+      const pinging = pingFor(6000);
+      const depth = Number(await page.locator('#device').getAttribute('data-depth')) + 1;
+      const drawn = () => page.evaluate((depth) => window.bench.registerDrawn(depth, true)(), depth);
+      result.writing = await uiWork(app, async () => {
+        await page.evaluate(() => window.bench.named('registerButton').click());
+        // Under the writes it may not open at all: waited for 15 s, then reported.
+        if (!(await waitFor(drawn, 15000))) return false;
+        await page.waitForTimeout(1000);
+        await page.evaluate(() => {
+          const list = window.bench.named('recordList');
+          list.scrollTop = list.scrollHeight;
+        });
+        await page.waitForTimeout(1000);
+        return true;
+      });
+      const pings = await pinging;
+      result.writing.written = await writer.stop();
+      await other.close();
+      result.writing.pings = { quiet: summary(quiet), quietLongest: Math.max(...quiet), longest: Math.max(...pings), count: pings.length };
+      result.writing.afterStop = result.writing.value || (await waitFor(drawn, 30000));
+      step(`another program writing: opened ${result.writing.value}, once it stopped ${result.writing.afterStop}`);
+      // A register that never opened leaves nothing to go on with.
+      if (result.writing.afterStop) {
+        await tapAndWait(page, 'homeButton');
+        step('covered registrations');
+        result.covered = await coveredRegistrations(page, app, service, file);
+        step('a choice kept');
+        if (size > 5100) result.choiceRuns = await choiceRuns(page, app, service, file);
+      }
     }
 
     const listed = JSON.parse(
@@ -553,9 +895,49 @@ async function measure(size) {
     result.sharedWhole = listed.sharedWhole;
     return result;
   } finally {
+    for (const writer of [...writers]) await writer.stop();
     await browser.close();
     await app.stop();
     await service.close();
+    rmSync(dirname(heapFile), { recursive: true, force: true });
+  }
+}
+
+// A file without the tag index: the application started on it (its launch), its register
+// opened until the index is made again, and a tag near the end typed in care advice.
+async function measureWithoutIndex(size) {
+  const service = await startService();
+  const heapFile = join(mkdtempSync(join(tmpdir(), 'plant-bench-heap-')), 'heap.json');
+  process.env.HEAP_REPORT_FILE = heapFile;
+  const dataHome = filledDataHome(size);
+  const file = databaseFile(dataHome);
+  const dropped = dropTagIndex(file);
+  const indexed = () => sql(file, `SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'StoredRecord' AND sql IS NOT NULL`) === String(dropped.length);
+  const app = await startApplication({ dataHome });
+  app.heapFile = heapFile;
+  const browser = await startBrowser();
+  try {
+    const page = await openScreen(browser.context, app.address);
+    await installHelpers(page);
+    const result = { dropped: dropped.length };
+    const launched = await uiReport(app);
+    result.launch = { cpu: uiThreadCpu(app.pid), busy: launched.longestBusyMicroseconds / 1000 };
+    const started = Date.now();
+    result.open = await uiWork(app, async () => {
+      await openRegister(page, true);
+      await waitFor(async () => indexed(), 120000);
+      return Date.now() - started;
+    });
+    result.indexMadeIn = result.open.value;
+    await tapAndWait(page, 'homeButton');
+    await tapAndWait(page, 'actionButton');
+    result.typeTag = await typeTag(page, app, fillTag(size - 3));
+    return result;
+  } finally {
+    await browser.close();
+    await app.stop();
+    await service.close();
+    rmSync(dirname(heapFile), { recursive: true, force: true });
   }
 }
 
@@ -563,10 +945,17 @@ const results = [];
 try {
   for (const size of sizes) {
     process.stderr.write(`measuring with ${size} plants...\n`);
-    results.push(await measure(size));
+    const result = await measure(size);
+    if (size > 0) {
+      process.stderr.write(`measuring with ${size} plants, the tag index dropped...\n`);
+      result.withoutIndex = await measureWithoutIndex(size);
+    }
+    results.push(result);
+    // BENCH_JSON=<file> keeps the figures so far, whatever comes after.
+    if (process.env.BENCH_JSON) writeFileSync(process.env.BENCH_JSON, JSON.stringify(results, null, 1));
   }
 } finally {
-  rmSync(fills, { recursive: true, force: true });
+  if (!keptFills) rmSync(fills, { recursive: true, force: true });
 }
 
 const ms = (value) => (value === undefined ? 'n/a' : `${value.toFixed(2)} ms`);
@@ -593,9 +982,9 @@ if (empty) {
 }
 console.log(row('keystroke in the register form to its effect drawn', (r) => both(r.keystroke)));
 console.log(row('keystroke p99 idle', (r) => ms(r.keystroke.p99)));
-console.log(row('keystroke p99 while 150 late 1.5 MB replies arrive', (r) => ms(r.keystrokeLate?.p99)));
-console.log(row('UI thread CPU during the keystrokes: idle / with the late replies', (r) => `${r.uiIdle} ms / ${r.uiLate ?? 'n/a'} ms`));
-console.log(row('late replies asked and answered', (r) => (r.lateAsked === undefined ? 'n/a' : String(r.lateAsked))));
+console.log(row(`keystroke p99 while ${rounds.late} late 1.5 MB replies arrive`, (r) => ms(r.keystrokeLate?.p99)));
+console.log(row('UI thread CPU during the keystrokes: idle / with the late replies', (r) => `${ms(r.uiIdle)} / ${ms(r.uiLate)}`));
+console.log(row('late replies: asked (in) / read whole by the application / met a closed connection', (r) => (r.lateCounts ? `${r.lateAsked} (${(r.lateAskedIn / 1000).toFixed(1)} s) / ${r.lateCounts.arrived} / ${r.lateCounts.closed}` : 'n/a')));
 console.log(row('ratio late / idle p99', (r) => ratio(r.keystrokeLate?.p99, r.keystroke.p99)));
 console.log(row('bytes sent to the page per keystroke', (r) => `${r.bytesPerKeystroke.toFixed(0)} B`));
 console.log(row('one scroll step (one row) to the next frame', (r) => both(r.scroll)));
@@ -609,9 +998,42 @@ console.log(row('VmRSS after opening the register', (r) => `${(r.rssOpen / 1024)
 console.log(row('heap in use at start / after opening the register', (r) => `${kib(r.heapStart)} / ${kib(r.heapOpen)}`));
 if (empty) console.log(row('heap after opening, beyond the empty store\'s', (r) => kib(r.heapOpen - empty.heapOpen)));
 console.log(row('UI thread CPU for the first opening', (r) => ms(r.uiOpenFirst)));
+console.log(row('UI thread CPU from the first opening until 1 s after', (r) => ms(r.uiOpenSettled)));
 console.log(row('longest the UI loop was held up while the register opened', (r) => ms(r.stallOpenFirst)));
 console.log(row('heap kept per removal', (r) => kib(r.heapPerRemoval)));
 console.log(row('type-ahead, a key no plant starts with: UI thread CPU per key', (r) => ms(r.typeAheadPerKey)));
 console.log(row('50 such keys at once: another page\'s ping median / longest', (r) => (r.searchBurst ? `${ms(r.searchBurst.pingMedian)} / ${ms(r.searchBurst.pingLongest)}` : 'n/a')));
 console.log(row('50 such keys at once: longest the UI loop was held up', (r) => ms(r.searchBurst?.stall)));
+
+// What the register must keep to: the UI thread's longest busy stretch and its CPU in each case,
+// and the limits.
+const ui = (w) => (w ? `${ms(w.busy)} (${ms(w.cpu)})` : 'n/a');
+const kept = (ok) => (ok === undefined ? 'n/a' : ok ? 'kept' : 'MISSED');
+console.log();
+console.log(`| UI thread: longest busy stretch (CPU in all), limit 16 ms | ${results.map((r) => `${r.size.toLocaleString('en')} plants`).join(' | ')} |`);
+console.log(`|---|${results.map(() => '---').join('|')}|`);
+console.log(row('the register opens (until 1 s after its first rows)', (r) => `${ms(r.stallOpenFirst)} (${ms(r.uiOpenSettled)})`));
+console.log(row('another program writes every 3 ms: the register opens and is dragged to its end (opened while written / once stopped)', (r) => (r.writing ? `${ui(r.writing)}, ${r.writing.written} written (${r.writing.value} / ${r.writing.afterStop})` : 'n/a')));
+console.log(row('the same: another page\'s ping longest while written / longest before, 2 ms apart (wall clock)', (r) => (r.writing?.pings ? `${ms(r.writing.pings.longest)} / ${ms(r.writing.pings.quietLongest)}` : 'n/a')));
+console.log(row('a file without the tag index: the launch', (r) => (r.withoutIndex ? `${ms(r.withoutIndex.launch.busy)} (${ms(r.withoutIndex.launch.cpu)})` : 'n/a')));
+console.log(row('a file without the tag index: the register opens until the index is made (and its time)', (r) => (r.withoutIndex ? `${ui(r.withoutIndex.open)}, ${(r.withoutIndex.indexMadeIn / 1000).toFixed(1)} s` : 'n/a')));
+console.log(row('a file without the tag index: a tag near the end typed (found)', (r) => (r.withoutIndex ? `${ui(r.withoutIndex.typeTag)}, ${r.withoutIndex.typeTag.value}` : 'n/a')));
+console.log(row('a tag near the end typed in the plant picker (found)', (r) => (r.typeTag ? `${ui(r.typeTag)}, ${r.typeTag.value}` : 'n/a')));
+console.log(row('dragging the list to its end until the last row is drawn', (r) => ui(r.drag)));
+console.log();
+console.log(`| limit | ${results.map((r) => `${r.size.toLocaleString('en')} plants`).join(' | ')} |`);
+console.log(`|---|${results.map(() => '---').join('|')}|`);
+console.log(row('first rows drawn / floor (count plus a screenful), within 2x', (r) => (r.size > 0 ? `${ratio(r.openFirst.work, r.screenful)} ${kept(r.openFirst.work <= 2 * r.screenful)}` : 'n/a')));
+// The first opening also builds the first register screen and its page (the same with no plants).
+if (empty) console.log(row('first rows drawn beyond the empty store\'s first opening / floor', (r) => (r.size > 0 ? ratio(r.openFirst.work - empty.openFirst.work, r.screenful) : 'n/a')));
+if (empty) console.log(row('heap after opening beyond the empty store\'s, within 32 MB', (r) => `${kib(r.heapOpen - empty.heapOpen)} ${kept(r.heapOpen - empty.heapOpen <= 32 * 1024 * 1024)}`));
+console.log(row('heap kept per removal, under 16 KiB', (r) => (r.heapPerRemoval === undefined ? 'n/a' : `${kib(r.heapPerRemoval)} ${kept(r.heapPerRemoval < 16 * 1024)}`)));
+console.log(row('the last plant reached and opened', (r) => kept(r.lastByScrolling)));
+console.log(row(`${rounds.covered} covered registrations: heap / resident kept, under 1 MB`, (r) => (r.covered ? `${kib(r.covered.heap)} / ${kib(r.covered.rss)} ${kept(Math.max(r.covered.heap, r.covered.rss) < 1024 * 1024)}` : 'n/a')));
+console.log(row('the chosen plant is the one asked for (runs right / runs)', (r) => (r.choiceRuns ? `${r.choiceRuns.filter((run) => run.right).length} / ${r.choiceRuns.length}` : 'n/a')));
+for (const r of results) {
+  for (const run of r.choiceRuns?.filter((run) => !run.right) ?? []) {
+    console.log(`- ${r.size} plants: ${run.notOpened ? `care advice not opened while written (${run.notOpened})` : `chose ${JSON.stringify(run.shown)}, asked ${run.tag}, alerts ${JSON.stringify(run.alerts)}`}`);
+  }
+}
 console.log(row('the last plant reached by scrolling and opened', (r) => (r.lastByScrolling === undefined ? 'n/a' : String(r.lastByScrolling))));

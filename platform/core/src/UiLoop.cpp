@@ -6,6 +6,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <time.h>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -18,6 +21,37 @@ std::unique_ptr<boost::asio::io_context>& loop() {
 }
 std::array<int, 2> waits{};
 std::uint64_t epochs = 0;
+bool watchingBusy = false;
+std::chrono::nanoseconds longestBusy{};
+
+std::chrono::nanoseconds threadCpu() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Runs ready tasks without waiting while there are any; a poll that finds none ends a stretch.
+void runWatched(boost::asio::io_context& context) {
+    auto stretch = std::chrono::nanoseconds{};
+    auto last = threadCpu();
+    for (;;) {
+        const bool ran = context.poll_one() > 0;
+        const auto now = threadCpu();
+        stretch += now - last;
+        last = now;
+        if (ran) {
+            continue;
+        }
+        longestBusy = std::max(longestBusy, stretch);
+        if (context.stopped() || context.run_one() == 0) {
+            return;
+        }
+        // The wait inside run_one costs no CPU time: what it shows is the task it ran.
+        const auto after = threadCpu();
+        stretch = after - last;
+        last = after;
+    }
+}
 } // namespace
 
 boost::asio::io_context& UiLoop::context() {
@@ -33,7 +67,19 @@ void UiLoop::run() {
     // The loop lives until stop(), even when nothing is waiting on it.
     auto guard = boost::asio::make_work_guard(context);
     context.restart();
+    if (watchingBusy) {
+        runWatched(context);
+        return;
+    }
     context.run();
+}
+
+void UiLoop::watchBusyStretches() {
+    watchingBusy = true;
+}
+
+std::chrono::nanoseconds UiLoop::takeLongestBusyStretch() {
+    return std::exchange(longestBusy, std::chrono::nanoseconds{});
 }
 
 void UiLoop::stop() {

@@ -1,8 +1,9 @@
 #include "HeapReport.hpp"
 
+#include <core/UiLoop.hpp>
+
 #include <malloc.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,29 +20,12 @@ std::shared_ptr<HeapReport> HeapReport::fromEnvironment(boost::asio::io_context&
     }
     auto report = std::make_shared<HeapReport>(context, file);
     report->start();
-    report->beat();
+    core::UiLoop::watchBusyStretches();
     return report;
 }
 
 HeapReport::HeapReport(boost::asio::io_context& context, std::string file)
-    : signals_(context, SIGUSR2), beat_(context), file_(std::move(file)) {}
-
-namespace {
-constexpr auto BeatEvery = std::chrono::milliseconds(2);
-}
-
-void HeapReport::beat() {
-    beat_.expires_after(BeatEvery);
-    beat_.async_wait([weak = weak_from_this()](const boost::system::error_code& error) {
-        auto self = weak.lock();
-        if (error || !self) {
-            return;
-        }
-        const auto late = std::chrono::steady_clock::now() - self->beat_.expiry();
-        self->longestLate_ = std::max(self->longestLate_, late);
-        self->beat();
-    });
-}
+    : signals_(context, SIGUSR2), file_(std::move(file)) {}
 
 void HeapReport::start() {
     signals_.async_wait([weak = weak_from_this()](const boost::system::error_code& error, int) {
@@ -57,7 +41,6 @@ void HeapReport::start() {
 void HeapReport::stop() {
     boost::system::error_code ignored;
     signals_.cancel(ignored);
-    beat_.cancel();
 }
 
 void HeapReport::write() {
@@ -68,9 +51,11 @@ void HeapReport::write() {
         std::ofstream out(written, std::ios::trunc);
         out << "{\"report\":" << ++reports_ << ",\"inUse\":" << info.uordblks + info.hblkhd
             << ",\"mapped\":" << info.hblkhd << ",\"arena\":" << info.arena
-            << ",\"free\":" << info.fordblks << ",\"longestLateMicroseconds\":"
-            << std::chrono::duration_cast<std::chrono::microseconds>(longestLate_).count() << "}\n";
-        longestLate_ = {};
+            << ",\"free\":" << info.fordblks << ",\"longestBusyMicroseconds\":"
+            << std::chrono::duration_cast<std::chrono::microseconds>(
+                   core::UiLoop::takeLongestBusyStretch())
+                   .count()
+            << "}\n";
     }
     std::error_code ignored;
     std::filesystem::rename(written, file_, ignored);

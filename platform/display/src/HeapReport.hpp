@@ -1,12 +1,9 @@
 #pragma once
 // For measurements from outside: with HEAP_REPORT_FILE set, each SIGUSR2 writes the heap in use
-// (glibc's figures) to that file, on the UI loop, between two of its turns, and the longest the
-// loop was held up since the report before: a beat every 2 ms, and the most one came late.
+// (glibc's figures) to that file, on the UI loop, between two of its turns, and the longest busy
+// stretch of the UI loop since the report before (the loop keeps it once asked; nothing beats).
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/steady_timer.hpp>
-
-#include <chrono>
 
 #include <cstdint>
 #include <memory>
@@ -24,13 +21,10 @@ public:
 
 private:
     void write();
-    void beat();
 
     boost::asio::signal_set signals_;
-    boost::asio::steady_timer beat_;
     std::string file_;
     std::uint64_t reports_ = 0;
-    std::chrono::steady_clock::duration longestLate_{};
 };
 
 } // namespace display::detail

@@ -20,6 +20,13 @@ public:
     static void run();
     static void stop();
 
+    // For measurements from outside: once asked, the loop keeps the longest busy stretch of its
+    // thread (the CPU time it used from one moment with nothing ready to the next), from its
+    // thread's CPU clock read around each task: no timer beats on the loop to find it.
+    static void watchBusyStretches();
+    // The longest busy stretch since the call before (zero when not watched).
+    static std::chrono::nanoseconds takeLongestBusyStretch();
+
     // Runs ready work until nothing is left to do and no counted work (requests, presentations)
     // is outstanding, or until `limit` has passed. Returns false when the limit was hit.
     static bool runUntilIdle(std::chrono::milliseconds limit = std::chrono::seconds(10));
