@@ -2,8 +2,16 @@
 // answered once, a page far behind gets a snapshot, slow pages stay within their budget.
 #include "DeviceScreenFixtures.hpp"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
 namespace display_tests {
 namespace {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
 
 // The board, its changes followed as they go out.
 class PageChangesTest : public BoardTest {};
