@@ -13,6 +13,9 @@
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace support {
 namespace {
 namespace asio = boost::asio;
@@ -348,6 +351,78 @@ void PageClient::wait(bool& done, std::chrono::milliseconds limit) {
         beast::get_lowest_layer(link_->ws).socket().close(ignored);
         runUntil([&] { return done; });
     }
+}
+
+// ---- BurstPage ----
+
+struct BurstPage::Link {
+    asio::io_context io;
+    websocket::stream<tcp::socket> ws{io};
+};
+
+BurstPage::BurstPage() : link_(std::make_unique<Link>()) {}
+
+BurstPage::~BurstPage() = default;
+
+void BurstPage::onItsThread(const std::function<void()>& work, bool serve) {
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+        work();
+        done = true;
+    });
+    if (serve) {
+        runUntil([&] { return done.load(); }, 10s);
+    }
+    thread.join();
+}
+
+void BurstPage::open(std::uint16_t port, const std::string& target, const std::string& host,
+                     const std::string& origin) {
+    auto& ws = link_->ws;
+    onItsThread(
+        [&] {
+            ws.next_layer().connect(loopback(port));
+            // Each message leaves at once, as a browser sends them.
+            ws.next_layer().set_option(tcp::no_delay(true));
+            ws.set_option(websocket::stream_base::decorator(
+                [origin](websocket::request_type& r) { r.set(http::field::origin, origin); }));
+            ws.handshake(host, target);
+        },
+        true);
+    EXPECT_TRUE(nextMessages([](const json& m) { return m["type"] == "state"; }).size());
+}
+
+void BurstPage::sendAll(const std::vector<json>& messages) {
+    auto& ws = link_->ws;
+    onItsThread(
+        [&] {
+            ws.text(true);
+            for (const auto& message : messages) {
+                ws.write(asio::buffer(message.dump()));
+            }
+        },
+        false);
+}
+
+std::vector<json> BurstPage::nextMessages(const std::function<bool(const json&)>& last) {
+    auto& ws = link_->ws;
+    std::vector<json> read;
+    onItsThread(
+        [&] {
+            beast::error_code failure;
+            while (!failure) {
+                beast::flat_buffer buffer;
+                ws.read(buffer, failure);
+                if (!failure) {
+                    read.push_back(json::parse(beast::buffers_to_string(buffer.data())));
+                    if (last(read.back())) {
+                        return;
+                    }
+                }
+            }
+        },
+        true);
+    return read;
 }
 
 } // namespace support

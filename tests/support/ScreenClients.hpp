@@ -126,4 +126,29 @@ private:
     PageState drawn_;
 };
 
+// A page whose socket is used on a thread of its own, so that what it sends piles up in the
+// socket while the loop stands still, as it does behind a busy UI thread.
+class BurstPage {
+public:
+    BurstPage();
+    ~BurstPage();
+    BurstPage(const BurstPage&) = delete;
+    BurstPage& operator=(const BurstPage&) = delete;
+
+    void open(std::uint16_t port, const std::string& target, const std::string& host,
+              const std::string& origin);
+    void sendAll(const std::vector<nlohmann::json>& messages);
+    // The messages up to the first that `last` holds for, that one included.
+    std::vector<nlohmann::json>
+    nextMessages(const std::function<bool(const nlohmann::json&)>& last);
+
+private:
+    // Runs `work` on the page's thread, running the loop meanwhile when `serve` (the server must
+    // answer) or not at all (what is sent waits in the socket).
+    static void onItsThread(const std::function<void()>& work, bool serve);
+
+    struct Link;
+    std::unique_ptr<Link> link_;
+};
+
 } // namespace support
