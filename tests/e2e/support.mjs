@@ -107,8 +107,9 @@ if (sharesChromium) {
   });
 }
 
-export async function startBrowser(viewport = phone) {
-  if (sharesChromium) {
+// `own`: a browser of its own even under the test runner, for a test that wants one.
+export async function startBrowser(viewport = phone, { own = false } = {}) {
+  if (sharesChromium && !own) {
     sharedChromium ??= chromium.launch({ executablePath: chromiumPath, headless: true, args: chromiumArgs });
     const context = await (await sharedChromium).newContext({ viewport });
     return { context, close: () => context.close() };
