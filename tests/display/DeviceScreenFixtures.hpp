@@ -11,10 +11,6 @@
 #include <toolkit/Alerts.hpp>
 #include <toolkit/Application.hpp>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -31,9 +27,6 @@
 #include <vector>
 
 namespace display_tests {
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-using tcp = asio::ip::tcp;
 using nlohmann::json;
 using namespace std::chrono_literals;
 

@@ -211,7 +211,7 @@ TEST_F(DeviceScreenTest, APagePastTheLimitIsToldWhyAndGetsInOnceAPlaceIsFree) {
     PageClient turnedAway;
     ASSERT_EQ(turnedAway.open(screen.port(), withToken("/socket"), host(), origin()), 101);
     EXPECT_EQ(turnedAway.receive(), std::nullopt);
-    EXPECT_EQ(turnedAway.closeReason().code, boost::beast::websocket::close_code::try_again_later);
+    EXPECT_EQ(turnedAway.closeReason().code, support::TryAgainLater);
     EXPECT_EQ(turnedAway.closeReason().reason, "Too many pages");
     EXPECT_EQ(screen.connectedPages(), PageLimit);
 

@@ -4,6 +4,7 @@
 
 namespace display_tests {
 namespace {
+using support::BurstPage;
 
 // The board, its changes followed as they go out.
 class PageChangesTest : public BoardTest {};
@@ -111,74 +112,6 @@ public:
         return TextSource::seek(prefix, from, end);
     }
     mutable std::atomic<int> searches = 0;
-};
-
-// A page whose socket is used on a thread of its own, so that what it sends piles up in the
-// socket while the loop stands still, as it does behind a busy UI thread.
-class BurstPage {
-public:
-    // Runs `work` on the page's thread, running the loop meanwhile when `serve` (the server must
-    // answer) or not at all (what is sent waits in the socket).
-    void onItsThread(const std::function<void()>& work, bool serve) {
-        std::atomic<bool> done = false;
-        std::thread thread([&] {
-            work();
-            done = true;
-        });
-        if (serve) {
-            runUntil([&] { return done.load(); }, 10s);
-        }
-        thread.join();
-    }
-    void open(std::uint16_t port, const std::string& target, const std::string& host,
-              const std::string& origin) {
-        onItsThread(
-            [&] {
-                ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-                // Each message leaves at once, as a browser sends them.
-                ws.next_layer().set_option(tcp::no_delay(true));
-                ws.set_option(beast::websocket::stream_base::decorator(
-                    [origin](beast::websocket::request_type& r) {
-                        r.set(beast::http::field::origin, origin);
-                    }));
-                ws.handshake(host, target);
-            },
-            true);
-        EXPECT_TRUE(nextMessages([](const json& m) { return m["type"] == "state"; }).size());
-    }
-    void sendAll(const std::vector<json>& messages) {
-        onItsThread(
-            [&] {
-                ws.text(true);
-                for (const auto& message : messages) {
-                    ws.write(asio::buffer(message.dump()));
-                }
-            },
-            false);
-    }
-    // The messages up to the first that `last` holds for, that one included.
-    std::vector<json> nextMessages(const std::function<bool(const json&)>& last) {
-        std::vector<json> read;
-        onItsThread(
-            [&] {
-                beast::error_code failure;
-                while (!failure) {
-                    beast::flat_buffer buffer;
-                    ws.read(buffer, failure);
-                    if (!failure) {
-                        read.push_back(json::parse(beast::buffers_to_string(buffer.data())));
-                        if (last(read.back())) {
-                            return;
-                        }
-                    }
-                }
-            },
-            true);
-        return read;
-    }
-
-    asio::io_context io;
-    beast::websocket::stream<tcp::socket> ws{io};
 };
 
 TEST_F(PageChangesTest, OnlyTheNewestOfRequestsThatCameTogetherIsAnswered) {

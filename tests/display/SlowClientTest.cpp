@@ -2,8 +2,14 @@
 // never keep a fresh page out.
 #include "DeviceScreenFixtures.hpp"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
 namespace display_tests {
 namespace {
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
 // A screen with few connections, so that clients holding them are quick to set up.
 class SlowClientTest : public DeviceScreenTest {
@@ -112,10 +118,11 @@ private:
     };
 
     void connect(Client& client) {
-        beast::error_code ignored;
+        boost::system::error_code ignored;
         client.socket.close(ignored);
         client.socket.async_connect(
-            {asio::ip::make_address("127.0.0.1"), port_}, [this, &client](beast::error_code error) {
+            {asio::ip::make_address("127.0.0.1"), port_},
+            [this, &client](boost::system::error_code error) {
                 if (stopping_) {
                     return;
                 }
@@ -128,7 +135,7 @@ private:
                     client.start = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                                    "\r\nUser-Ag";
                     asio::async_write(client.socket, asio::buffer(client.start),
-                                      [](beast::error_code, std::size_t) {});
+                                      [](boost::system::error_code, std::size_t) {});
                 }
                 readUntilDropped(client);
             });
@@ -136,7 +143,8 @@ private:
 
     void readUntilDropped(Client& client) {
         client.socket.async_read_some(
-            asio::buffer(client.chunk), [this, &client](beast::error_code error, std::size_t) {
+            asio::buffer(client.chunk),
+            [this, &client](boost::system::error_code error, std::size_t) {
                 if (stopping_) {
                     return;
                 }

@@ -91,7 +91,7 @@ describe('launch', () => {
     }, 31);
     // The late page comes from a browser of its own, whose clock is the test's: its waits are
     // seen whole without waiting.
-    const lateBrowser = await startBrowser();
+    const lateBrowser = await startBrowser(undefined, { own: true });
     const late = lateBrowser.context.pages()[0] || (await lateBrowser.context.newPage());
     await late.clock.install();
     let sockets = 0;

@@ -94,7 +94,26 @@ export async function startApplication({
 }
 
 // The browser of E2E_BROWSER with a new, empty profile folder each time.
-export async function startBrowser(viewport = phone) {
+// Under the test runner, one Chromium serves every session of a test file, each in a fresh
+// context of its own (no cookies, storage or cache of another): starting the browser costs
+// seconds on a small machine, a context a fraction of one. It ends after the file's last test.
+const sharesChromium = browserName === 'chromium' && process.env.NODE_TEST_CONTEXT !== undefined;
+let sharedChromium = null;
+if (sharesChromium) {
+  after(async () => {
+    const browser = await sharedChromium;
+    sharedChromium = null;
+    await browser?.close();
+  });
+}
+
+// `own`: a browser of its own even under the test runner, for a test that wants one.
+export async function startBrowser(viewport = phone, { own = false } = {}) {
+  if (sharesChromium && !own) {
+    sharedChromium ??= chromium.launch({ executablePath: chromiumPath, headless: true, args: chromiumArgs });
+    const context = await (await sharedChromium).newContext({ viewport });
+    return { context, close: () => context.close() };
+  }
   const profile = mkdtempSync(join(tmpdir(), 'plant-e2e-profile-'));
   const context =
     browserName === 'firefox'

@@ -2,10 +2,19 @@
 
 #include <core/UiLoop.hpp>
 
+#include <utility>
+
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace support {
 namespace {
@@ -171,23 +180,32 @@ void SlowClient::readOn(const std::shared_ptr<State>& state) {
 
 // ---- KeptAlive ----
 
-KeptAlive::KeptAlive(std::uint16_t port) : port_(port), stream_(core::UiLoop::context()) {}
+struct KeptAlive::Link {
+    beast::tcp_stream stream{core::UiLoop::context()};
+    beast::flat_buffer buffer;
+    http::request<http::empty_body> request;
+    http::response<http::string_body> response;
+};
+
+KeptAlive::KeptAlive(std::uint16_t port) : port_(port), link_(std::make_unique<Link>()) {}
+
+KeptAlive::~KeptAlive() = default;
 
 int KeptAlive::get(const std::string& target, const std::string& host) {
     bool done = false;
     beast::error_code failure;
     const auto exchange = [&] {
-        request_ = {http::verb::get, target, 11};
-        request_.set(http::field::host, host);
-        request_.keep_alive(true);
-        response_ = {};
-        http::async_write(stream_, request_, [&](beast::error_code error, std::size_t) {
+        link_->request = {http::verb::get, target, 11};
+        link_->request.set(http::field::host, host);
+        link_->request.keep_alive(true);
+        link_->response = {};
+        http::async_write(link_->stream, link_->request, [&](beast::error_code error, std::size_t) {
             if (error) {
                 failure = error;
                 done = true;
                 return;
             }
-            http::async_read(stream_, buffer_, response_,
+            http::async_read(link_->stream, link_->buffer, link_->response,
                              [&](beast::error_code error, std::size_t) {
                                  failure = error;
                                  done = true;
@@ -196,7 +214,7 @@ int KeptAlive::get(const std::string& target, const std::string& host) {
     };
     if (!connected_) {
         connected_ = true;
-        stream_.async_connect(loopback(port_), [&](beast::error_code error) {
+        link_->stream.async_connect(loopback(port_), [&](beast::error_code error) {
             if (error) {
                 failure = error;
                 done = true;
@@ -208,25 +226,38 @@ int KeptAlive::get(const std::string& target, const std::string& host) {
         exchange();
     }
     if (!runUntil([&] { return done; })) {
-        stream_.close();
+        link_->stream.close();
         runUntil([&] { return done; });
     }
-    return failure ? 0 : static_cast<int>(response_.result_int());
+    return failure ? 0 : static_cast<int>(link_->response.result_int());
 }
 
 // ---- PageClient ----
 
-PageClient::PageClient() : ws_(core::UiLoop::context()) {}
+struct PageClient::Link {
+    websocket::stream<beast::tcp_stream> ws{core::UiLoop::context()};
+    beast::flat_buffer buffer;
+};
+
+PageClient::PageClient() : link_(std::make_unique<Link>()) {}
+
+PageClient::~PageClient() = default;
+
+CloseReason PageClient::closeReason() const {
+    const auto& reason = link_->ws.reason();
+    return {static_cast<std::uint16_t>(reason.code),
+            std::string(reason.reason.data(), reason.reason.size())};
+}
 
 void PageClient::shrinkReceiveBuffer() {
-    auto& socket = beast::get_lowest_layer(ws_).socket();
+    auto& socket = beast::get_lowest_layer(link_->ws).socket();
     socket.open(tcp::v4());
     socket.set_option(asio::socket_base::receive_buffer_size(4096));
 }
 
 int PageClient::open(std::uint16_t port, const std::string& target, const std::string& host,
                      const std::optional<std::string>& origin) {
-    ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
+    link_->ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
         if (origin) {
             r.set(http::field::origin, *origin);
         }
@@ -234,15 +265,15 @@ int PageClient::open(std::uint16_t port, const std::string& target, const std::s
     websocket::response_type response;
     bool done = false;
     beast::error_code failure;
-    beast::get_lowest_layer(ws_).async_connect(loopback(port), [&](beast::error_code error) {
+    beast::get_lowest_layer(link_->ws).async_connect(loopback(port), [&](beast::error_code error) {
         if (error) {
             failure = error;
             done = true;
             return;
         }
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
-        ws_.async_handshake(response, host, target, [&](beast::error_code error) {
+        beast::get_lowest_layer(link_->ws).socket().set_option(tcp::no_delay(true), ignored);
+        link_->ws.async_handshake(response, host, target, [&](beast::error_code error) {
             failure = error;
             done = true;
         });
@@ -253,8 +284,8 @@ int PageClient::open(std::uint16_t port, const std::string& target, const std::s
 
 void PageClient::send(const std::string& text) {
     bool done = false;
-    ws_.text(true);
-    ws_.async_write(asio::buffer(text), [&](beast::error_code, std::size_t) { done = true; });
+    link_->ws.text(true);
+    link_->ws.async_write(asio::buffer(text), [&](beast::error_code, std::size_t) { done = true; });
     wait(done);
 }
 
@@ -263,10 +294,10 @@ void PageClient::send(const json& message) {
 }
 
 std::optional<json> PageClient::receive(std::chrono::milliseconds limit) {
-    buffer_.clear();
+    link_->buffer.clear();
     bool done = false;
     beast::error_code failure;
-    ws_.async_read(buffer_, [&](beast::error_code error, std::size_t) {
+    link_->ws.async_read(link_->buffer, [&](beast::error_code error, std::size_t) {
         failure = error;
         done = true;
     });
@@ -274,7 +305,7 @@ std::optional<json> PageClient::receive(std::chrono::milliseconds limit) {
     if (failure) {
         return std::nullopt;
     }
-    return json::parse(beast::buffers_to_string(buffer_.data()));
+    return json::parse(beast::buffers_to_string(link_->buffer.data()));
 }
 
 json PageClient::nextState() {
@@ -317,9 +348,81 @@ json PageClient::stateWhere(const std::function<bool(const json&)>& wanted) {
 void PageClient::wait(bool& done, std::chrono::milliseconds limit) {
     if (!runUntil([&] { return done; }, limit)) {
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        beast::get_lowest_layer(link_->ws).socket().close(ignored);
         runUntil([&] { return done; });
     }
+}
+
+// ---- BurstPage ----
+
+struct BurstPage::Link {
+    asio::io_context io;
+    websocket::stream<tcp::socket> ws{io};
+};
+
+BurstPage::BurstPage() : link_(std::make_unique<Link>()) {}
+
+BurstPage::~BurstPage() = default;
+
+void BurstPage::onItsThread(const std::function<void()>& work, bool serve) {
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+        work();
+        done = true;
+    });
+    if (serve) {
+        runUntil([&] { return done.load(); }, 10s);
+    }
+    thread.join();
+}
+
+void BurstPage::open(std::uint16_t port, const std::string& target, const std::string& host,
+                     const std::string& origin) {
+    auto& ws = link_->ws;
+    onItsThread(
+        [&] {
+            ws.next_layer().connect(loopback(port));
+            // Each message leaves at once, as a browser sends them.
+            ws.next_layer().set_option(tcp::no_delay(true));
+            ws.set_option(websocket::stream_base::decorator(
+                [origin](websocket::request_type& r) { r.set(http::field::origin, origin); }));
+            ws.handshake(host, target);
+        },
+        true);
+    EXPECT_TRUE(nextMessages([](const json& m) { return m["type"] == "state"; }).size());
+}
+
+void BurstPage::sendAll(const std::vector<json>& messages) {
+    auto& ws = link_->ws;
+    onItsThread(
+        [&] {
+            ws.text(true);
+            for (const auto& message : messages) {
+                ws.write(asio::buffer(message.dump()));
+            }
+        },
+        false);
+}
+
+std::vector<json> BurstPage::nextMessages(const std::function<bool(const json&)>& last) {
+    auto& ws = link_->ws;
+    std::vector<json> read;
+    onItsThread(
+        [&] {
+            beast::error_code failure;
+            while (!failure) {
+                beast::flat_buffer buffer;
+                ws.read(buffer, failure);
+                if (!failure) {
+                    read.push_back(json::parse(beast::buffers_to_string(buffer.data())));
+                    if (last(read.back())) {
+                        return;
+                    }
+                }
+            }
+        },
+        true);
+    return read;
 }
 
 } // namespace support

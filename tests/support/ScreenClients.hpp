@@ -1,15 +1,10 @@
 #pragma once
 // Clients of the device screen for its tests, as a browser and other programs would talk to it:
 // plain and raw HTTP requests, connections that send too little, and a page's socket that draws
-// the window. They run on the UI loop beside the server.
+// the window. They run on the UI loop beside the server. Their sockets are Beast's, kept in the
+// .cpp: a test that uses them needs none of Beast's headers.
 #include "support/PageState.hpp"
 
-#include <utility>
-
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -61,22 +56,34 @@ private:
 class KeptAlive {
 public:
     explicit KeptAlive(std::uint16_t port);
+    ~KeptAlive();
+    KeptAlive(const KeptAlive&) = delete;
+    KeptAlive& operator=(const KeptAlive&) = delete;
     // The status, 0 when the exchange failed.
     int get(const std::string& target, const std::string& host);
 
 private:
+    struct Link;
     std::uint16_t port_;
     bool connected_ = false;
-    boost::beast::tcp_stream stream_;
-    boost::beast::flat_buffer buffer_;
-    boost::beast::http::request<boost::beast::http::empty_body> request_;
-    boost::beast::http::response<boost::beast::http::string_body> response_;
+    std::unique_ptr<Link> link_;
 };
+
+// Why a server closed a page's socket: the WebSocket close code and its reason.
+struct CloseReason {
+    std::uint16_t code = 0;
+    std::string reason;
+};
+// The close code of a server that has no room for the page now.
+constexpr std::uint16_t TryAgainLater = 1013;
 
 // A page's socket, as the browser opens it.
 class PageClient {
 public:
     PageClient();
+    ~PageClient();
+    PageClient(const PageClient&) = delete;
+    PageClient& operator=(const PageClient&) = delete;
 
     // A page on a slow link: the socket takes in little at a time. Call before open.
     void shrinkReceiveBuffer();
@@ -93,7 +100,7 @@ public:
     receive(std::chrono::milliseconds limit = std::chrono::seconds(5));
 
     // Why the server closed the socket, once a receive found it closed.
-    boost::beast::websocket::close_reason closeReason() const { return ws_.reason(); }
+    CloseReason closeReason() const;
 
     // The window as this page draws it after the next snapshot or changes the server sends,
     // skipping replies.
@@ -113,10 +120,35 @@ public:
 private:
     void wait(bool& done, std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
-    boost::beast::flat_buffer buffer_;
+    struct Link;
+    std::unique_ptr<Link> link_;
     int pings_ = 0;
     PageState drawn_;
+};
+
+// A page whose socket is used on a thread of its own, so that what it sends piles up in the
+// socket while the loop stands still, as it does behind a busy UI thread.
+class BurstPage {
+public:
+    BurstPage();
+    ~BurstPage();
+    BurstPage(const BurstPage&) = delete;
+    BurstPage& operator=(const BurstPage&) = delete;
+
+    void open(std::uint16_t port, const std::string& target, const std::string& host,
+              const std::string& origin);
+    void sendAll(const std::vector<nlohmann::json>& messages);
+    // The messages up to the first that `last` holds for, that one included.
+    std::vector<nlohmann::json>
+    nextMessages(const std::function<bool(const nlohmann::json&)>& last);
+
+private:
+    // Runs `work` on the page's thread, running the loop meanwhile when `serve` (the server must
+    // answer) or not at all (what is sent waits in the socket).
+    static void onItsThread(const std::function<void()>& work, bool serve);
+
+    struct Link;
+    std::unique_ptr<Link> link_;
 };
 
 } // namespace support

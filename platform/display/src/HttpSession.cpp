@@ -1,7 +1,9 @@
 #include "HttpSession.hpp"
 
-#include "SocketSession.hpp"
 #include "TurnedAway.hpp"
+#include "Upgrades.hpp"
+
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -169,12 +171,10 @@ void HttpSession::upgrade(std::string_view path) {
         respond(http::status::not_found, "text/plain; charset=utf-8", "Not found\n");
     } else if (server_->socketsFull()) {
         stream_.expires_never();
-        std::make_shared<TurnedAwaySession>(server_, stream_.release_socket())
-            ->accept(parser_->release());
+        turnAwayPage(server_, stream_.release_socket(), parser_->release());
     } else {
         stream_.expires_never();
-        auto session = std::make_shared<SocketSession>(server_, stream_.release_socket());
-        session->accept(parser_->release());
+        openPageSocket(server_, stream_.release_socket(), parser_->release());
     }
 }
 

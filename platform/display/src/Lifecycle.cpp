@@ -1,7 +1,6 @@
 // The application follows the pages: shown when one is visible, in the background when none is,
 // and at the text size and in the language the device's pages chose.
 #include "Server.hpp"
-#include "SocketSession.hpp"
 
 #include <core/DeviceLanguage.hpp>
 #include <core/Errors.hpp>
@@ -14,7 +13,7 @@ bool Server::foreground() const {
     return lifecycle_.isForeground ? lifecycle_.isForeground() : true;
 }
 
-void Server::left(SocketSession&) {
+void Server::left(PageSocket&) {
     visibilityChanged();
 }
 

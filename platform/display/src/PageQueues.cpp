@@ -2,7 +2,6 @@
 // byte budget of what waits in their queues.
 #include "QueuedBytes.hpp"
 #include "Server.hpp"
-#include "SocketSession.hpp"
 
 #include <core/DeviceLanguage.hpp>
 #include <core/Errors.hpp>
@@ -42,7 +41,7 @@ void Server::keepToBudget() {
         return;
     }
     // The page furthest behind is closed; it connects again and gets the window anew.
-    SocketSession* furthest = nullptr;
+    PageSocket* furthest = nullptr;
     for (auto* session : sockets_) {
         if (session->isOpen() && (!furthest || session->backlog() > furthest->backlog())) {
             furthest = session;
@@ -67,7 +66,7 @@ void QueuedBytes::release(const std::string& body) {
     }
 }
 
-void Server::joined(SocketSession& session) {
+void Server::joined(PageSocket& session) {
     session.sendSnapshot(snapshot());
     keepToBudget();
 }

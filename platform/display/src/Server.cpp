@@ -1,11 +1,9 @@
 #include "Server.hpp"
 
-#include "SocketSession.hpp"
 #include "Token.hpp"
 
 #include <toolkit/Changes.hpp>
 
-#include <boost/beast/core.hpp>
 #include <fmt/format.h>
 #include <zlib.h>
 
@@ -24,7 +22,6 @@ std::vector<std::pair<std::string_view, std::string_view>> files();
 namespace display::detail {
 namespace {
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 // The value of `key` in the target's query, if present.
@@ -144,7 +141,7 @@ void Server::close() {
     if (std::exchange(closed_, true)) {
         return;
     }
-    beast::error_code ignored;
+    boost::system::error_code ignored;
     acceptor_.close(ignored);
     retry_.cancel();
     room_.cancel();
@@ -177,11 +174,11 @@ std::size_t Server::connectedPages() const {
     return open;
 }
 
-void Server::addSocket(SocketSession& session) {
+void Server::addSocket(PageSocket& session) {
     sockets_.insert(&session);
 }
 
-void Server::removeSocket(SocketSession& session) {
+void Server::removeSocket(PageSocket& session) {
     sockets_.erase(&session);
 }
 

@@ -3,6 +3,7 @@
 // sessions that carry the window's state out and the page's touches in. Everything runs on the
 // UI loop; sessions own themselves through the handlers they have pending.
 #include "Admission.hpp"
+#include "PageSocket.hpp"
 #include "QueuedBytes.hpp"
 #include "State.hpp"
 #include "display/DeviceScreen.hpp"
@@ -20,8 +21,6 @@
 #include <string_view>
 
 namespace display::detail {
-
-class SocketSession;
 
 class Server : public std::enable_shared_from_this<Server> {
 public:
@@ -59,12 +58,12 @@ public:
     void add(Connection& connection) { admission_.add(connection); }
     void remove(Connection& connection);
     bool socketsFull() const { return sockets_.size() >= MaxSockets; }
-    void addSocket(SocketSession& session);
-    void removeSocket(SocketSession& session);
+    void addSocket(PageSocket& session);
+    void removeSocket(PageSocket& session);
     // A socket session finished its handshake and wants the whole state.
-    void joined(SocketSession& session);
+    void joined(PageSocket& session);
     // A socket session ended.
-    void left(SocketSession& session);
+    void left(PageSocket& session);
     // A page became visible or hidden: the application follows the pages together.
     void visibilityChanged();
     // A page chose the device's text size or appearance; every page follows. An unknown one is
@@ -107,7 +106,7 @@ private:
     std::chrono::milliseconds requestDeadline_;
     Admission admission_;
     bool closed_ = false;
-    std::set<SocketSession*> sockets_;
+    std::set<PageSocket*> sockets_;
     QueuedBytes queued_;
     mutable std::shared_ptr<const std::string> snapshot_; // dropped when the window changes
     mutable bool snapshotForeground_ = true;

@@ -1,5 +1,7 @@
 #include "SocketSession.hpp"
 
+#include "Upgrades.hpp"
+
 #include "Actions.hpp"
 #include "PageMessage.hpp"
 
@@ -311,6 +313,11 @@ void SocketSession::leave() {
             server_->left(*this);
         }
     }
+}
+
+void openPageSocket(std::shared_ptr<Server> server, tcp::socket socket, UpgradeRequest request) {
+    std::make_shared<SocketSession>(std::move(server), std::move(socket))
+        ->accept(std::move(request));
 }
 
 } // namespace display::detail

@@ -1,6 +1,7 @@
 #pragma once
 // A page's WebSocket: the window's state goes out on it and the page's touches come in. What waits
 // to go out is queued per page, in order; a page too slow to read its changes gets one snapshot.
+#include "PageSocket.hpp"
 #include "Server.hpp"
 
 #include <boost/beast/core.hpp>
@@ -19,28 +20,19 @@
 
 namespace display::detail {
 
-class SocketSession : public Connection, public std::enable_shared_from_this<SocketSession> {
+class SocketSession final : public PageSocket, public std::enable_shared_from_this<SocketSession> {
 public:
     SocketSession(std::shared_ptr<Server> server, boost::asio::ip::tcp::socket socket);
     ~SocketSession() override;
 
     void accept(boost::beast::http::request<boost::beast::http::empty_body> request);
 
-    bool isOpen() const { return open_; }
-    // Whether the page is shown; none until the page has said.
-    std::optional<bool> visibility() const { return visible_; }
-
-    // The whole window: the changes still waiting to go out are in it (replies stay).
-    void sendSnapshot(std::shared_ptr<const std::string> body);
-
-    // One loop turn's changes. They go out in order, none dropped; a reader so slow that they pile
-    // up gets one whole snapshot instead.
-    void sendChanges(std::shared_ptr<const std::string> body);
-
+    bool isOpen() const override { return open_; }
+    std::optional<bool> visibility() const override { return visible_; }
+    void sendSnapshot(std::shared_ptr<const std::string> body) override;
+    void sendChanges(std::shared_ptr<const std::string> body) override;
     void shutdown() override;
-
-    // Bytes of messages waiting for this page, the one being written included.
-    std::size_t backlog() const {
+    std::size_t backlog() const override {
         return queuedBytes_ + (writing_ && out_.body.held() ? out_.body->size() : 0);
     }
 

@@ -1,4 +1,7 @@
-#include "TurnedAway.hpp"
+#include "Upgrades.hpp"
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
 
 #include <chrono>
 #include <utility>
@@ -10,6 +13,24 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
 using namespace std::chrono_literals;
+
+// A page past the limit of pages is told so on a socket that then closes: a refused upgrade
+// would tell its script nothing, and it would try again at once and for ever.
+class TurnedAwaySession : public Connection,
+                          public std::enable_shared_from_this<TurnedAwaySession> {
+public:
+    TurnedAwaySession(std::shared_ptr<Server> server, boost::asio::ip::tcp::socket socket);
+    ~TurnedAwaySession() override;
+
+    void accept(boost::beast::http::request<boost::beast::http::empty_body> request);
+    void shutdown() override;
+
+private:
+    std::shared_ptr<Server> server_;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::beast::http::request<boost::beast::http::empty_body> request_;
+};
+
 } // namespace
 
 TurnedAwaySession::TurnedAwaySession(std::shared_ptr<Server> server, tcp::socket socket)
@@ -38,6 +59,11 @@ void TurnedAwaySession::accept(http::request<http::empty_body> request) {
 void TurnedAwaySession::shutdown() {
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
+}
+
+void turnAwayPage(std::shared_ptr<Server> server, tcp::socket socket, UpgradeRequest request) {
+    std::make_shared<TurnedAwaySession>(std::move(server), std::move(socket))
+        ->accept(std::move(request));
 }
 
 } // namespace display::detail

@@ -1,13 +1,6 @@
 #pragma once
-// What is told to those who are not let in: a browser that asks without the launch's token gets a
-// page saying what to do, and a page past the limit of pages is told so on its socket.
-#include "Server.hpp"
-
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-
-#include <memory>
+// What is told to a browser that asks without the launch's token: a page saying what to do. (A
+// page past the limit of pages is told so on its socket: turnAwayPage, Upgrades.hpp.)
 #include <string_view>
 
 namespace display::detail {
@@ -32,22 +25,5 @@ earlier start no longer opens the screen.</p>
 </body>
 </html>
 )";
-
-// A page past the limit of pages is told so on a socket that then closes: a refused upgrade
-// would tell its script nothing, and it would try again at once and for ever.
-class TurnedAwaySession : public Connection,
-                          public std::enable_shared_from_this<TurnedAwaySession> {
-public:
-    TurnedAwaySession(std::shared_ptr<Server> server, boost::asio::ip::tcp::socket socket);
-    ~TurnedAwaySession() override;
-
-    void accept(boost::beast::http::request<boost::beast::http::empty_body> request);
-    void shutdown() override;
-
-private:
-    std::shared_ptr<Server> server_;
-    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
-    boost::beast::http::request<boost::beast::http::empty_body> request_;
-};
 
 } // namespace display::detail
