@@ -487,10 +487,14 @@ async function choiceRuns(page, app, service, file) {
     }
     const shown = await page.evaluate(async () => {
       const { choose, handled, named } = window.bench;
-      choose('recordPicker', 5000);
-      await handled();
-      await new Promise((done) => setTimeout(done, 200));
-      await handled();
+      // A position can be chosen once its plant's id is in: the whole listing, read off the UI
+      // thread after the first ids, as a person scrolling there finds it.
+      for (let tries = 0; tries < 100 && named('recordPicker').choice == null; ++tries) {
+        choose('recordPicker', 5000);
+        await handled();
+        await new Promise((done) => setTimeout(done, 200));
+        await handled();
+      }
       return named('recordPicker').textContent;
     });
     sql(file, 'DELETE FROM "StoredRecord" WHERE "id" IN (SELECT "id" FROM "StoredRecord" ORDER BY "id" LIMIT 100)');
