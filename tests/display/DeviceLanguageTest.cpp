@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,59 +116,45 @@ TEST_F(DeviceLanguageTest, ALanguageAPageChoosesStartsTheApplicationAgainOnEvery
     EXPECT_EQ(english["direction"], "ltr");
 }
 
-// However fast a page changes the language, one start screen is left: nothing of the screens
-// before stays on the stack.
-TEST_F(DeviceLanguageTest, TwoThousandChangesFromOnePageLeaveOneStartScreen) {
-    launch("en");
-    PageClient page;
-    connect(page);
+// Changes faster than a restart, from one page or from several at once with screens presented
+// between them, leave one start screen, and every page draws it.
+TEST_F(DeviceLanguageTest, TwoThousandChangesLeaveOneStartScreenOnEveryPage) {
+    const struct {
+        std::size_t pages;
+        std::size_t presentEvery; // 0: never
+    } cases[] = {{1, 0}, {6, 97}};
     static constexpr std::array<const char*, 5> Tags{"de", "fr", "es", "ar", "en"};
-    for (std::size_t i = 0; i < 2000; ++i) {
-        page.send(json{{"type", "language"}, {"language", Tags[i % Tags.size()]}});
-    }
-    // The page draws every message that came before its ping's answer, twice over: after the
-    // second, nothing is left of the changes.
-    (void)page.statesBeforePong();
-    app->runUntilIdle();
-    (void)page.statesBeforePong();
-    const json& last = page.model();
-    ASSERT_TRUE(last.contains("depth"));
-    EXPECT_EQ(last["language"], "en");
-    EXPECT_EQ(titleOf(last), res::StartTitleText.in(res::Language::English));
-    EXPECT_LT(last["depth"].get<int>(), 10);
-    EXPECT_EQ(app->modalDepth(), 0u);
-    EXPECT_EQ(app->topPage().title(), res::StartTitleText.in(res::Language::English));
-}
-
-// Changes that several pages send at once, with screens presented between them, also leave one
-// start screen, and every page draws it.
-TEST_F(DeviceLanguageTest, TwoThousandChangesFromSeveralPagesLeaveOneStartScreen) {
-    launch("en");
-    std::array<PageClient, 6> pages;
-    for (auto& page : pages) {
-        connect(page);
-    }
-    static constexpr std::array<const char*, 5> Tags{"de", "fr", "es", "ar", "en"};
-    for (std::size_t i = 0; i < 2000; ++i) {
-        pages[i % pages.size()].send(
-            json{{"type", "language"}, {"language", Tags[i % Tags.size()]}});
-        if (i % 97 == 0) {
-            app->runUntilIdle(); // some come after a start, over a screen presented since
-            app->tap("registerButton");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        launch("en");
+        std::vector<PageClient> pages(c.pages);
+        for (auto& page : pages) {
+            connect(page);
         }
-    }
-    app->runUntilIdle();
-    for (auto& page : pages) {
-        (void)page.statesBeforePong();
+        for (std::size_t i = 0; i < 2000; ++i) {
+            pages[i % pages.size()].send(
+                json{{"type", "language"}, {"language", Tags[i % Tags.size()]}});
+            if (c.presentEvery != 0 && i % c.presentEvery == 0) {
+                app->runUntilIdle(); // some come after a start, over a screen presented since
+                app->tap("registerButton");
+            }
+        }
         app->runUntilIdle();
-        (void)page.statesBeforePong();
-        const json& last = page.model();
-        ASSERT_TRUE(last.contains("depth"));
-        EXPECT_EQ(last["language"], "en");
-        EXPECT_EQ(titleOf(last), res::StartTitleText.in(res::Language::English));
-        EXPECT_LT(last["depth"].get<int>(), 10);
+        for (auto& page : pages) {
+            // The page draws every message that came before its ping's answer, twice over:
+            // after the second, nothing is left of the changes.
+            (void)page.statesBeforePong();
+            app->runUntilIdle();
+            (void)page.statesBeforePong();
+            const json& last = page.model();
+            ASSERT_TRUE(last.contains("depth"));
+            EXPECT_EQ(last["language"], "en");
+            EXPECT_EQ(titleOf(last), res::StartTitleText.in(res::Language::English));
+            EXPECT_LT(last["depth"].get<int>(), 10);
+        }
+        EXPECT_EQ(app->modalDepth(), 0u);
+        EXPECT_EQ(app->topPage().title(), res::StartTitleText.in(res::Language::English));
     }
-    EXPECT_EQ(app->modalDepth(), 0u);
 }
 
 } // namespace

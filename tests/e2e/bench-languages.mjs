@@ -9,39 +9,18 @@
 // flood ends in English too. Printed per run: the application's heap in use (glibc's count, from its
 // report on SIGUSR2 to HEAP_REPORT_FILE) and its resident memory, at the start and after the flood,
 // with their ratio to the start, and the modal stack's depth after it.
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/release');
 const changes = Number(process.argv[3] || 2000);
 const pageCounts = (process.argv[4] || '1,30').split(',').map(Number);
-const { openScreen, startApplication, startBrowser } = await import('./support.mjs');
+const { appReport, memory, openScreen, startApplication, startBrowser } = await import('./support.mjs');
 
 const languages = ['de', 'fr', 'es', 'ar', 'en'];
 
-function residentKiB(pid) {
-  return Number(/^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
-}
-
-// The application's heap in use, in bytes, from its report.
-async function heapInUse(app) {
-  const read = () => {
-    try {
-      return JSON.parse(readFileSync(app.heapFile, 'utf8'));
-    } catch {
-      return { report: 0 };
-    }
-  };
-  const before = read().report;
-  process.kill(app.pid, 'SIGUSR2');
-  for (const deadline = Date.now() + 10000; Date.now() < deadline;) {
-    const now = read();
-    if (now.report > before) return now.inUse;
-    await new Promise((done) => setTimeout(done, 20));
-  }
-  throw new Error('no heap report came');
-}
+const heapInUse = async (app) => (await appReport(app)).inUse;
 
 // Chooses a language on `page` as a person does, with the device screen's button.
 const choose = (page, language) =>
@@ -77,7 +56,7 @@ async function measure(pageCount, waitEach) {
       await choose(pages[0], language);
       await settled(pages, language);
     }
-    const start = { heap: await heapInUse(app), resident: residentKiB(app.pid) };
+    const start = { heap: await heapInUse(app), resident: memory(app.pid).rss };
     for (let i = 0; i < changes; ++i) {
       const page = pages[i % pages.length];
       const language = languages[i % languages.length];
@@ -86,7 +65,7 @@ async function measure(pageCount, waitEach) {
     }
     const last = languages[(changes - 1) % languages.length];
     await settled(pages, last);
-    const end = { heap: await heapInUse(app), resident: residentKiB(app.pid) };
+    const end = { heap: await heapInUse(app), resident: memory(app.pid).rss };
     const depth = await pages[0].evaluate(() => document.getElementById('device').dataset.depth);
     return { pageCount, waitEach, start, end, depth };
   } finally {

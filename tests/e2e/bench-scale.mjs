@@ -40,9 +40,8 @@ import { dirname, join, resolve } from 'node:path';
 
 process.env.E2E_BUILD_DIR = resolve(process.argv[2] || process.env.E2E_BUILD_DIR || 'build/release');
 const sizes = (process.argv[3] || '0,1000,100000,1000000').split(',').map(Number);
-const { buildDir, fillStore, fillTag, openScreen, startApplication, startBrowser, texts, waitForDepth } = await import(
-  './support.mjs'
-);
+const { appReport, buildDir, fillStore, fillTag, memory, openScreen, startApplication, startBrowser, texts, waitForDepth } =
+  await import('./support.mjs');
 
 const rounds = {
   keystrokes: 100,
@@ -66,41 +65,12 @@ function summary(samples) {
   return { median: at(0.5), p95: at(0.95), p99: at(0.99), count: sorted.length };
 }
 
-function memory(pid) {
-  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-  const kib = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] || 0);
-  return { rss: kib('VmRSS'), peak: kib('VmHWM') };
-}
-
 // The CPU time the UI thread has used, in ms to the nanosecond (the scheduler's own count).
 function uiThreadCpu(pid) {
   return Number(readFileSync(`/proc/${pid}/task/${pid}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
 }
 
-// The application's report: its heap in use (glibc's count: small blocks and mapped ones, in
-// bytes) and the longest busy stretch of its UI loop since the report before (in µs: the CPU time
-// its thread used from one moment with no task ready to the next, which the loop keeps from its
-// thread's CPU clock read around each task once HEAP_REPORT_FILE is set; nothing beats on the
-// loop). SIGUSR2 asks it to write the report to its HEAP_REPORT_FILE from its UI loop.
-async function uiReport(app) {
-  const read = () => {
-    try {
-      return JSON.parse(readFileSync(app.heapFile, 'utf8'));
-    } catch {
-      return { report: 0 };
-    }
-  };
-  const before = read().report;
-  process.kill(app.pid, 'SIGUSR2');
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    const now = read();
-    if (now.report > before) return now;
-    if (Date.now() > deadline) throw new Error('no heap report came');
-    await new Promise((done) => setTimeout(done, 20));
-  }
-}
-
+const uiReport = appReport;
 const heapInUse = async (app) => (await uiReport(app)).inUse;
 
 // The UI thread's work while `act()` runs: its CPU time in ms (the scheduler's count) and the

@@ -425,3 +425,36 @@ export async function audit(page, where) {
   );
   assert.equal(violations.length, 0, `${where}: ${violations.length} violations\n  ${described.join('\n  ')}`);
 }
+
+// ---- the application's own figures, for the by-hand benchmarks ----
+
+// Its resident memory and peak, in KiB.
+export function memory(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const kib = (key) => Number(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] || 0);
+  return { rss: kib('VmRSS'), peak: kib('VmHWM') };
+}
+
+// Its report: its heap in use (glibc's count: small blocks and mapped ones, in bytes) and the
+// longest busy stretch of its UI loop since the report before (in µs: the CPU time its thread
+// used from one moment with no task ready to the next, which the loop keeps from its thread's CPU
+// clock read around each task once HEAP_REPORT_FILE is set; nothing beats on the loop). SIGUSR2
+// asks it to write the report to `app.heapFile`, its HEAP_REPORT_FILE, from its UI loop.
+export async function appReport(app) {
+  const read = () => {
+    try {
+      return JSON.parse(readFileSync(app.heapFile, 'utf8'));
+    } catch {
+      return { report: 0 };
+    }
+  };
+  const before = read().report;
+  process.kill(app.pid, 'SIGUSR2');
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const now = read();
+    if (now.report > before) return now;
+    if (Date.now() > deadline) throw new Error('no heap report came');
+    await new Promise((done) => setTimeout(done, 20));
+  }
+}
